@@ -1,0 +1,74 @@
+// The board record: the seventeen board parameters, each held as a numeric
+// value and as the editable text line that the BOARD window shows and the
+// circuit file stores, with the quantities derived from them.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace mivo {
+
+// Parameter indices in file order (1-based, as the file and window count them).
+enum BoardParam : int {
+  kParamD = 1,
+  kParamO,
+  kParamT,
+  kParamZd,
+  kParamFd,
+  kParamEr,
+  kParamH,
+  kParamS,
+  kParamC,
+  kParamR,
+  kParamA,
+  kParamMt,
+  kParamSr,
+  kParamLt,
+  kParamCd,
+  kParamP,
+  kParamM,
+};
+inline constexpr int kBoardParamCount = 17;
+
+struct Board {
+  // Index 1..17; index 0 unused so that the numbers match the parameter table.
+  std::array<std::string, kBoardParamCount + 1> board_line{};
+  std::array<bool, kBoardParamCount + 1> unit_ok{};
+  std::array<double, kBoardParamCount + 1> value{};
+
+  int artwork_output = 2;  // o: 0 dot-matrix, 1 LaserJet, 2 HPGL file
+  int board_type = 0;      // t: 0 microstrip, 1 stripline, 2 Manhattan
+  bool not_microstrip = false;
+  bool manhattan = false;
+  bool laserjet_selected = false;
+  char frequency_prefix = 'G';
+
+  // Named views of value[] that the models read; kept in step by the parser.
+  double zd = 50, fd = 1, er = 4.8, h = 1.6, s = 100, c = 75, r = 0.1, a = 0;
+  double mt = 0.035, sr = 0, lt = 0.0003, cd = 5.8e7, p = 5, m = 0.6;
+
+  double sqrt_er = 2.1908902300206643;
+  double saved_r = 0.1;  // copy of r that the line models restore after changing it
+  double pitch_x = 0.2117 / 5, pitch_y = 0.1764 / 5;
+
+  // compute_board_derived
+  double layout_unit = 0.5;
+  double manhattan_length = 10, manhattan_width = 5;
+  double port_line_width = 0;
+  int half_width_pitch_x = 0, half_width_pitch_y = 0;
+  int half_width_layout_x = 0, half_width_layout_y = 0;
+  double surface_resistance = 0, skin_depth = 0, wavelength_fd = 300;
+};
+
+// The board window's own state, kept between visits.
+struct BoardWindowState {
+  int edit_row = 23;     // screen row 23..28
+  int scroll_offset = 0;  // 0..8
+  int edit_column = 6;    // screen column 5..17
+  bool line_edited = false;
+  bool board_changed = false;
+  bool error = false;     // the last check rejected a line
+  int error_column = 0, error_row = 0;
+};
+
+}  // namespace mivo
