@@ -1,1 +1,30 @@
-int main() { return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frame/options.h"
+#include "frame/program.h"
+#include "frame/startup.h"
+#include "platform/platform_factory.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  mivo::CommandLine command_line = mivo::parse_command_line(arguments);
+  if (!command_line.error.empty()) {
+    std::cerr << "mivo: " << command_line.error << "\n" << mivo::usage_text();
+    return 2;
+  }
+  if (command_line.show_help) {
+    std::cout << mivo::usage_text();
+    return 0;
+  }
+  if (command_line.show_version) {
+    std::cout << "mivo " << MIVO_VERSION << "\n";
+    return 0;
+  }
+  mivo::Platform platform =
+      mivo::make_platform(command_line.run.headless, std::move(command_line.keys));
+  mivo::Program program(platform);
+  program.options = command_line.run;
+  mivo::run_program(program);
+}

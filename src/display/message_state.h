@@ -31,6 +31,7 @@ struct ErrorState {
   int error_column = 0;          // 1-based position in the line for the cursor
   bool error_column_valid = false;
   int error_part = -1;           // index 0..17 of the part whose line failed, -1 none
+  char error_type_letter = ' ';  // type letter of that part (put into coded messages)
   bool missing_number_quiet = false;
 };
 

@@ -1,0 +1,134 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace mivo::test {
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string RunResult::row(int r) const {
+  return r >= 1 && r <= static_cast<int>(rows.size()) ? rows[r - 1] : std::string();
+}
+
+std::filesystem::path fresh_dir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mivo-e2e-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+RunResult run_mivo(const RunSpec& spec) {
+  static int counter = 0;
+  const auto dir = spec.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter))
+                                         : spec.work_dir;
+  const auto scratch = fresh_dir("scratch" + std::to_string(++counter));
+  RunResult result;
+  std::vector<std::string> args = {MIVO_EXE, "--headless"};
+  if (!spec.keys.empty()) {
+    args.push_back("--keys");
+    args.push_back(spec.keys);
+  }
+  if (spec.dump) {
+    args.push_back("--dump-screen");
+    args.push_back((scratch / "dump.txt").string());
+  }
+  if (spec.screenshot) {
+    result.screenshot = scratch / "screen.png";
+    args.push_back("--screenshot");
+    args.push_back(result.screenshot.string());
+  }
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+
+  const std::string beep_log = (scratch / "beeps.log").string();
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).starts_with("MIVO_BEEP_LOG=")) continue;
+    env_strings.emplace_back(*e);
+  }
+  env_strings.push_back("MIVO_BEEP_LOG=" + beep_log);
+
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out_path = (scratch / "out.txt").string();
+  const std::string err_path = (scratch / "err.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  if (posix_spawn(&pid, MIVO_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  if (spec.dump) {
+    result.dump = read_file(scratch / "dump.txt");
+    std::istringstream lines(result.dump);
+    for (std::string line; std::getline(lines, line);) result.rows.push_back(line);
+  }
+  std::istringstream beeps(read_file(beep_log));
+  for (std::string line; std::getline(beeps, line);) ++result.beeps;
+  return result;
+}
+
+}  // namespace mivo::test
+
+#include <png.h>
+
+namespace mivo::test {
+
+std::vector<std::uint32_t> read_screenshot(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
+  std::vector<std::uint32_t> pixels(rgb.size() / 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) |
+                rgb[3 * i + 2];
+  }
+  return pixels;
+}
+
+int pixels_in_cell(const std::vector<std::uint32_t>& screen, int column, int row,
+                   std::uint32_t rgb) {
+  if (screen.size() != 640u * 480u) return 0;
+  int count = 0;
+  for (int y = (row - 1) * 16; y < row * 16; ++y) {
+    for (int x = (column - 1) * 8; x < column * 8; ++x) {
+      if (screen[static_cast<std::size_t>(y) * 640 + x] == rgb) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace mivo::test

@@ -1,0 +1,108 @@
+#include "display/key_help.h"
+
+#include <algorithm>
+#include <string>
+
+#include "display/screen.h"
+#include "files/board_window.h"
+#include "parts/parts_window.h"
+
+namespace mivo {
+
+namespace {
+
+struct HelpEntry {
+  const char* key;
+  const char* text;
+};
+
+// The arrow keys' name: code page 437 arrows left, right, up, down.
+constexpr const char* kArrows = "\x1B \x1A \x18 \x19";
+
+// Rows 23 to 29 of the LAYOUT, PLOT and PARTS help boxes.
+constexpr HelpEntry kHelp[3][7] = {
+    {{kArrows, " draw part   "},
+     {"=", "  ground     "},
+     {"1..4", " connect path"},
+     {"a..r", "  select part"},
+     {"Ctrl-e", " erase crct  "},
+     {"Ctrl-n", " go to node  "},
+     {"Shift", " move/erase  "}},
+    {{kArrows, "   cursor    "},
+     {"p,Ctrl-p", "  plot       "},
+     {"PgUp,PgDn", " marker      "},
+     {"Ctrl-s", "  save file "},
+     {"Ctrl-a", "  artwork    "},
+     {"i,s ", "impulse, step"},
+     {"Tab ", "toggle Smith "}},
+    {{kArrows, " move cursor "},
+     {"Ctrl-n ", " .miv comment"},
+     {"Alt-o ", "\xEA           "},
+     {"Alt-d ", "\xF8          "},
+     {"Ctrl-e ", "erase circuit"},
+     {"Ctrl-r", " read file   "},
+     {"Tab", "  extra parts"}},
+};
+
+constexpr const char* kBoardHelp[15] = {
+    "zd: norm. impedance   ", "fd: design frequency  ", "er: diel. constant    ",
+    "h : sub. thickness    ", "s : board size        ", "c : conn. separation  ",
+    "r : circuit resolution", "a : artwork correction", "mt: metal thickness   ",
+    "sr: surface roughness ", "lt: loss tangent      ", "cd: metal conductivity",
+    "p : photo reduct ratio", "m : mitre fraction    ", "Tab : toggle type     ",
+};
+
+void draw_ground_symbol(Program& program) {
+  Display& display = program.display;
+  display.set_colour(15);
+  display.line(92 - 4, 374, 92 + 4, 374);
+  display.line(92 - 2, 376, 92 + 2, 376);
+  display.line(92 - 1, 378, 92 + 1, 378);
+}
+
+}  // namespace
+
+void show_key_help(Program& program) {
+  const int window = program.screen.current_window;
+  if (window == kBoardWindow) {
+    draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
+    const int first = std::min(program.board_window.scroll_offset, 6);
+    for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
+    write_text(program, 2, 20, 7, kBoardHelp[14]);
+    return;
+  }
+  if (window < kLayoutWindow || window > kPartsWindow) return;
+  draw_frame(program, 1, 22, 24, 30, window_colour(window), window, 2);
+  for (int i = 0; i < 7; ++i) {
+    const HelpEntry& entry = kHelp[window - 1][i];
+    const std::string key = entry.key;
+    write_text(program, 2, 23 + i, 15, key);
+    write_text(program, 2 + static_cast<int>(key.size()), 23 + i, 7, entry.text);
+  }
+  if (window == kPartsWindow) {
+    write_text(program, 12, 25, 15, "Alt-m,u");
+    write_text(program, 20, 25, 7, "\xE6");
+    write_text(program, 14, 26, 15, "Alt-p");
+    write_text(program, 20, 26, 7, "\xBA");
+  }
+  if (window == kLayoutWindow) draw_ground_symbol(program);
+}
+
+void toggle_key_help(Program& program) {
+  ScreenState& screen = program.screen;
+  screen.key_help_shown = !screen.key_help_shown;
+  if (screen.key_help_shown) {
+    show_key_help(program);
+    return;
+  }
+  // Closing the help uncovers the window it stood over.
+  if (screen.current_window == kBoardWindow) {
+    draw_parts_window(program, false);
+  } else if (screen.long_parts_list) {
+    draw_parts_window(program, true);
+  } else {
+    draw_board_window(program);
+  }
+}
+
+}  // namespace mivo

@@ -1,0 +1,236 @@
+#include "frame/exit_handler.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "display/screen.h"
+
+namespace mivo {
+
+namespace {
+
+// The one program a fault handler can reach: signal handlers take no arguments.
+Program* g_fault_program = nullptr;
+char* g_memory_reserve = nullptr;
+std::uintptr_t g_stack_low = 0;
+std::uintptr_t g_stack_high = 0;
+
+void wait_for_any_key(Program& program) {
+  program.display.present();
+  (void)read_key(program);
+}
+
+void show_crash_screen(Program& program, int code, std::uintptr_t address,
+                       std::string& message_text, int& message_column) {
+  char location[64];
+  std::snprintf(location, sizeof location, "0x%lx", static_cast<unsigned long>(address));
+  write_text(program, 33, 5, 15, "Mivo has crashed!");
+  write_text(program, 30, 7, 15, std::string("Error Address: ") + location);
+  write_text(program, 34, 9, 15, "DOS Error: " + std::to_string(code));
+  switch (code) {
+    case kExitDivideByZero: message_text = "    Divide by zero"; break;
+    case kExitStackOverflow: message_text = "    Stack overflow"; break;
+    case kExitInvalidPointer:
+      message_text = "Invalid pointer operation";
+      message_column = 28;
+      break;
+    case kExitFloatOverflow:
+      message_text = "Floating point overflow";
+      message_column = 29;
+      break;
+    case kExitInvalidFloat:
+      message_text = "Invalid floating point operation";
+      message_column = 25;
+      break;
+    case kExitHeapExhausted: program.messages.message_lines[1] = "Mivo out of memory!"; break;
+    default: break;
+  }
+}
+
+void explain_stop(Program& program, int code, std::string& message_text, int& message_column) {
+  auto& lines = program.messages.message_lines;
+  switch (code) {
+    case kExitProgramAltered: message_text = "MIVO 2.3 has changed!"; break;
+    case kExitOldSystem: message_text = "Incorrect DOS version"; break;
+    case kExitNoVga: message_text = "MIVO 2.3 for VGA only"; break;
+    case kExitDriverProblem:
+    case kExitGraphicsError:
+      message_text = (code == kExitDriverProblem ? "VGA Driver Problem: " : "Graphics error: ") +
+                     program.graphics_error_text;
+      message_column = 41 - static_cast<int>(message_text.size()) / 2;
+      break;
+    case kExitFaultyBoard:
+    case kExitImproperSettings:
+      lines[0] = program.files.current_name.substr(0, 22);
+      lines[1] = "has a faulty line ";
+      lines[2] = code == kExitFaultyBoard ? "for unit " + program.faulty_board_key : "or is invalid ";
+      break;
+    case kExitSOutOfRange: lines[1] = "S out of range"; break;
+    case kExitDisposeNet: lines[1] = "dispose_net "; break;
+    case kExitDisposeCon: lines[1] = "dispose_con "; break;
+    case kExitGetSAndRemove: lines[1] = "get_s_and_remove"; break;
+    case kExitGetCAndRemove: lines[1] = "get_c_and_remove"; break;
+    case kExitGetKLFromCon: lines[1] = "get_kL_from_con "; break;
+    case kExitNoMemoryToRun:
+      lines[1] = "Not enough memory";
+      lines[2] = "to run Mivo";
+      break;
+    default: break;
+  }
+}
+
+[[noreturn]] void fault(int code, std::uintptr_t address) {
+  if (g_fault_program == nullptr || g_fault_program->screen.in_exit_handler) _exit(code & 255);
+  _exit(exit_handler(*g_fault_program, code, address));
+}
+
+std::uintptr_t fault_address(void* context) {
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+#else
+  (void)context;
+  return 0;
+#endif
+}
+
+void on_fault_signal(int signal_number, siginfo_t* info, void* context) {
+  const std::uintptr_t address = fault_address(context);
+  int code = kExitAccessViolation;
+  if (signal_number == SIGFPE) {
+    switch (info->si_code) {
+      case FPE_FLTOVF: code = kExitFloatOverflow; break;
+      case FPE_FLTINV: code = kExitInvalidFloat; break;
+      default: code = kExitDivideByZero; break;
+    }
+  } else if (signal_number == SIGSEGV) {
+    // A fault just below the lowest stack address is the stack running out.
+    const auto target = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (g_stack_low != 0 && target < g_stack_high && target + 1024 * 1024 >= g_stack_low) {
+      code = kExitStackOverflow;
+    }
+  }
+  fault(code, address);
+}
+
+void on_out_of_memory() {
+  // Give back the reserve so that the handler itself can still run.
+  delete[] g_memory_reserve;
+  g_memory_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  fault(kExitHeapExhausted, 0);
+}
+
+}  // namespace
+
+void write_run_outputs(Program& program) {
+  if (program.outputs_written) return;
+  program.outputs_written = true;
+  program.display.present();
+  if (!program.options.screenshot_path.empty() &&
+      !program.display.write_png(program.options.screenshot_path)) {
+    std::cerr << "mivo: cannot write the screenshot " << program.options.screenshot_path << "\n";
+  }
+  if (program.options.dump_path.empty()) return;
+  const std::string dump = program.display.dump_cells();
+  if (program.options.dump_path == "-") {
+    std::cout << dump << std::flush;
+    return;
+  }
+  std::ofstream out(program.options.dump_path, std::ios::binary);
+  out << dump;
+  if (!out) std::cerr << "mivo: cannot write the screen dump " << program.options.dump_path << "\n";
+}
+
+int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error_address) {
+  ScreenState& screen = program.screen;
+  screen.in_exit_handler = true;
+  const bool run_time_error = error_address.has_value();
+  if (code == kExitNormal && !run_time_error) write_run_outputs(program);
+
+  if (screen.graphics_active) {
+    program.display.close_graphics();
+    screen.graphics_active = false;
+  }
+  if (code != kExitFileNotOpened && code != kExitSettingsMade) {
+    clear_cells(program, 15, 0, 0, 79, 25);
+  }
+  if (code > 10) program.messages.message_lines[0] = "FATAL ERROR:";
+  std::string message_text;
+  int message_column = 30;
+  if (run_time_error) {
+    show_crash_screen(program, code, *error_address, message_text, message_column);
+  } else {
+    explain_stop(program, code, message_text, message_column);
+  }
+  if (run_time_error || code != kExitNormal) {
+    const int low_byte = code & 0xFF;
+    if ((low_byte >= 8 && low_byte <= 19) || code == kExitHeapExhausted) {
+      program.messages.message_column = 29;
+      screen.current_window = kBoardWindow;
+      show_message(program);
+    } else {
+      write_text(program, message_column, 13, 15, message_text);
+    }
+    write_text(program, 35, 16, 15, "Press a key");
+    if (program.video_open) {
+      wait_for_any_key(program);
+    } else {
+      // Nothing can be shown without a display: say it on standard error.
+      std::cerr << "mivo: " << message_text;
+      for (const std::string& line : program.messages.message_lines) std::cerr << " " << line;
+      std::cerr << "\n";
+    }
+  }
+  write_run_outputs(program);
+  program.platform.video->close();
+  return code > 255 ? 255 : code;
+}
+
+[[noreturn]] void stop_program(Program& program, int code) {
+  std::cout.flush();
+  std::exit(exit_handler(program, code, std::nullopt));
+}
+
+void install_fault_handlers(Program& program) {
+  g_fault_program = &program;
+  g_memory_reserve = new char[64 * 1024];
+  std::set_new_handler(on_out_of_memory);
+
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void* base = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &base, &size) == 0) {
+      g_stack_low = reinterpret_cast<std::uintptr_t>(base);
+      g_stack_high = g_stack_low + size;
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  // The handler needs its own stack to report a stack overflow.
+  static std::uint8_t alternate_stack[256 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action{};
+  action.sa_sigaction = on_fault_signal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGFPE, SIGSEGV, SIGBUS, SIGILL}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace mivo

@@ -1,0 +1,55 @@
+// Every end of the program runs the exit handler: it leaves graphics mode,
+// explains the reason on the text screen, waits for a key when there is
+// something to read and hands the exit code to the operating system.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "frame/program.h"
+
+namespace mivo {
+
+// Exit codes the program stops with.
+enum ExitCode : int {
+  kExitNormal = 0,
+  kExitFileNotOpened = 1,
+  kExitProgramAltered = 2,
+  kExitOldSystem = 3,
+  kExitDriverProblem = 4,
+  kExitGraphicsError = 5,
+  kExitNoVga = 6,
+  kExitFaultyBoard = 8,
+  kExitImproperSettings = 9,
+  kExitSettingsMade = 10,
+  kExitSOutOfRange = 11,
+  kExitDisposeNet = 12,
+  kExitDisposeCon = 13,
+  kExitGetSAndRemove = 14,
+  kExitGetCAndRemove = 15,
+  kExitGetKLFromCon = 16,
+  kExitNoMemoryToRun = 18,
+  kExitDivideByZero = 200,
+  kExitStackOverflow = 202,
+  kExitHeapExhausted = 203,
+  kExitInvalidPointer = 204,
+  kExitFloatOverflow = 205,
+  kExitInvalidFloat = 207,
+  kExitAccessViolation = 216,
+};
+
+// Runs the exit handler for the code; error_address is the code location of
+// a run-time error. Returns the process status (the code, at most 255).
+int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error_address);
+
+// Ends the program with the code through the exit handler.
+[[noreturn]] void stop_program(Program& program, int code);
+
+// Writes the requested screenshot and screen dump once.
+void write_run_outputs(Program& program);
+
+// Routes run-time faults (division by zero, stack overflow, invalid memory
+// access, heap exhaustion) to the exit handler's crash screen.
+void install_fault_handlers(Program& program);
+
+}  // namespace mivo

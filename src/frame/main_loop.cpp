@@ -1,0 +1,105 @@
+#include "frame/main_loop.h"
+
+#include "display/key_help.h"
+#include "display/plot_window.h"
+#include "display/screen.h"
+#include "files/board_window.h"
+#include "frame/exit_handler.h"
+#include "layout/layout_window.h"
+#include "parts/parts_window.h"
+#include "platform/keys.h"
+
+namespace mivo {
+
+namespace {
+
+int window_of_key(int key) {
+  if (key >= key::kF1 && key <= key::kF4) return key - key::kF1 + 1;
+  return 0;
+}
+
+}  // namespace
+
+void confirm_exit(Program& program) {
+  restore_message_area(program);
+  set_message(program, "Exit? Type Esc to", "confirm, or other", "key to resume");
+  const int key = wait_key(program);
+  if (key == key::kEsc) {
+    program.screen.last_key = key::kEsc;
+  } else {
+    const int window = program.screen.current_window;
+    program.screen.last_key = key::kF1 + window - 1;
+    if (window == kPartsWindow && program.screen.key_help_shown) {
+      program.screen.keep_key_help_once = true;
+    }
+  }
+  restore_message_area(program);
+}
+
+bool handle_common_key(Program& program, int key, bool& leave) {
+  leave = false;
+  switch (key) {
+    case key::kF1:
+    case key::kF2:
+    case key::kF3:
+    case key::kF4:
+      leave = window_of_key(key) != program.screen.current_window;
+      return true;
+    case key::kEsc:
+      confirm_exit(program);
+      leave = program.screen.last_key == key::kEsc;
+      return true;
+    case key::kF5:
+      select_background(program, -1);
+      return true;
+    case key::kF6:
+      select_background(program, +1);
+      return true;
+    case key::kF10:
+      toggle_key_help(program);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void run_frame_only_window(Program& program) {
+  for (;;) {
+    const int key = wait_key(program);
+    restore_message_area(program);
+    bool leave = false;
+    if (!handle_common_key(program, key, leave)) {
+      beep(program);
+      continue;
+    }
+    if (leave) return;
+  }
+}
+
+void run_main_loop(Program& program) {
+  ScreenState& screen = program.screen;
+  do {
+    const int window = window_of_key(screen.last_key);
+    screen.current_window = window != 0 ? window : kPartsWindow;
+    if (screen.key_help_shown) {
+      if (screen.keep_key_help_once) {
+        screen.keep_key_help_once = false;
+      } else {
+        toggle_key_help(program);
+      }
+    }
+    show_window_key(program, 15);
+    switch (screen.current_window) {
+      case kLayoutWindow: run_layout_window(program); break;
+      case kPlotWindowNo: run_plot_window(program); break;
+      case kPartsWindow: run_parts_window(program); break;
+      default: run_board_window(program); break;
+    }
+    if (!(screen.current_window == kBoardWindow && screen.long_parts_list)) {
+      show_window_key(program, window_colour(screen.current_window));
+    }
+  } while (screen.last_key != key::kEsc);
+  stop_program(program, kExitNormal);
+}
+
+}  // namespace mivo

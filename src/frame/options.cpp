@@ -1,0 +1,79 @@
+#include "frame/options.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "files/paths.h"
+#include "platform/keys.h"
+
+namespace mivo {
+
+std::string usage_text() {
+  return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
+         "            [--dump-screen PATH|-] [FILE]\n"
+         "       mivo --help | --version\n"
+         "\n"
+         "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
+         "  --headless         run without a window or sound, on a virtual clock\n"
+         "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {{ ...)\n"
+         "  --keys-file PATH   type the keys of this file first\n"
+         "  --screenshot PNG   write the screen as PNG when the key script is used up\n"
+         "  --dump-screen PATH write the character cells as text (- for standard output)\n";
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  std::string script;
+  bool have_script = false;
+  auto fail = [&line](std::string message) {
+    line.error = std::move(message);
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= arguments.size()) return false;
+      out = arguments[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      line.show_help = true;
+    } else if (arg == "--version") {
+      line.show_version = true;
+    } else if (arg == "--headless") {
+      line.run.headless = true;
+    } else if (arg == "--keys" || arg == "--keys-file") {
+      if (have_script) return fail("give either --keys or --keys-file, once");
+      std::string given;
+      if (!value(given)) return fail("option " + arg + " needs a value");
+      have_script = true;
+      if (arg == "--keys") {
+        script = given;
+      } else {
+        std::ifstream file(given, std::ios::binary);
+        if (!file) return fail("cannot read the key file " + given);
+        script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      }
+    } else if (arg == "--screenshot") {
+      if (!value(line.run.screenshot_path)) return fail("option --screenshot needs a value");
+    } else if (arg == "--dump-screen") {
+      if (!value(line.run.dump_path)) return fail("option --dump-screen needs a value");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return fail("unknown option " + arg);
+    } else {
+      if (line.run.file_argument) return fail("only one circuit file can be named");
+      // A name longer than a path may be is cut, as the file routines expect.
+      line.run.file_argument = arg.substr(0, kMaxPathLength);
+    }
+  }
+  if (have_script) {
+    std::string error;
+    auto keys = key::parse_key_script(script, error);
+    if (!keys) return fail("key script: " + error);
+    line.keys = std::move(*keys);
+  }
+  return line;
+}
+
+}  // namespace mivo

@@ -1,0 +1,25 @@
+// The command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+#include "platform/platform.h"
+
+namespace mivo {
+
+struct CommandLine {
+  RunOptions run;
+  std::vector<KeyEvent> keys;
+  bool show_help = false;
+  bool show_version = false;
+  std::string error;  // what is wrong, empty when the line is good
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// "usage: mivo ..." and the option list.
+std::string usage_text();
+
+}  // namespace mivo

@@ -1,0 +1,53 @@
+// The program object: it owns every piece of program-wide state and the
+// platform services; windows and routines receive it by reference.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "display/message_state.h"
+#include "display/screen_state.h"
+#include "display/text_entry_state.h"
+#include "files/board.h"
+#include "files/files_state.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+namespace mivo {
+
+// What the command line asked for.
+struct RunOptions {
+  bool headless = false;
+  std::string screenshot_path;
+  std::string dump_path;  // "-" for standard output
+  std::optional<std::string> file_argument;
+};
+
+struct Program {
+  explicit Program(Platform& platform_services)
+      : platform(platform_services), display(*platform_services.video) {}
+
+  Platform& platform;
+  Display display;
+  RunOptions options;
+
+  ScreenState screen;
+  MessageState messages;
+  ErrorState errors;
+  TextEntryState entry;
+  FilesState files;
+  Board board;
+  BoardWindowState board_window;
+
+  int max_points = 501;
+  bool interactive = true;
+  bool plot_valid = false;
+  bool video_open = false;
+  bool outputs_written = false;  // screenshot and dump of a finished script
+
+  // Filled before a stop whose screen quotes them.
+  std::string graphics_error_text;  // codes 4 and 5
+  std::string faulty_board_key;     // code 8: key of the last board line counted
+};
+
+}  // namespace mivo

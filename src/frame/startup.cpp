@@ -1,0 +1,147 @@
+#include "frame/startup.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "display/plot_window.h"
+#include "display/screen.h"
+#include "files/board_window.h"
+#include "files/paths.h"
+#include "frame/exit_handler.h"
+#include "frame/main_loop.h"
+#include "layout/layout_window.h"
+#include "parts/parts_window.h"
+#include "platform/keys.h"
+#include "platform/os.h"
+
+namespace mivo {
+
+namespace {
+
+constexpr int kTitleColour = 31;   // white on blue
+constexpr int kFrameColour = 30;   // yellow on blue
+constexpr int kDetailColour = 23;  // grey on blue
+
+void write_centred(Program& program, int row, std::string_view text) {
+  write_text(program, 41 - static_cast<int>(text.size()) / 2, row, kTitleColour, text);
+}
+
+void show_startup_screen(Program& program, std::uint64_t free_bytes) {
+  clear_cells(program, kFrameColour, 0, 0, 79, 24);
+  draw_frame(program, 2, 2, 79, 24, kFrameColour, 0, 0);
+  write_centred(program, 5, "M I V O   2 . 3");
+  write_centred(program, 7, "Microwave and RF circuit design");
+  write_centred(program, 9, "Transmission lines, coupled lines, lumped parts,");
+  write_centred(program, 10, "transformers, attenuators and measured devices");
+  write_centred(program, 11, "laid out on a printed-circuit board");
+  write_centred(program, 13, "S-parameters, Smith chart, time response, artwork");
+  write_centred(program, 15, "for Linux");
+  write_text(program, 16, 18, kDetailColour, "System Detected:           Operating Parameters:");
+  write_text(program, 19, 24, kFrameColour, " Press Esc to abort, other key to run Mivo ");
+  int major = 0;
+  int minor = 0;
+  os::system_version(major, minor);
+  write_text(program, 16, 20, kDetailColour,
+             "DOS version:  " + std::to_string(major) + "." + std::to_string(minor));
+  char memory[32];
+  std::snprintf(memory, sizeof memory, "%2.0fk", std::round(static_cast<double>(free_bytes) / 1000));
+  write_text(program, 43, 20, kDetailColour, std::string("Working memory:  ") + memory);
+  write_text(program, 16, 21, kDetailColour, "Graphics:     VGA");
+  write_text(program, 43, 21, kDetailColour, "Overlay memory:  Disc");
+}
+
+}  // namespace
+
+int max_points_for(std::uint64_t free_bytes) {
+  const std::uint64_t points = free_bytes / 266;
+  if (points < 300) return static_cast<int>(points) - 250;
+  return points - 250 > 501 ? 501 : static_cast<int>(points - 250);
+}
+
+void start_graphics(Program& program) {
+  std::string error;
+  if (!program.display.open_graphics(error)) {
+    program.graphics_error_text = error;
+    stop_program(program, kExitGraphicsError);
+  }
+  ScreenState& screen = program.screen;
+  screen.graphics_active = true;
+  program.messages.message_column = 1;
+  program.display.set_palette(13, 30);
+  program.display.set_palette(5, 38);
+  apply_background(program);
+  draw_layout_window(program);
+  draw_plot_window(program);
+  draw_parts_window(program, false);
+  draw_board_window(program);
+  write_file_line(program);
+  update_clock(program);
+  program.errors = {};
+  program.board_window.error = false;
+}
+
+[[noreturn]] void run_program(Program& program) {
+  program.display.enter_text_mode();
+  install_fault_handlers(program);
+  // The window shows the text screen of the start-up as well as the graphics.
+  std::string video_error;
+  program.video_open = program.platform.video->open(video_error);
+  if (!program.video_open) {
+    program.graphics_error_text = video_error;
+    stop_program(program, kExitDriverProblem);
+  }
+
+  FilesState& files = program.files;
+  files.start_dir = os::current_dir();
+  if (files.start_dir == "/") files.start_dir.clear();
+  files.program_dir = os::program_dir();
+  files.settings_path = files.program_dir + "/SETUP.MIV";
+  program.messages.message_column = 29;
+  program.messages.message_colour = 12;
+  program.screen.current_window = kBoardWindow;
+  program.screen.graphics_active = false;
+  files.file_read_once = false;
+
+  const std::uint64_t free_bytes = os::free_memory_bytes();
+  if (program.options.file_argument) {
+    files.current_file = *program.options.file_argument;
+  } else {
+    files.no_file_argument = true;
+  }
+  files.previous_file = files.settings_path;
+
+  if (files.no_file_argument) {
+    show_startup_screen(program, free_bytes);
+    if (read_key(program) == key::kEsc) stop_program(program, kExitNormal);
+  }
+
+  program.screen.insert_mode = false;
+  program.screen.large_smith = false;
+  program.screen.long_parts_list = false;
+
+  program.max_points = max_points_for(free_bytes);
+  if (program.max_points < 50) stop_program(program, kExitNoMemoryToRun);
+
+  files.current_file = build_file_path(files, files.current_file, ".MIV");
+  program.interactive = true;
+
+  std::ifstream file;
+  std::string path = files.current_file;
+  const bool opened = open_for_reading(program, file, path, true);
+  if (!opened && files.current_file != files.settings_path) {
+    stop_program(program, kExitFileNotOpened);
+  }
+  files.current_file = path;
+  files.current_name = file_name_part(path);
+  program.screen.current_window = kPartsWindow;
+
+  // The circuit file reader starts graphics after the board section and
+  // returns to the parts window.
+  start_graphics(program);
+  program.screen.last_key = key::kF3;
+
+  run_main_loop(program);
+  stop_program(program, kExitNormal);
+}
+
+}  // namespace mivo

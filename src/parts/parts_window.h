@@ -1,0 +1,13 @@
+// The F3 PARTS window.
+#pragma once
+
+#include "frame/program.h"
+
+namespace mivo {
+
+// Draws the window's frame and part lines (a..i, or a..r when extended).
+void draw_parts_window(Program& program, bool extended);
+// Runs the window's key loop; returns with F1..F4 or a confirmed Esc in last_key.
+void run_parts_window(Program& program);
+
+}  // namespace mivo

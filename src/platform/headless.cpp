@@ -1,0 +1,62 @@
+#include "platform/headless.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace mivo {
+
+ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
+    : script_(script.begin(), script.end()), fallback_(std::move(fallback)) {}
+
+bool ScriptKeyboard::key_waiting() {
+  if (!script_.empty() || !end_reported_) return true;
+  return fallback_ ? fallback_->key_waiting() : true;
+}
+
+KeyEvent ScriptKeyboard::read_key() {
+  if (!script_.empty()) {
+    KeyEvent event = script_.front();
+    script_.pop_front();
+    return event;
+  }
+  if (!end_reported_ || !fallback_) {
+    end_reported_ = true;
+    return KeyEvent{KeyEvent::Kind::script_end, {}};
+  }
+  return fallback_->read_key();
+}
+
+bool ScriptKeyboard::shift_held() {
+  if (!script_.empty()) return script_.front().raw.shift;
+  return fallback_ ? fallback_->shift_held() : false;
+}
+
+std::uint32_t VirtualClock::ticks() {
+  ++now_ms_;
+  return static_cast<std::uint32_t>(now_ms_ * 182 / 10000);
+}
+
+TimeOfDay VirtualClock::time_of_day() {
+  const std::uint64_t minutes = 12 * 60 + now_ms_ / 60000;
+  return {static_cast<int>((minutes / 60) % 24), static_cast<int>(minutes % 60)};
+}
+
+void CountingSpeaker::beep() {
+  ++beeps;
+  if (log_path_.empty()) return;
+  std::ofstream log(log_path_, std::ios::app);
+  log << "beep\n";
+}
+
+Platform make_headless_platform(std::vector<KeyEvent> script) {
+  Platform platform;
+  platform.headless = true;
+  platform.video = std::make_unique<HeadlessVideo>();
+  platform.keyboard = std::make_unique<ScriptKeyboard>(std::move(script), nullptr);
+  platform.clock = std::make_unique<VirtualClock>();
+  const char* log = std::getenv("MIVO_BEEP_LOG");
+  platform.speaker = std::make_unique<CountingSpeaker>(log != nullptr ? log : "");
+  return platform;
+}
+
+}  // namespace mivo

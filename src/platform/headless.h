@@ -1,0 +1,68 @@
+// Headless back-ends: no window, a key script for a keyboard, a virtual clock
+// and a speaker that counts, so that runs are repeatable.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace mivo {
+
+class HeadlessVideo final : public VideoOutput {
+ public:
+  bool open(std::string& /*error*/) override { return true; }
+  void close() override {}
+  void present(std::span<const std::uint8_t>, int, int,
+               std::span<const std::uint32_t, 16>) override {
+    ++frames;
+  }
+  int frames = 0;
+};
+
+// Plays a key script; when it is used up it reports script_end once, then
+// hands over to the fallback keyboard (a window's) or keeps reporting the end.
+class ScriptKeyboard final : public Keyboard {
+ public:
+  ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback);
+  bool key_waiting() override;
+  KeyEvent read_key() override;
+  bool shift_held() override;
+
+ private:
+  std::deque<KeyEvent> script_;
+  std::unique_ptr<Keyboard> fallback_;
+  bool end_reported_ = false;
+};
+
+// Advances a fixed millisecond per poll of the tick and by the full amount of
+// every wait; the day starts at 12:00.
+class VirtualClock final : public Clock {
+ public:
+  std::uint32_t ticks() override;
+  TimeOfDay time_of_day() override;
+  void sleep_ms(int n) override { now_ms_ += n > 0 ? n : 0; }
+  std::uint64_t milliseconds() override { return now_ms_; }
+
+ private:
+  std::uint64_t now_ms_ = 0;
+};
+
+// Counts beeps; with a log path each beep also appends a line to that file,
+// so that a test driving the real program can count them.
+class CountingSpeaker final : public Speaker {
+ public:
+  explicit CountingSpeaker(std::string log_path = {}) : log_path_(std::move(log_path)) {}
+  void beep() override;
+  int beeps = 0;
+
+ private:
+  std::string log_path_;
+};
+
+Platform make_headless_platform(std::vector<KeyEvent> script);
+
+}  // namespace mivo

@@ -1,0 +1,154 @@
+#include "platform/keys.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace mivo::key {
+
+int scan::of_letter(char letter) {
+  static constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  const int lower = std::tolower(static_cast<unsigned char>(letter));
+  if (lower < 'a' || lower > 'z') return 0;
+  return kLetterScan[lower - 'a'];
+}
+
+int translate_key(const RawKey& raw, int current_window) {
+  if (raw.ch != 0 && !raw.alt) {
+    // Ctrl+[ types an Esc character; only the Esc key itself means Esc.
+    if (raw.ch == kEsc && raw.scan != scan::kEsc) return 0;
+    return raw.ch & 0xFF;
+  }
+  const bool plot = current_window == kPlotWindow;
+  if (raw.alt) {
+    if (raw.scan == scan::of_letter('o')) return kOhm;
+    if (raw.scan == scan::of_letter('d')) return kDegree;
+    if (raw.scan == scan::of_letter('p')) return kParallel;
+    if (!plot && (raw.scan == scan::of_letter('m') || raw.scan == scan::of_letter('u'))) {
+      return kMicro;
+    }
+    if (plot && raw.scan == scan::of_letter('s')) return kMicro;
+  }
+  if (raw.scan <= 0 || raw.scan > 100) return 0;
+  const int code = 128 + raw.scan;
+  if (raw.shift) {
+    switch (code) {
+      case kUp: return kShiftUp;
+      case kLeft: return kShiftLeft;
+      case kRight: return kShiftRight;
+      case kDown: return kShiftDown;
+      default: break;
+    }
+  }
+  return code;
+}
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  int ch;
+  int scan;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", kEnter, scan::kEnter}, {"Esc", kEsc, scan::kEsc},   {"Tab", kTab, scan::kTab},
+    {"Bksp", kBackspace, scan::kBackspace}, {"Ins", 0, scan::kIns}, {"Del", 0, scan::kDel},
+    {"Home", 0, scan::kHome},        {"End", 0, scan::kEnd},      {"PgUp", 0, scan::kPgUp},
+    {"PgDn", 0, scan::kPgDn},        {"Up", 0, scan::kUp},        {"Down", 0, scan::kDown},
+    {"Left", 0, scan::kLeft},        {"Right", 0, scan::kRight},  {"F11", 0, scan::kF11},
+    {"F12", 0, scan::kF12},
+};
+
+std::optional<RawKey> named_key(std::string name) {
+  RawKey raw;
+  if (name.starts_with("Shift+")) {
+    raw.shift = true;
+    name.erase(0, 6);
+    for (const char* arrow : {"Up", "Down", "Left", "Right"}) {
+      if (name == arrow) {
+        auto key = named_key(name);
+        key->shift = true;
+        return key;
+      }
+    }
+    return std::nullopt;
+  }
+  if ((name.starts_with("Ctrl+") || name.starts_with("Alt+")) &&
+      name.size() == name.find('+') + 2) {
+    const char letter = name.back();
+    if (!std::isalpha(static_cast<unsigned char>(letter))) {
+      if (name == "Ctrl+[") return RawKey{kEsc, 26, false, true, false};
+      return std::nullopt;
+    }
+    raw.scan = scan::of_letter(letter);
+    if (name[0] == 'C') {
+      raw.ctrl = true;
+      raw.ch = std::tolower(static_cast<unsigned char>(letter)) - 'a' + 1;
+    } else {
+      raw.alt = true;
+    }
+    return raw;
+  }
+  if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const int n = std::atoi(name.c_str() + 1);
+    if (name == "F" + std::to_string(n) && n >= 1 && n <= 10) {
+      return RawKey{0, scan::kF1 + n - 1, false, false, false};
+    }
+  }
+  for (const NamedKey& key : kNamedKeys) {
+    if (name == key.name) return RawKey{key.ch, key.scan, false, false, false};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script,
+                                                      std::string& error) {
+  std::vector<KeyEvent> keys;
+  auto push = [&keys](const RawKey& raw) { keys.push_back(KeyEvent{KeyEvent::Kind::key, raw}); };
+  std::size_t pos = 0;
+  while (pos < script.size()) {
+    if (script[pos] == '{') {
+      if (pos + 1 < script.size() && script[pos + 1] == '{') {
+        push(RawKey{'{', 0, false, false, false});
+        pos += 2;
+        continue;
+      }
+      const std::size_t close = script.find('}', pos);
+      if (close == std::string_view::npos) {
+        error = "unclosed key name at position " + std::to_string(pos + 1);
+        return std::nullopt;
+      }
+      const std::string name(script.substr(pos + 1, close - pos - 1));
+      pos = close + 1;
+      if (name == "Ctrl+Break" || name == "Ctrl+Pause") {
+        keys.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, {}});
+        continue;
+      }
+      auto key = named_key(name);
+      if (!key) {
+        error = "unknown key name {" + name + "}";
+        return std::nullopt;
+      }
+      push(*key);
+      continue;
+    }
+    const char32_t cp = decode_utf8(script, pos);
+    // Line ends only lay out a key file; {Enter} is the Enter key.
+    if (cp == '\n' || cp == '\r') continue;
+    const int byte = unicode_to_cp437(cp);
+    if (byte < 0) {
+      error = "character U+" + std::to_string(static_cast<unsigned>(cp)) +
+              " has no code page 437 code";
+      return std::nullopt;
+    }
+    push(RawKey{byte, 0, false, false, false});
+  }
+  return keys;
+}
+
+}  // namespace mivo::key

@@ -1,0 +1,53 @@
+#include "platform/os.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace mivo::os {
+
+std::string program_dir() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return current_dir();
+  return exe.parent_path().string();
+}
+
+std::string current_dir() {
+  std::error_code error;
+  const std::string dir = std::filesystem::current_path(error).string();
+  return error ? std::string(".") : dir;
+}
+
+bool change_dir(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::uint64_t free_memory_bytes() {
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+void system_version(int& major, int& minor) {
+  major = 0;
+  minor = 0;
+  struct utsname name{};
+  if (::uname(&name) == 0) std::sscanf(name.release, "%d.%d", &major, &minor);
+}
+
+std::string home_dir() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace mivo::os

@@ -1,0 +1,20 @@
+// Operating-system services: the program's own folder, the current folder,
+// free memory and the system's version.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mivo::os {
+
+// Folder of the running executable (no trailing '/').
+std::string program_dir();
+std::string current_dir();
+bool change_dir(const std::string& path);
+std::uint64_t free_memory_bytes();
+// Kernel version as major and minor number.
+void system_version(int& major, int& minor);
+std::string home_dir();
+bool is_regular_file(const std::string& path);
+
+}  // namespace mivo::os

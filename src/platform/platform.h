@@ -1,0 +1,82 @@
+// The platform services Mivo runs on, one interface each. Every service has a
+// real back-end (SDL2, POSIX) and a headless one, so every window runs in tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace mivo {
+
+// One key press as the host delivered it, before Mivo's key translation.
+// ch is the code page 437 character (0 for keys that give none); scan is the
+// PC set 1 scan code of the key.
+struct RawKey {
+  int ch = 0;
+  int scan = 0;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+struct KeyEvent {
+  enum class Kind { key, ctrl_break, script_end };
+  Kind kind = Kind::key;
+  RawKey raw{};
+};
+
+struct TimeOfDay {
+  int hours = 0;
+  int minutes = 0;
+};
+
+// Shows the indexed framebuffer: palette holds 16 24-bit colours (0xRRGGBB).
+class VideoOutput {
+ public:
+  virtual ~VideoOutput() = default;
+  // Opens the window (or nothing, headless); false with an error text on failure.
+  virtual bool open(std::string& error) = 0;
+  virtual void close() = 0;
+  // Copies the frame to the screen; called at most once a display frame.
+  virtual void present(std::span<const std::uint8_t> pixels, int width, int height,
+                       std::span<const std::uint32_t, 16> palette) = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // True when read_key would return at once (pumps host events).
+  virtual bool key_waiting() = 0;
+  // Waits for the next key press.
+  virtual KeyEvent read_key() = 0;
+  virtual bool shift_held() = 0;
+};
+
+// The 18.2 Hz system tick, the time of day and waiting.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint32_t ticks() = 0;
+  virtual TimeOfDay time_of_day() = 0;
+  // Waits n milliseconds, giving the processor to others meanwhile.
+  virtual void sleep_ms(int n) = 0;
+  virtual std::uint64_t milliseconds() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // A 250 Hz tone for 50 ms.
+  virtual void beep() = 0;
+};
+
+struct Platform {
+  bool headless = false;
+  std::unique_ptr<VideoOutput> video;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Speaker> speaker;
+};
+
+}  // namespace mivo

@@ -1,0 +1,56 @@
+// Runs the real mivo executable headless with a key script and collects what
+// it leaves behind: status, standard output and error, screen dump, beeps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mivo::test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string dump;                // the screen dump, when one was asked for
+  std::vector<std::string> rows;   // the dump split into rows
+  int beeps = 0;
+  std::filesystem::path screenshot;
+
+  // Row r (1-based) of the dump, or empty.
+  std::string row(int r) const;
+};
+
+struct RunSpec {
+  std::vector<std::string> args;    // after --headless
+  std::string keys;                 // passed as --keys when not empty
+  bool dump = true;
+  bool screenshot = false;
+  std::filesystem::path work_dir;   // the current folder of the run (a fresh one when empty)
+};
+
+RunResult run_mivo(const RunSpec& spec);
+
+// A fresh empty folder under the system's temporary folder.
+std::filesystem::path fresh_dir(const std::string& name);
+
+}  // namespace mivo::test
+
+namespace mivo::test {
+
+// The screenshot as 0xRRGGBB pixels, 640 x 480 (empty when unreadable).
+std::vector<std::uint32_t> read_screenshot(const std::filesystem::path& path);
+
+// How many pixels of the 1-based character cell have the colour.
+int pixels_in_cell(const std::vector<std::uint32_t>& screen, int column, int row,
+                   std::uint32_t rgb);
+
+inline constexpr std::uint32_t kWhite = 0xFFFFFF;       // colour 15
+inline constexpr std::uint32_t kLightGreen = 0x55FF55;  // colour 10
+inline constexpr std::uint32_t kLightCyan = 0x55FFFF;   // colour 11
+inline constexpr std::uint32_t kYellow = 0xFFFF55;      // colour 14
+inline constexpr std::uint32_t kLightBlue = 0x5555FF;   // colour 9
+inline constexpr std::uint32_t kLightRed = 0xFF5555;    // colour 12
+
+}  // namespace mivo::test

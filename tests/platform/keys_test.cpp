@@ -1,0 +1,78 @@
+#include "platform/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace mivo::key {
+namespace {
+
+RawKey alt(char letter) { return RawKey{0, scan::of_letter(letter), false, false, true}; }
+RawKey extended(int scan_code, bool shift = false) { return RawKey{0, scan_code, shift, false, false}; }
+
+TEST(KeyTranslation, TableOfKeysAndWindows) {
+  struct Case {
+    const char* what;
+    RawKey raw;
+    int window;
+    int expected;
+  };
+  const Case cases[] = {
+      {"F1 is 128 + 59", extended(scan::kF1), 3, kF1},
+      {"F10", extended(scan::kF10), 3, kF10},
+      {"Alt+A", alt('a'), 3, kAltA},
+      {"Alt+C", alt('c'), 3, kAltC},
+      {"Alt+S outside PLOT", alt('s'), 3, kAltS},
+      {"Alt+O gives Ohm", alt('o'), 3, kOhm},
+      {"Alt+D gives degree", alt('d'), 1, kDegree},
+      {"Alt+P gives parallel", alt('p'), 4, kParallel},
+      {"Alt+M gives micro in PARTS", alt('m'), 3, kMicro},
+      {"Alt+U gives micro in PARTS", alt('u'), 3, kMicro},
+      {"Alt+S gives micro in PLOT", alt('s'), 2, kMicro},
+      {"Alt+M keeps its code in PLOT", alt('m'), 2, 178},
+      {"Alt+U keeps its code in PLOT", alt('u'), 2, 150},
+      {"Shift+Up", extended(scan::kUp, true), 1, kShiftUp},
+      {"Shift+Left", extended(scan::kLeft, true), 1, kShiftLeft},
+      {"Shift+Right", extended(scan::kRight, true), 1, kShiftRight},
+      {"Shift+Down", extended(scan::kDown, true), 1, kShiftDown},
+      {"Shift+Home unchanged", extended(scan::kHome, true), 1, kHome},
+      {"Up", extended(scan::kUp), 1, kUp},
+      {"Del", extended(scan::kDel), 1, kDel},
+      {"Esc key", RawKey{kEsc, scan::kEsc, false, false, false}, 3, kEsc},
+      {"Ctrl+[ gives nothing", RawKey{kEsc, 26, false, true, false}, 3, 0},
+      {"Ctrl+N", RawKey{14, scan::of_letter('n'), false, true, false}, 3, 14},
+      {"Shift+letter is the letter", RawKey{'A', 0, true, false, false}, 3, 'A'},
+      {"scan code above 100", extended(101), 3, 0},
+      {"Ω typed directly", RawKey{234, 0, false, false, false}, 3, kOhm},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(translate_key(c.raw, c.window), c.expected) << c.what;
+  }
+}
+
+TEST(KeyScript, NamesCharactersAndBraces) {
+  std::string error;
+  // Ω and ° as UTF-8, a literal brace, and named keys.
+  auto keys = parse_key_script("t 50\xCE\xA9{{{Alt+O}{F3}{Shift+Up}{Ctrl+N}\n{Ctrl+Break}", error);
+  ASSERT_TRUE(keys) << error;
+  ASSERT_EQ(keys->size(), 11u);
+  auto code = [&](int i) { return translate_key((*keys)[i].raw, 3); };
+  EXPECT_EQ(code(0), 't');
+  EXPECT_EQ(code(4), kOhm);
+  EXPECT_EQ(code(5), '{');
+  EXPECT_EQ(code(6), kOhm);
+  EXPECT_EQ(code(7), kF3);
+  EXPECT_EQ(code(8), kShiftUp);
+  EXPECT_EQ(code(9), 14);
+  EXPECT_EQ((*keys)[10].kind, KeyEvent::Kind::ctrl_break);
+}
+
+TEST(KeyScript, RefusesUnknownNamesAndCharacters) {
+  const char* bad[] = {"{F11x}", "{Shift+A}", "{Alt+1}", "{Enter", "{}", "\xE2\x82\xAC", "{F0}"};
+  for (const char* script : bad) {
+    std::string error;
+    EXPECT_FALSE(parse_key_script(script, error)) << script;
+    EXPECT_FALSE(error.empty()) << script;
+  }
+}
+
+}  // namespace
+}  // namespace mivo::key
