@@ -22,8 +22,7 @@ std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char byte : text) {
-    char32_t cp = byte < 0x20 ? byte : cp437_to_unicode[byte];
-    if (byte == 0) cp = ' ';
+    const char32_t cp = byte == 0 ? U' ' : cp437_to_unicode[byte];
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {

@@ -26,6 +26,14 @@ std::string RunResult::row(int r) const {
   return r >= 1 && r <= static_cast<int>(rows.size()) ? rows[r - 1] : std::string();
 }
 
+std::string RunResult::cells(int r) const {
+  std::string out;
+  for (unsigned char c : row(r)) {
+    if ((c & 0xC0) != 0x80) out += c < 0x80 ? static_cast<char>(c) : '#';
+  }
+  return out;
+}
+
 std::filesystem::path fresh_dir(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("mivo-e2e-" + name + "-" + std::to_string(::getpid()));

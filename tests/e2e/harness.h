@@ -20,14 +20,17 @@ struct RunResult {
 
   // Row r (1-based) of the dump, or empty.
   std::string row(int r) const;
+  // Row r with every cell as one character ('#' for one outside ASCII), so
+  // that positions are columns.
+  std::string cells(int r) const;
 };
 
 struct RunSpec {
-  std::vector<std::string> args;    // after --headless
-  std::string keys;                 // passed as --keys when not empty
+  std::vector<std::string> args{};  // after --headless
+  std::string keys{};               // passed as --keys when not empty
   bool dump = true;
   bool screenshot = false;
-  std::filesystem::path work_dir;   // the current folder of the run (a fresh one when empty)
+  std::filesystem::path work_dir{};  // the current folder of the run (a fresh one when empty)
 };
 
 RunResult run_mivo(const RunSpec& spec);

@@ -14,8 +14,13 @@ namespace {
 struct Screen {
   std::vector<std::string> rows;
   std::string row(int r) const { return r >= 1 && r <= int(rows.size()) ? rows[r - 1] : ""; }
+  // Whether the text starts at the 1-based column (every cell one character).
   bool has(int r, const std::string& text, int column) const {
-    return row(r).find(text) == static_cast<std::size_t>(column - 1);
+    std::string cells;
+    for (unsigned char c : row(r)) {
+      if ((c & 0xC0) != 0x80) cells += c < 0x80 ? static_cast<char>(c) : '#';
+    }
+    return cells.find(text) == static_cast<std::size_t>(column - 1);
   }
 };
 
