@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs what is missing, builds and runs every test: the debug build, the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short run of every fuzz target.
+set -eu
+cd "$(dirname "$0")"
+tools/install-deps.sh
+jobs="$(nproc)"
+
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j"$jobs"
+ctest --preset debug
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+for fuzzer in build/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  echo "fuzzing $(basename "$fuzzer") for ${MIVO_FUZZ_SECONDS:-20} s"
+  if ! "$fuzzer" -max_total_time="${MIVO_FUZZ_SECONDS:-20}" -artifact_prefix=build/fuzz/ \
+      >build/fuzz/last.log 2>&1; then
+    tail -n 40 build/fuzz/last.log
+    exit 1
+  fi
+done
+echo "all tests passed"
