@@ -144,12 +144,13 @@ void set_part_error(ErrorState& errors, int part_index, char type_letter) {
 }  // namespace
 
 double prefix_multiplier(char c) {
-  // Searched from atto upwards so that the multiplier is built exactly as
-  // 1e-18 times a power of 1000.
-  double multiplier = 1e-18;
+  // The multipliers are the exact decimal powers: building them as 1e-18
+  // times repeated factors of 1000 would leave the blank a rounding error
+  // away from 1.
+  static constexpr double kMultipliers[] = {1e18,  1e15, 1e12,  1e9,   1e6,   1e3,  1.0,
+                                            1e-3,  1e-6, 1e-9,  1e-12, 1e-15, 1e-18};
   for (std::size_t i = kPrefixTable.size(); i-- > 0;) {
-    if (kPrefixTable[i] == c) return multiplier;
-    multiplier *= 1000.0;
+    if (kPrefixTable[i] == c) return kMultipliers[i];
   }
   return 1.0;
 }

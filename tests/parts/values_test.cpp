@@ -20,13 +20,14 @@ TEST(PrefixMultiplier, TableAndOthers) {
     char c;
     double expected;
   };
-  // Every table entry is 1000 times the one after it; blank and unknown give 1.
+  // Exactly the decimal powers (m = 1 must stay within 0..1 after scaling by
+  // the blank); blank and unknown characters give 1.
   const Case cases[] = {{'E', 1e18}, {'P', 1e15}, {'T', 1e12},  {'G', 1e9},  {'M', 1e6},
                         {'k', 1e3},  {' ', 1.0},  {'m', 1e-3},  {kMicro, 1e-6}, {'n', 1e-9},
                         {'p', 1e-12}, {'f', 1e-15}, {'a', 1e-18}, {'x', 1.0}, {'K', 1.0},
                         {'u', 1.0},  {'\0', 1.0}};
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(prefix_multiplier(c.c), c.expected) << "char " << int(c.c);
+    EXPECT_EQ(prefix_multiplier(c.c), c.expected) << "char " << int(c.c);
   }
 }
 

@@ -1,0 +1,63 @@
+// The board parameters as data: their defaults, the parser that turns a
+// board line into a value (for the circuit-file reader and for the BOARD
+// window's check), the derived quantities and the board-type toggle.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "display/message_state.h"
+#include "files/board.h"
+
+namespace mivo {
+
+enum class BoardParseMode {
+  file,  // reading a circuit file: nothing is rejected, a bad value gets its default
+  edit,  // checking the BOARD window's lines: a bad line is rejected and nothing stored
+};
+
+// The 3-character key of parameter i (1..17), such as "zd " or "h  ".
+std::string board_key(int index);
+
+// Resets every parameter of the board to its default value and line, with
+// the flags and values that follow from them (fd in GHz, microstrip, HPGL
+// output). The derived quantities are left to compute_board_derived.
+void set_board_defaults(Board& board);
+
+// Parses the line buffer as parameter index (2..17). In file mode the buffer
+// is the file line less its first character; in edit mode it is the board
+// line itself. Rebuilds board_line, sets unit_ok and stores the value; an
+// edit-mode rejection instead sets window.error with window.error_column and
+// window.error_row, and leaves the line and the value as they were.
+// Storing r rewrites the resolution texts of the coded messages.
+// Returns true when the line was accepted as written.
+bool parse_board_line(Board& board, BoardWindowState& window, MessageState& messages, int index,
+                      BoardParseMode mode, std::string_view line_buffer);
+
+// Parses the lines zd..m in edit mode and stops at the first rejection. On a
+// rejection sets message lines 2 and 3 to "Bad value or unit" and "in " + key
+// and returns false (the window then shows the box and moves the cursor to
+// window.error_column, window.error_row when that row is visible). Clears
+// window.line_edited.
+bool check_board_lines(Board& board, BoardWindowState& window, MessageState& messages);
+
+// Recomputes the quantities derived from the board parameters: layout unit,
+// Manhattan sizes, the limited connector separation, the port-line width and
+// its half widths, skin depth, surface resistance and the wavelength at fd.
+// The port-line width of a non-Manhattan board is synthesised for zd; a range
+// error there leaves its coded message in messages. Every part depends on the
+// board, so mark_parts_for_recomputation (when given) is called at the end.
+void compute_board_derived(Board& board, MessageState& messages, ErrorState& errors,
+                           const std::function<void()>& mark_parts_for_recomputation = {});
+
+// Cycles the board type microstrip -> Manhattan -> stripline -> microstrip,
+// updating the flags, the t line's digit and window.board_changed. The
+// window writes board_type_text afterwards.
+void toggle_board_type(Board& board, BoardWindowState& window);
+
+// The type text of the BOARD window: "Tab  Microstrip", "Tab  Stripline "
+// or "Tab  Manhattan ".
+std::string_view board_type_text(int board_type);
+
+}  // namespace mivo
