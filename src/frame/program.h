@@ -10,6 +10,9 @@
 #include "display/text_entry_state.h"
 #include "files/board.h"
 #include "files/files_state.h"
+#include "parts/line_models.h"
+#include "parts/part_record.h"
+#include "parts/parts_window_state.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 
@@ -38,6 +41,11 @@ struct Program {
   FilesState files;
   Board board;
   BoardWindowState board_window;
+  PartsList parts;
+  ModelState models;
+  PartsWindowState parts_window;
+  std::string comment_line;     // the circuit's comment, up to 86 characters
+  bool extra_parts_used = false;  // a part j..r is drawn in the layout
 
   int max_points = 501;
   bool interactive = true;

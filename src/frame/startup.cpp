@@ -5,6 +5,7 @@
 
 #include "display/plot_window.h"
 #include "display/screen.h"
+#include "files/board_params.h"
 #include "files/board_window.h"
 #include "files/paths.h"
 #include "frame/exit_handler.h"
@@ -135,8 +136,10 @@ void start_graphics(Program& program) {
   files.current_name = file_name_part(path);
   program.screen.current_window = kPartsWindow;
 
-  // The circuit file reader starts graphics after the board section and
-  // returns to the parts window.
+  // The circuit file reader fills the board and starts graphics after the
+  // board section, then returns to the parts window.
+  set_board_defaults(program.board);
+  compute_board_derived(program.board, program.messages, program.errors);
   start_graphics(program);
   program.screen.last_key = key::kF3;
 

@@ -1,14 +1,307 @@
 #include "parts/parts_window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "display/key_help.h"
+#include "display/line_editor.h"
 #include "display/screen.h"
+#include "display/text_entry.h"
 #include "frame/main_loop.h"
+#include "parts/part_readers.h"
+#include "parts/parts_list.h"
+#include "parts/values.h"
+#include "platform/keys.h"
 
 namespace mivo {
 
-void draw_parts_window(Program& program, bool extended) {
-  draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
+namespace {
+
+constexpr int kTextColumn = 2;
+constexpr int kFirstRow = 12;
+constexpr int kFirstEditable = 2;
+constexpr int kLastNormal = 'i' - 'a';
+constexpr int kLastExtendedWithHelp = 'j' - 'a';
+constexpr int kLastPart = 'r' - 'a';
+constexpr int kCtrlD = 4, kCtrlE = 5, kCtrlN = 14, kCtrlP = 16, kCtrlR = 18;
+constexpr int kAltF = 161, kAltR = 147;
+
+bool is_part_character(int key) {
+  static constexpr std::string_view kAccepted = "+-., ():\\?!";
+  if (key == key::kOhm || key == key::kDegree || key == key::kParallel || key == key::kMicro) {
+    return true;
+  }
+  if (key <= 0 || key >= 128) return false;
+  return std::isalnum(key) != 0 || kAccepted.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
-void run_parts_window(Program& program) { run_frame_only_window(program); }
+int row_of(int part) { return kFirstRow + part; }
+
+// The last part the current view can reach with the cursor.
+int last_reachable(const ScreenState& screen) {
+  if (!screen.long_parts_list) return kLastNormal;
+  return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
+}
+
+PartsContext parts_context(Program& program) {
+  return PartsContext{program.parts, program.board, program.messages, program.errors,
+                      program.models, program.screen.current_window == kPartsWindow};
+}
+
+void write_part_line(Program& program, int part) {
+  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
+  std::string line = text + " ";
+  line.resize(22, ' ');
+  write_text(program, kTextColumn, row_of(part), 7, line);
+}
+
+void set_current(Program& program, int part, int index) {
+  PartsWindowState& window = program.parts_window;
+  window.current = part;
+  const int length = static_cast<int>(program.parts.parts[static_cast<std::size_t>(part)].text.size());
+  window.cursor_index = std::clamp(index, kFirstEditable, std::max(kFirstEditable, length));
+  program.screen.parts_cursor_row = row_of(part);
+}
+
+void show_error(Program& program) {
+  if (program.messages.message_code != 0) show_coded_message(program);
+  show_message(program);
+}
+
+std::string readout_line(std::string_view label, double value, int code) {
+  return format_with_prefix(label, value, code);
+}
+
+// Tab: the extended view a..r on or off.
+void toggle_extended_view(Program& program) {
+  ScreenState& screen = program.screen;
+  if (program.extra_parts_used) {
+    set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
+    return;
+  }
+  if (screen.long_parts_list) set_current(program, 0, kFirstEditable);
+  screen.long_parts_list = !screen.long_parts_list;
+  screen.key_help_shown = false;
+  force_restore(program);
+  if (!screen.long_parts_list) {
+    draw_parts_window(program, false);
+    clear_cells(program, 0, 0, 21, 23, 29);
+    draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);
+    restore_message_area(program);
+  }
+}
+
+void toggle_parts_help(Program& program) {
+  ScreenState& screen = program.screen;
+  if (!screen.key_help_shown && program.parts_window.current > kLastExtendedWithHelp) {
+    set_current(program, 0, kFirstEditable);
+  }
+  screen.key_help_shown = !screen.key_help_shown;
+  if (screen.key_help_shown) {
+    show_key_help(program);
+  } else {
+    force_restore(program);
+  }
+}
+
+void edit_comment(Program& program) {
+  program.entry.preset_mode = true;
+  program.entry.preset = program.comment_line;
+  program.comment_line = input_text(program, "Enter note", "", 86);
+  program.entry.preset_mode = false;
+}
+
+// F1..F4: the list must read before the window is left.
+bool may_leave(Program& program) {
+  restore_message_area(program);
+  program.parts.parse_mode = true;
+  PartsContext context = parts_context(program);
+  if (parse_parts_list(context)) return true;
+  program.interactive = true;
+  const int failing = std::max(program.errors.error_part, 0);
+  set_current(program, failing, kFirstEditable);
+  show_message(program);
+  return false;
+}
+
+}  // namespace
+
+void show_part_readout(Program& program, int part_index) {
+  PartRecord& part = program.parts.parts[static_cast<std::size_t>(part_index)];
+  PartsList& list = program.parts;
+  list.parse_mode = true;
+  program.errors.parse_error = false;
+  part.changed = true;
+  release_sweep_if(list, part_index);
+  part.type_letter = type_letter(part);
+  program.errors.error_type_letter = part.type_letter;
+
+  PartsContext context = parts_context(program);
+  bool read = false;
+  switch (part.type_letter) {
+    case 't':
+    case 'q': read = read_line_part(context, part_index); break;
+    case 'c': read = read_cline_part(context, part_index); break;
+    default: beep(program); return;
+  }
+  if (!read) {
+    part.valid = false;
+    program.errors.error_part = part_index;
+    show_error(program);
+    return;
+  }
+  const Board& board = program.board;
+  std::string lines[3];
+  const bool advanced = is_advanced(part);
+  if (part.type_letter == 'c') {
+    if (advanced) {
+      double epsilon = board.er;
+      if (!board.not_microstrip) {
+        const double even = part.model.model_eeff;
+        const double odd = part.model.model_eeff_odd;
+        epsilon = 4 * even * odd / std::pow(std::sqrt(even) + std::sqrt(odd), 2);
+      }
+      lines[0] = readout_line(" Ze: ", part.z_value, 1);
+      lines[1] = readout_line(" Zo: ", part.z_value_2, 1);
+      lines[2] = readout_line("l : ", std::sqrt(epsilon) * part.line_length * 360 / board.wavelength_fd, 17);
+    } else {
+      lines[0] = readout_line("l : ", part.length, 8);
+      lines[1] = readout_line("w : ", part.width, 8);
+      lines[2] = readout_line("s : ", part.line_offset - part.width, 8);
+    }
+  } else if (advanced) {
+    lines[0] = readout_line(" Z : ", part.z_value, 1);
+    lines[1] = readout_line("l : ", part.wavelengths * 360, 17);
+    lines[2] = readout_line("Sd : ", board.skin_depth, 8);
+  } else {
+    lines[0] = readout_line("l : ", part.length, 8);
+    lines[1] = readout_line("w : ", part.width, 8);
+    lines[2] = readout_line("mt: ", board.mt, 8);
+  }
+  if (!board.not_microstrip && program.models.synthesis_target > 0 &&
+      part.z_value / program.models.synthesis_target < 0.99 && part.type_letter != 'c') {
+    lines[2] = "Dispersion!";
+  }
+  program.errors.error_part = part_index;
+  show_information(program, lines[0], lines[1], lines[2]);
+}
+
+void draw_parts_window(Program& program, bool extended) {
+  draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
+  if (program.screen.current_window == kPartsWindow) show_window_key(program, 15);
+  const int last = extended ? kLastPart : kLastNormal;
+  for (int part = 0; part <= last; ++part) write_part_line(program, part);
+}
+
+void run_parts_window(Program& program) {
+  PartsWindowState& window = program.parts_window;
+  ScreenState& screen = program.screen;
+  draw_parts_window(program, screen.long_parts_list);
+  if (screen.key_help_shown) show_key_help(program);
+  set_current(program, window.current, window.cursor_index);
+
+  for (;;) {
+    program.entry.preset_mode = false;
+    if (program.errors.error_column_valid) {
+      window.cursor_index = program.errors.error_column;
+      program.errors.error_column_valid = false;
+    }
+    PartRecord& part = program.parts.parts[static_cast<std::size_t>(window.current)];
+    // During a replay the window acts on the key that brought it here.
+    int key = screen.last_key;
+    const bool replayed_key = !program.interactive && ((key >= key::kF1 && key <= key::kF4) ||
+                                                       key == key::kEsc);
+    if (!replayed_key) {
+      blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
+      key = wait_key(program);
+    }
+
+    bool leave = false;
+    const bool typed = is_part_character(key);
+    const bool edit_key = typed || key == key::kBackspace || key == key::kIns ||
+                          key == key::kDel || key == key::kHome || key == key::kEnd ||
+                          key == key::kLeft || key == key::kRight;
+    if (edit_key) {
+      const LineEditLimits limits{21, kFirstEditable, kFirstEditable};
+      const LineEditResult result = edit_line_text(part.text, window.cursor_index, key, typed,
+                                                   screen.insert_mode, limits);
+      if (result.changed) {
+        part.changed = true;
+        program.files.circuit_changed = true;
+        write_part_line(program, window.current);
+      }
+      if (result.too_long) {
+        assign_message(program.messages, "", "Line too long", "");
+        program.errors.error_part = window.current;
+        show_message(program);
+      }
+      continue;
+    }
+    switch (key) {
+      case key::kEnter: {
+        const int next = window.current >= last_reachable(screen) ? 0 : window.current + 1;
+        set_current(program, next, kFirstEditable);
+        break;
+      }
+      case key::kUp:
+      case key::kDown: {
+        restore_message_area(program);
+        const int next = window.current + (key == key::kUp ? -1 : 1);
+        if (next < 0 || next > last_reachable(screen)) {
+          beep(program);
+        } else {
+          set_current(program, next, window.cursor_index);
+        }
+        break;
+      }
+      case '=':
+      case kCtrlD:
+        restore_message_area(program);
+        show_part_readout(program, window.current);
+        break;
+      case key::kF10:
+        restore_message_area(program);
+        toggle_parts_help(program);
+        break;
+      case key::kTab:
+        restore_message_area(program);
+        toggle_extended_view(program);
+        break;
+      case kCtrlN:
+        restore_message_area(program);
+        edit_comment(program);
+        break;
+      case key::kF1:
+      case key::kF2:
+      case key::kF3:
+      case key::kF4:
+        leave = may_leave(program);
+        break;
+      case key::kEsc:
+        // Confirmed or not, the window is left: a cancelled exit comes back
+        // through the main loop with F3.
+        confirm_exit(program);
+        leave = true;
+        break;
+      case kCtrlR:
+      case kAltR:
+      case kCtrlP:
+      case kAltF:
+      case kCtrlE:
+      case key::kF8:
+      case key::kF9:
+        // Reading files, the data path, erasing the circuit, the file list
+        // and the help pager come with their own windows.
+        beep(program);
+        break;
+      default:
+        if (key != key::kEsc) restore_message_area(program);
+        if (!handle_common_key(program, key, leave)) beep(program);
+        break;
+    }
+    if (leave) break;
+  }
+}
 
 }  // namespace mivo

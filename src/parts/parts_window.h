@@ -9,5 +9,7 @@ namespace mivo {
 void draw_parts_window(Program& program, bool extended);
 // Runs the window's key loop; returns with F1..F4 or a confirmed Esc in last_key.
 void run_parts_window(Program& program);
+// The "=" read-out: the part's dimensions or model values in the message box.
+void show_part_readout(Program& program, int part_index);
 
 }  // namespace mivo

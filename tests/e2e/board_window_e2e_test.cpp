@@ -1,0 +1,138 @@
+// The BOARD window end to end: the real program, headless, with key scripts.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace mivo::test {
+namespace {
+
+// Row r of the window's interior, columns 2 to 23, without trailing blanks.
+std::string board_row(const RunResult& run, int r) {
+  std::string cells;
+  const std::string row = run.row(r);
+  // Skip the frame character (3 bytes of UTF-8) and keep the interior.
+  std::size_t pos = row.find("\u2502");
+  if (pos != 0) return "";
+  cells = row.substr(3);
+  const std::size_t end = cells.find("\u2502");
+  cells = cells.substr(0, end);
+  cells.erase(cells.find_last_not_of(' ') + 1);
+  return cells;
+}
+
+TEST(BoardWindow, ShowsTheDefaultLines) {
+  const RunResult run = run_mivo({.keys = "x{F4}"});
+  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(board_row(run, 24), "fd    1.000 GHz");
+  EXPECT_EQ(board_row(run, 25), "er    4.800");
+  EXPECT_EQ(board_row(run, 26), "h     1.600 mm");
+  EXPECT_EQ(board_row(run, 27), "s   100.000 mm");
+  EXPECT_EQ(board_row(run, 28), "c    75.000 mm");
+  EXPECT_EQ(board_row(run, 29), "Tab  Microstrip");
+}
+
+TEST(BoardWindow, ScrollingShowsTheLaterParameters) {
+  const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
+                                          "{Down}{Down}{Down}{Down}{Down}"});
+  EXPECT_EQ(run.beeps, 0);
+  // Scrolled by 8: the last six parameters.
+  EXPECT_EQ(board_row(run, 23), "mt    0.035 mm");
+  EXPECT_EQ(board_row(run, 24), "sr    0.000 \u00B5m");
+  EXPECT_EQ(board_row(run, 25), "lt  3.000E-04");
+  EXPECT_EQ(board_row(run, 26), "cd  5.800E+07");
+  EXPECT_EQ(board_row(run, 27), "p     5.000");
+  EXPECT_EQ(board_row(run, 28), "m     0.600");
+}
+
+TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    int row;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // h: 1.6 with a lone m is metres, 1600 mm.
+      {"h 1.6 m", "{Down}{Down}{Down}{Home}1.6{Del}{Del}{End}{Bksp}{Enter}", 26, "h       1.6  m"},
+      {"fd 2.4 GHz", "{Down}{Home}2.4{Enter}", 24, "fd    2.400 GHz"},
+      {"fd 2400 MHz", "{Down}{Home}{Ins}24{Del}{Del}{Del}{Del}{Del}00{Right}{Del}M{Enter}", 24,
+       "fd     2400 MHz"},
+      {"fd 5 Hz", "{Down}{Home}5{Del}{Del}{Del}{Del}{Right}{Del}{Enter}", 24, "fd        5  Hz"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
+    EXPECT_EQ(board_row(run, c.row), c.shown) << c.what;
+    EXPECT_FALSE(run.dump.find("Bad value") != std::string::npos) << c.what;
+  }
+}
+
+TEST(BoardWindow, BadValueIsReportedWithTheKey) {
+  // "1..00" does not read as a number.
+  const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Enter}"});
+  EXPECT_NE(run.row(13).find("Bad value or unit"), std::string::npos) << run.dump;
+  EXPECT_NE(run.row(14).find("in h  "), std::string::npos);
+  EXPECT_EQ(run.beeps, 1);
+  // A wrong unit letter: "eHz" has no prefix e.
+  const RunResult unit = run_mivo({.keys = "x{F4}{Down}{End}{Left}{Left}{Left}e{Enter}"});
+  EXPECT_NE(unit.row(13).find("Bad value or unit"), std::string::npos) << unit.dump;
+  EXPECT_NE(unit.row(14).find("in fd "), std::string::npos);
+  // The window cannot be left while a line is wrong.
+  const RunResult stays =
+      run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{F1}", .screenshot = true});
+  const auto screen = read_screenshot(stays.screenshot);
+  EXPECT_GT(pixels_in_cell(screen, 8, 22, kWhite), 0);  // F4 still active
+}
+
+TEST(BoardWindow, CursorStandsOnTheFaultAfterACheck) {
+  // After the check the cursor is on the second point of "1..00": typing 5
+  // over it shows where it stood.
+  const RunResult run =
+      run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Enter}5"});
+  EXPECT_EQ(board_row(run, 26), "h     1.500 mm");
+}
+
+TEST(BoardWindow, TabCyclesTheBoardType) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {{"{Tab}", "Tab  Manhattan"},
+                        {"{Tab}{Tab}", "Tab  Stripline"},
+                        {"{Tab}{Tab}{Tab}", "Tab  Microstrip"}};
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
+    EXPECT_EQ(board_row(run, 29), c.shown) << c.keys;
+  }
+}
+
+TEST(BoardWindow, EnterWrapsAtTheLastParameterAndDownBeeps) {
+  const std::string to_last = "x{F4}" + [] {
+    std::string keys;
+    for (int i = 0; i < 13; ++i) keys += "{Down}";
+    return keys;
+  }();
+  const RunResult wrapped = run_mivo({.keys = to_last + "{Enter}"});
+  EXPECT_EQ(board_row(wrapped, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(wrapped.beeps, 0);
+  const RunResult beeped = run_mivo({.keys = to_last + "{Down}"});
+  EXPECT_EQ(beeped.beeps, 1);
+  EXPECT_EQ(board_row(beeped, 28), "m     0.600");
+  const RunResult top = run_mivo({.keys = "x{F4}{Up}"});
+  EXPECT_EQ(top.beeps, 1);
+}
+
+TEST(BoardWindow, LineTooLong) {
+  const RunResult run = run_mivo({.keys = "x{F4}{Ins}{Home}1111"});
+  EXPECT_NE(run.row(13).find("Line too long"), std::string::npos) << run.dump;
+  EXPECT_EQ(board_row(run, 23).size(), 16u);
+}
+
+TEST(BoardWindow, KeyHelpFollowsTheScrolling) {
+  const RunResult run = run_mivo({.keys = "x{F4}{F10}{Down}{Down}{Down}{Down}{Down}{Down}"});
+  EXPECT_NE(run.row(11).find(" BOARD HELP "), std::string::npos);
+  EXPECT_EQ(board_row(run, 12), "fd: design frequency");  // scrolled by one
+  EXPECT_EQ(board_row(run, 20), "Tab : toggle type");
+}
+
+}  // namespace
+}  // namespace mivo::test
