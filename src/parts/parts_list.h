@@ -1,0 +1,16 @@
+// The pass over the parts list that hands each line to the reader of its type.
+#pragma once
+
+#include "parts/part_record.h"
+
+namespace mivo {
+
+// The pass over the list. In list.parse_mode it reads every changed part;
+// otherwise it asks for the scattering matrix of every part in use. Stops at
+// the first failing part: the failing record is left not valid and changed,
+// a pending coded message has been loaded into messages.message_lines (with
+// the type letter put in), list.message_part names the part, and false is
+// returned; the caller shows the box.
+bool parse_parts_list(PartsContext& context);
+
+}  // namespace mivo
