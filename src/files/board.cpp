@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "parts/line_synthesis.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 
@@ -147,23 +148,6 @@ void set_pitches(Board& board) {
   }
 }
 
-// The resolution figure quoted by five coded messages: "< 25.000 µm" and the
-// same with ">" for the lower limit.
-void set_board_resolution_texts(MessageState& messages, double r) {
-  auto cut17 = [](std::string text) {
-    if (text.size() > 17) text.resize(17);
-    return text;
-  };
-  const std::string below = cut17(format_with_prefix("< ", r, 8));
-  std::string above = below;
-  above[0] = '>';
-  messages.coded_messages[4][1] = cut17("Width " + below);
-  messages.coded_messages[10][2] = above;
-  messages.coded_messages[19][1] = below;
-  messages.coded_messages[20][2] = below;
-  messages.coded_messages[27][2] = above;
-}
-
 void store_value(Board& board, MessageState& messages, int index, double v, char prefix) {
   board.value[index] = v;
   if (double* field = named_value(board, index)) *field = v;
@@ -185,7 +169,7 @@ void store_value(Board& board, MessageState& messages, int index, double v, char
       break;
     case kParamR:
       board.saved_r = v;
-      set_board_resolution_texts(messages, v);
+      set_resolution_texts(messages, v);
       break;
     case kParamP:
       set_pitches(board);
@@ -360,8 +344,6 @@ bool check_board_lines(Board& board, BoardWindowState& window, MessageState& mes
 
 void compute_board_derived(Board& board, MessageState& messages, ErrorState& errors,
                            const std::function<void()>& mark_parts_for_recomputation) {
-  (void)messages;
-  (void)errors;
   board.layout_unit = board.s / 200.0;
   board.manhattan_length = 0.1 * board.s;
   board.manhattan_width = 0.05 * board.s;
@@ -374,9 +356,9 @@ void compute_board_derived(Board& board, MessageState& messages, ErrorState& err
     board.port_line_width = board.manhattan_width;
   } else {
     // The strip width of a zd line on this board, plus the artwork correction.
-    // TODO(line synthesis): synthesize_width('x', board.zd, ...) from
-    // parts/line_synthesis.h, once that header exists.
-    board.port_line_width = board.a;
+    ModelState models;
+    board.port_line_width =
+        synthesize_width(models, board, messages, errors, 'x', board.zd, false, false) + board.a;
   }
 
   const double half = board.port_line_width * 0.5;

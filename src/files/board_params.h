@@ -45,9 +45,11 @@ bool check_board_lines(Board& board, BoardWindowState& window, MessageState& mes
 // Recomputes the quantities derived from the board parameters: layout unit,
 // Manhattan sizes, the limited connector separation, the port-line width and
 // its half widths, skin depth, surface resistance and the wavelength at fd.
-// The port-line width of a non-Manhattan board is synthesised for zd; a range
-// error there leaves its coded message in messages. Every part depends on the
-// board, so mark_parts_for_recomputation (when given) is called at the end.
+// The port-line width of a non-Manhattan board is synthesised for zd (with
+// its own model state, so the parts' synthesis state is left alone); a range
+// error there leaves its coded message pending in messages (no parse_error).
+// Every part depends on the board, so mark_parts_for_recomputation (when
+// given) is called at the end: the caller passes the parts list's marking.
 void compute_board_derived(Board& board, MessageState& messages, ErrorState& errors,
                            const std::function<void()>& mark_parts_for_recomputation = {});
 

@@ -394,10 +394,9 @@ TEST_F(BoardTest, DerivedQuantitiesOfManhattanBoard) {
   parse_edit(kParamT, "t  2");
   ASSERT_TRUE(board.manhattan);
   board.c = 150;  // more than the board side: limited to s
-  MessageState msgs;
   ErrorState errors;
   int marked = 0;
-  compute_board_derived(board, msgs, errors, [&] { ++marked; });
+  compute_board_derived(board, messages, errors, [&] { ++marked; });
   EXPECT_EQ(marked, 1);
   EXPECT_DOUBLE_EQ(board.c, 100);
   EXPECT_DOUBLE_EQ(board.layout_unit, 0.5);       // s / 200
@@ -410,6 +409,22 @@ TEST_F(BoardTest, DerivedQuantitiesOfManhattanBoard) {
   EXPECT_NEAR(board.skin_depth, 2.0898e-3, 1e-6);
   EXPECT_NEAR(board.surface_resistance, 8.2502e-3, 1e-6);
   EXPECT_DOUBLE_EQ(board.wavelength_fd, 300);     // 3e11 mm/s at 1 GHz
+}
+
+TEST_F(BoardTest, PortLineWidthIsTheZdLinePlusCorrection) {
+  ErrorState errors;
+  compute_board_derived(board, messages, errors);
+  // 50 ohm microstrip on 1.6 mm of er 4.8: about 2.9 mm (w/h near 1.8).
+  const double plain = board.port_line_width;
+  EXPECT_GT(plain, 2.6);
+  EXPECT_LT(plain, 3.2);
+  EXPECT_FALSE(errors.parse_error);
+  EXPECT_EQ(board.half_width_layout_x, static_cast<int>(std::lround(plain * 0.5 / 0.5)));
+
+  // The artwork correction a widens the connector lines by itself.
+  parse_edit(kParamA, "a  0.1 mm");
+  compute_board_derived(board, messages, errors);
+  EXPECT_NEAR(board.port_line_width, plain + 0.1, 1e-12);
 }
 
 }  // namespace
