@@ -58,7 +58,10 @@ void draw_board_lines(Program& program) {
 bool check_lines(Program& program) {
   BoardWindowState& window = program.board_window;
   restore_message_area(program);
-  if (check_board_lines(program.board, window, program.messages)) return true;
+  if (check_board_lines(program.board, window, program.messages)) {
+    write_board_line(program, window.edit_row);  // the line as it now reads
+    return true;
+  }
   if (window.error_row >= kFirstRow && window.error_row <= kLastRow) {
     window.edit_row = window.error_row;
     window.edit_column = std::clamp(window.error_column, kFirstColumn, kLastColumn);

@@ -55,7 +55,7 @@ TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
       // h: 1.6 with a lone m is metres, 1600 mm.
       {"h 1.6 m", "{Down}{Down}{Down}{Home}1.6{Del}{Del}{End}{Bksp}{Enter}", 26, "h       1.6  m"},
       {"fd 2.4 GHz", "{Down}{Home}2.4{Enter}", 24, "fd    2.400 GHz"},
-      {"fd 2400 MHz", "{Down}{Home}{Ins}24{Del}{Del}{Del}{Del}{Del}00{Right}{Del}M{Enter}", 24,
+      {"fd 2400 MHz", "{Down}{Home}2400 M{Del}{Enter}", 24,
        "fd     2400 MHz"},
       {"fd 5 Hz", "{Down}{Home}5{Del}{Del}{Del}{Del}{Right}{Del}{Enter}", 24, "fd        5  Hz"},
   };
@@ -124,7 +124,8 @@ TEST(BoardWindow, EnterWrapsAtTheLastParameterAndDownBeeps) {
 TEST(BoardWindow, LineTooLong) {
   const RunResult run = run_mivo({.keys = "x{F4}{Ins}{Home}1111"});
   EXPECT_NE(run.row(13).find("Line too long"), std::string::npos) << run.dump;
-  EXPECT_EQ(board_row(run, 23).size(), 16u);
+  // Each character past 16 is dropped: the unit and then a blank went.
+  EXPECT_EQ(board_row(run, 23), "zd   111150.000");
 }
 
 TEST(BoardWindow, KeyHelpFollowsTheScrolling) {

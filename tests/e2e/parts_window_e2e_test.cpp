@@ -43,8 +43,10 @@ TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
   EXPECT_GT(pixels_in_cell(screen, 8, 11, kWhite), 0);  // still PARTS
   EXPECT_EQ(pixels_in_cell(screen, 33, 1, kWhite), 0);
   EXPECT_EQ(run.beeps, 1);
-  // Typing at the cursor lands at the fault: after the number 90.
-  const RunResult fixed = run_mivo({.keys = "xt 50\u03A9 90{F1}\u00B0{F1}", .screenshot = true});
+  // A unit followed by a stray character puts the cursor after the unit, on
+  // the stray character: Del removes it and the window can be left.
+  const RunResult fixed =
+      run_mivo({.keys = "xt 50\u03A9x 90\u00B0{F1}{Del}{F1}", .screenshot = true});
   EXPECT_EQ(left_row(fixed, 12), "a t 50\u03A9 90\u00B0");
   const auto after = read_screenshot(fixed.screenshot);
   EXPECT_GT(pixels_in_cell(after, 33, 1, kWhite), 0);  // LAYOUT now
@@ -88,7 +90,7 @@ TEST(PartsWindow, ExtendedViewShowsPartsJtoR) {
 TEST(PartsWindow, LineTooLong) {
   const RunResult run = run_mivo({.keys = "xt 50\u03A9 90\u00B0 123456789012"});
   EXPECT_TRUE(contains(run.dump, "Line too long")) << run.dump;
-  EXPECT_EQ(left_row(run, 12).size(), 21u);
+  EXPECT_EQ(left_row(run, 12), "a t 50\u03A9 90\u00B0 123456789");  // 21 characters
 }
 
 TEST(PartsWindow, CommentEntryEscKeepsTheComment) {

@@ -25,10 +25,13 @@ constexpr bool kSanitized = false;
 #endif
 
 volatile int g_zero = 0;
+volatile int g_hundred = 100;
 
+// Recurses until the stack runs out (the bound is never reached).
 int recurse(int depth) {
   volatile char frame[4096];
   frame[0] = static_cast<char>(depth);
+  if (depth == g_zero - 1) return frame[0];
   return recurse(depth + 1) + frame[0];
 }
 
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   program.video_open = true;
   mivo::install_fault_handlers(program);
   const std::string fault = argv[1];
-  if (fault == "divide") return 1 / g_zero;
+  if (fault == "divide") return g_hundred / g_zero;
   if (fault == "stack") return recurse(0);
   if (fault == "segv") return *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(g_zero + 8));
   if (fault == "memory") {
