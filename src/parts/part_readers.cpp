@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "parts/line_models.h"
 #include "parts/line_synthesis.h"
@@ -83,9 +84,13 @@ bool impedance_from_unit(double v, char unit, double zd, double& z) {
   return true;
 }
 
-// Common start of every reader: the type letter that the messages show.
+// Common start of every reader: the type letter that the messages show, and
+// no "!" model until a line reader sets one up (the line may have been a
+// "!" tline before it was edited into another type).
 void begin_read(PartsContext& context, int part) {
-  context.errors.error_type_letter = record(context, part).type_letter;
+  PartRecord& p = record(context, part);
+  context.errors.error_type_letter = p.type_letter;
+  p.advanced = false;
 }
 
 // Adds a length correction (number n of the line) to the drawn length.

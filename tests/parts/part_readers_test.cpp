@@ -221,6 +221,19 @@ TEST_F(Readers, ZeroElementValuesStayFinite) {
   }
 }
 
+// A line edited from a "!" tline into another type carries no model.
+TEST_F(Readers, OtherTypesCarryNoModel) {
+  bool ok = false;
+  read_alone("t 50" + kO + " 90" + kD + " !", ok);
+  ASSERT_TRUE(ok && part(0).advanced);
+  for (const std::string& description : {std::string("l 5nH"), std::string("x 2"),
+                                         std::string("a 3dB"), "q 50" + kO + " 90" + kD}) {
+    read_alone(description, ok);
+    ASSERT_TRUE(ok) << description;
+    EXPECT_FALSE(part(0).advanced) << description;
+  }
+}
+
 TEST_F(Readers, TransformerRatios) {
   struct Case {
     std::string description;
@@ -338,6 +351,7 @@ TEST_F(Readers, TlineManhattanSize) {
     std::string description;
   };
   const Case cases[] = {{"t 50" + kO + " 90" + kD + " M"},
+                        {"t 50" + kO + " 90" + kD + "M"},
                         {"t 50" + kO + " 90" + kD + " 5mm M"},  // no correction
                         {"t ?" + kO + " 90" + kD}};
   for (const Case& c : cases) {
