@@ -25,16 +25,27 @@ std::string cut17(std::string text) {
   return text;
 }
 
+// ln k_from_ratio(x), kept finite where k itself underflows (very high
+// impedances): for x > 1, k = 2 sqrt(E) sqrt((1 + q)(1 + q^2)/(1 + 2E)) with
+// E = exp(-pi x) and q = (1 - 2E)/(1 + 2E).
+double log_k_from_ratio(double x) {
+  if (!(x > 1)) return std::log(k_from_ratio(x));
+  const double e_inv = std::exp(-kPi * x);
+  const double q = (1 - 2 * e_inv) / (1 + 2 * e_inv);
+  return -kPi * x / 2 + std::log(2.0) + 0.5 * std::log((1 + q) * (1 + q * q) / (1 + 2 * e_inv));
+}
+
 // Cohn's zero-thickness coupled stripline for the targets ze, zo: w/b and s/b.
 PairRatios zero_thickness_stripline_pair(const Board& board, double ze, double zo) {
   const double x_e = ze * board.sqrt_er / (30 * kPi);
   const double x_o = zo * board.sqrt_er / (30 * kPi);
-  const double ke = k_from_ratio(x_e);
-  const double ko = k_from_ratio(x_o);
+  const double log_ke = log_k_from_ratio(x_e);
+  const double log_ko = log_k_from_ratio(x_o);
   // (1 - ko)/(1 - ke) from the complements: both are near 0 for wide strips.
-  const double spacing_k =
-      std::sqrt(ke / ko) * k_from_ratio_complement(x_o) / k_from_ratio_complement(x_e);
-  return {2 / kPi * artanh_limited(std::sqrt(ke * ko)), 2 / kPi * artanh_limited(spacing_k)};
+  const double spacing_k = std::exp((log_ke - log_ko) / 2) * k_from_ratio_complement(x_o) /
+                           k_from_ratio_complement(x_e);
+  return {2 / kPi * artanh_limited(std::exp((log_ke + log_ko) / 2)),
+          2 / kPi * artanh_limited(spacing_k)};
 }
 
 // Stripline width of impedance z: the exact zero-thickness width, then
