@@ -7,6 +7,7 @@
 #include "display/screen.h"
 #include "files/board_params.h"
 #include "frame/main_loop.h"
+#include "parts/parts_list.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
 
@@ -152,17 +153,31 @@ bool edit_line(Program& program, int key) {
   }
 }
 
-// F1..F3: every line must read; a changed board is recomputed.
+// F1..F3: every line must read; a changed board is recomputed and every
+// part is read again on it, and a part that no longer reads keeps the window.
 bool may_leave(Program& program) {
   if (!check_lines(program)) return false;
   BoardWindowState& window = program.board_window;
   if (!window.board_changed) return true;
-  compute_board_derived(program.board, program.messages, program.errors);
+  recompute_board(program);
+  PartsContext context{program.parts, program.board, program.messages, program.errors,
+                       program.models, false};
+  program.parts.parse_mode = true;
+  if (!parse_parts_list(context)) {
+    show_message(program);
+    return false;
+  }
   window.board_changed = false;
   return true;
 }
 
 }  // namespace
+
+void recompute_board(Program& program) {
+  compute_board_derived(program.board, program.messages, program.errors, [&program] {
+    for (PartRecord& part : program.parts.parts) part.changed = true;
+  });
+}
 
 void draw_board_window(Program& program) {
   draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);

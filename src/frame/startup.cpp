@@ -139,7 +139,7 @@ void start_graphics(Program& program) {
   // The circuit file reader fills the board and starts graphics after the
   // board section, then returns to the parts window.
   set_board_defaults(program.board);
-  compute_board_derived(program.board, program.messages, program.errors);
+  recompute_board(program);
   start_graphics(program);
   program.screen.last_key = key::kF3;
 

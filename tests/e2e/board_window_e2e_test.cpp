@@ -91,6 +91,17 @@ TEST(BoardWindow, CursorStandsOnTheFaultAfterACheck) {
   EXPECT_EQ(board_row(run, 26), "h     1.500 mm");
 }
 
+TEST(BoardWindow, ABoardOnWhichAPartNoLongerReadsCannotBeLeft) {
+  // A 10 mm resolution leaves no room for a 50 ohm line.
+  const RunResult run = run_mivo(
+      {.keys = "xt 50\u03A9 90\u00B0{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Home}10.00{F1}",
+       .screenshot = true});
+  EXPECT_NE(run.row(12).find("Impedance too big"), std::string::npos) << run.dump;
+  EXPECT_NE(run.row(13).find("Width < 10.000 mm"), std::string::npos) << run.dump;
+  const auto screen = read_screenshot(run.screenshot);
+  EXPECT_GT(pixels_in_cell(screen, 8, 22, kWhite), 0);  // F4 still active
+}
+
 TEST(BoardWindow, TabCyclesTheBoardType) {
   struct Case {
     const char* keys;

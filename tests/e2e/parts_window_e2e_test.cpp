@@ -35,6 +35,33 @@ TEST(PartsWindow, TypedLineAndReadout) {
   }
 }
 
+TEST(PartsWindow, ReadoutRowsPerPartType) {
+  struct Case {
+    const char* keys;
+    const char* line1;
+    const char* line2;
+    const char* line3;
+  };
+  const Case cases[] = {
+      // "!" tline: static impedance, electrical length, skin depth at 1 GHz.
+      {"xt 50\u03A9 90\u00B0 !=", " Z : 49.877 \u03A9", " l : 90.000\u00B0", "Sd : 2.0898 \u00B5m"},
+      // cline: length, width and the gap between the strips.
+      {"xc 61.11\u03A9 40.91\u03A9 90\u00B0=", "l : 40.130 mm", "w : 2.6251 mm", "s : 0.8545 mm"},
+      // At 30 GHz the static impedance of the width found at fd is 10 % low.
+      {"x{F4}{Down}{Home}30.00{F3}t 50\u03A9 90\u00B0 !=", " Z : 45.094 \u03A9", " l : 90.000\u00B0",
+       "Dispersion!"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = c.keys});
+    EXPECT_TRUE(contains(run.row(27), c.line1)) << c.keys << "\n" << run.dump;
+    EXPECT_TRUE(contains(run.row(28), c.line2)) << c.keys;
+    EXPECT_TRUE(contains(run.row(29), c.line3)) << c.keys;
+    EXPECT_EQ(run.beeps, 0) << c.keys;
+  }
+  // Lumped parts, transformers and attenuators have no read-out: a beep.
+  EXPECT_EQ(run_mivo({.keys = "xl 10nH="}).beeps, 1);
+}
+
 TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
   const RunResult run = run_mivo({.keys = "xt 50\u03A9 90{F1}", .screenshot = true});
   EXPECT_TRUE(contains(run.dump, "Invalid tline")) << run.dump;
