@@ -107,7 +107,6 @@ class Display {
   std::uint64_t last_present_ms_ = 0;
   int colour_ = 15;
   std::uint16_t line_pattern_ = 0xFFFF;
-  int line_step_ = 0;
   int vp_left_ = 0, vp_top_ = 0, vp_right_ = kScreenWidth - 1, vp_bottom_ = kScreenHeight - 1;
   bool vp_clip_ = true;
   int cursor_column_ = 0, cursor_row_ = 0;
