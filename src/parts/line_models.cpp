@@ -16,8 +16,12 @@ constexpr double kEta0 = 120.0 * kPi;  // free-space impedance of the models
 constexpr double kMu0 = 1.25664e-6;    // H/m
 constexpr double kLn2 = std::numbers::ln2;
 
-double coth(double x) { return 1.0 / tanh_limited(x); }
-double sqr(double x) { return x * x; }
+double coth(double x) {
+  return 1.0 / tanh_limited(x);
+}
+double sqr(double x) {
+  return x * x;
+}
 
 // Microstrip dispersion exponent shared by the single and coupled lines.
 constexpr double kKjExponent = 1.5763;
@@ -67,7 +71,9 @@ double k_from_ratio_complement(double x) {
   return 8 * e_inv / sqr(1 + 2 * e_inv);  // (1 - q)(1 + q)
 }
 
-float blend(float a, float b, float c) { return a - (a - b) / (1.0f + c); }
+float blend(float a, float b, float c) {
+  return a - (a - b) / (1.0f + c);
+}
 
 // ---------------------------------------------------------------------------
 // Single microstrip
@@ -91,8 +97,7 @@ double ms_eeff0(const Board& board, double u) {
 ThicknessCorrection ms_thickness_correction(const Board& board, double u) {
   const double tn = board.mt / board.h;
   const double coth_term = coth(std::sqrt(6.517 * u));
-  const double du1 =
-      tn / kPi * std::log(1 + 4 * std::numbers::e / (tn * coth_term * coth_term));
+  const double du1 = tn / kPi * std::log(1 + 4 * std::numbers::e / (tn * coth_term * coth_term));
   const double dur = 0.5 * (1 + 1 / std::cosh(std::sqrt(board.er - 1))) * du1;
   return {u + du1, u + dur};
 }
@@ -277,8 +282,8 @@ void cm_pair(ModelState& models, const Board& board, double u_in, double g_in, P
   const float zl = static_cast<float>(ms_z01(ue)) / root_e0;
   const float q1 = 0.8695f * std::pow(ue, 0.194f);
   const float q2 = 1 + 0.7519f * g + 0.189f * std::pow(g, 2.31f);
-  const float q3 = 0.1975f + std::pow(16.6f + std::pow(8.4f / g, 6.0f), -0.387f) +
-                   log_ratio10(3.4f) / 241;
+  const float q3 =
+      0.1975f + std::pow(16.6f + std::pow(8.4f / g, 6.0f), -0.387f) + log_ratio10(3.4f) / 241;
   const float eg = std::exp(-g);
   const float q4 = (2 * q1 / q2) / (eg * std::pow(ue, q3) + (2 - eg) * std::pow(ue, -q3));
   const float ze = zl * std::sqrt(e0 / ee0) / (1 - zl * root_e0 * q4 / eta0);
@@ -286,8 +291,8 @@ void cm_pair(ModelState& models, const Board& board, double u_in, double g_in, P
   // Odd mode.
   const float zl_odd = static_cast<float>(ms_z01(uo)) / root_e0;
   const float q5 = 1.794f + 1.14f * std::log(1 + 0.638f / (g + 0.517f * std::pow(g, 2.43f)));
-  const float q6 = 0.2305f + log_ratio10(5.8f) / 281.3f +
-                   std::log(1 + 0.598f * std::pow(g, 1.154f)) / 5.1f;
+  const float q6 =
+      0.2305f + log_ratio10(5.8f) / 281.3f + std::log(1 + 0.598f * std::pow(g, 1.154f)) / 5.1f;
   const float q7 = (10 + 190 * g * g) / (1 + 82.3f * g * g * g);
   const float x = -6.5f - 0.95f * lg - std::pow(g / 0.15f, 5.0f);
   const float q8 = x < -50 ? 0.0f : std::exp(x);
@@ -400,7 +405,8 @@ void ms_line_at(ModelState& models, const Board& board, PartRecord& part, double
   const KjTerms k = kj_terms(models, board, u, f_hz, false);
   const double p = k.p1 * k.p2 * std::pow((0.1844 + k.p3 * k.p4) * 10 * fh, kKjExponent);
   const float pf = static_cast<float>(p);
-  const float eps_f = blend(static_cast<float>(board.er), static_cast<float>(part.model.model_eeff), pf);
+  const float eps_f =
+      blend(static_cast<float>(board.er), static_cast<float>(part.model.model_eeff), pf);
   part.z_value = blend(static_cast<float>(part.model.model_z_inf),
                        static_cast<float>(part.model.model_z0), pf);
   part.wavelengths = std::sqrt(eps_f) * part.line_length / lambda0;
@@ -442,7 +448,8 @@ void cm_pair_at(ModelState& models, const Board& board, PartRecord& part, double
                     0.7913 * (1 - std::exp(-std::pow(fn / 20, 1.424))) *
                         std::atan(2.481 * std::pow(er / 8, 0.946));
   const double p8 = 0.242 * std::pow(er - 1, 0.55);
-  const double p9 = 0.6366 * (std::exp(-0.3401 * fn) - 1) * std::atan(1.263 * std::pow(uo / 3, 1.629));
+  const double p9 =
+      0.6366 * (std::exp(-0.3401 * fn) - 1) * std::atan(1.263 * std::pow(uo / 3, 1.629));
   const double p10 = p7 + (1 - p7) / (1 + 1.183 * std::pow(uo, 1.376));
   const double p11 = 1.695 * p8 / (0.414 + 1.605 * p8);
   const double p12 = 0.8928 + 0.1072 * (1 - std::exp(-0.42 * std::pow(fn / 20, 3.215)));

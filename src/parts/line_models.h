@@ -18,32 +18,34 @@ struct PartRecord;
 // and used by the per-frequency refresh. For a tline u_even is the w/h of the
 // synthesised strip; u_odd and gap_ratio are then unused.
 struct LineModelFields {
-  double model_z0 = 0;         // static impedance (cline: even mode)
+  double model_z0 = 0;  // static impedance (cline: even mode)
   double model_z0_odd = 0;
-  double model_z_inf = 0;      // impedance with the field wholly in the substrate
+  double model_z_inf = 0;  // impedance with the field wholly in the substrate
   double model_z_inf_odd = 0;
-  double model_eeff = 0;       // static effective permittivity (cline: even mode)
+  double model_eeff = 0;  // static effective permittivity (cline: even mode)
   double model_eeff_odd = 0;
-  double u_even = 0;           // thickness-corrected w/h of the even mode
-  double u_odd = 0;            // thickness-corrected w/h of the odd mode
-  double gap_ratio = 0;        // s/h
+  double u_even = 0;     // thickness-corrected w/h of the even mode
+  double u_odd = 0;      // thickness-corrected w/h of the odd mode
+  double gap_ratio = 0;  // s/h
 };
 
 // State shared by the models and the synthesis: side values of the last
 // evaluation and the settings of the part being read.
 struct ModelState {
-  double ms_last_eeff = 1;     // permittivity used by the last ms_z
-  double ms_model_z = 0;       // impedance found by the last microstrip_eeff
-  double kj_fh = 0;            // f*h/1e10 (GHz*cm) of the last kj_terms
+  double ms_last_eeff = 1;              // permittivity used by the last ms_z
+  double ms_model_z = 0;                // impedance found by the last microstrip_eeff
+  double kj_fh = 0;                     // f*h/1e10 (GHz*cm) of the last kj_terms
   bool pair_synthesis_running = false;  // cm_pair skips its losses and "!" fields
 
-  double resolution = 0.1;     // current resolution in mm (choose_part_resolution)
-  double synthesis_target = 0; // impedance last passed to synthesize_width
+  double resolution = 0.1;           // current resolution in mm (choose_part_resolution)
+  double synthesis_target = 0;       // impedance last passed to synthesize_width
   double min_width_ratio = 0.00015;  // smallest microstrip u tried
 };
 
 // The resolution in force for the part being read (and the device reader).
-inline double current_resolution(const ModelState& models) { return models.resolution; }
+inline double current_resolution(const ModelState& models) {
+  return models.resolution;
+}
 
 // fd in hertz.
 double design_frequency_hz(const Board& board);

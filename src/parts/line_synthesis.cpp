@@ -13,7 +13,7 @@ namespace mivo {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kMargin = 1.000025;      // range checks let a rounding slip through
+constexpr double kMargin = 1.000025;  // range checks let a rounding slip through
 constexpr double kManhattanResolution = 0.01;
 constexpr double kSmallestMicrostripRatio = 0.00015;
 constexpr int kMicrostripPairPasses = 250;
@@ -42,8 +42,8 @@ PairRatios zero_thickness_stripline_pair(const Board& board, double ze, double z
   const double log_ke = log_k_from_ratio(x_e);
   const double log_ko = log_k_from_ratio(x_o);
   // (1 - ko)/(1 - ke) from the complements: both are near 0 for wide strips.
-  const double spacing_k = std::exp((log_ke - log_ko) / 2) * k_from_ratio_complement(x_o) /
-                           k_from_ratio_complement(x_e);
+  const double spacing_k =
+      std::exp((log_ke - log_ko) / 2) * k_from_ratio_complement(x_o) / k_from_ratio_complement(x_e);
   return {2 / kPi * artanh_limited(std::exp((log_ke + log_ko) / 2)),
           2 / kPi * artanh_limited(spacing_k)};
 }
@@ -179,8 +179,7 @@ double microstrip_width(ModelState& models, const Board& board, double z) {
   return 0;
 }
 
-PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, double ze,
-                                     double zo) {
+PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, double ze, double zo) {
   const double b = board.h;
   const double r = models.resolution;
   double ce = 1;
@@ -201,8 +200,8 @@ PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, dou
 }
 
 PairRatios synthesize_microstrip_pair(ModelState& models, const Board& board,
-                                      MessageState& messages, ErrorState& errors,
-                                      PartRecord& part, double ze, double zo) {
+                                      MessageState& messages, ErrorState& errors, PartRecord& part,
+                                      double ze, double zo) {
   const double h = board.h;
   const double r = models.resolution;
   models.pair_synthesis_running = true;

@@ -28,7 +28,8 @@ struct ImpedanceRange {
 };
 
 // Range of a single line; a Manhattan part may be as wide as 100 h (microstrip)
-// or 25 h (stripline) whatever the board size. resolution is in mm.
+// or 25 h (stripline) whatever the board size. resolution is in mm. On
+// microstrip also sets models.min_width_ratio = max(resolution/h, 0.00015).
 ImpedanceRange line_impedance_range(ModelState& models, const Board& board, double resolution,
                                     bool manhattan_part);
 
@@ -61,8 +62,7 @@ double microstrip_width(ModelState& models, const Board& board, double z);
 // Width and spacing of a coupled stripline with even and odd impedances
 // ze > zo: Cohn's zero-thickness solution, corrected for metal thickness.
 // Stops early, without an error, when the strips fall below the resolution.
-PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, double ze,
-                                     double zo);
+PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, double ze, double zo);
 
 // Width and spacing of a coupled microstrip with even and odd impedances
 // ze > zo, at most 250 passes of the coupled-microstrip model. Fails with
@@ -70,7 +70,7 @@ PairRatios synthesize_stripline_pair(ModelState& models, const Board& board, dou
 // early, without an error, when the strips fall below the resolution. Leaves
 // the last trial impedances in part.z_value and part.z_value_2.
 PairRatios synthesize_microstrip_pair(ModelState& models, const Board& board,
-                                      MessageState& messages, ErrorState& errors,
-                                      PartRecord& part, double ze, double zo);
+                                      MessageState& messages, ErrorState& errors, PartRecord& part,
+                                      double ze, double zo);
 
 }  // namespace mivo

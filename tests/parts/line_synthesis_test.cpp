@@ -25,7 +25,9 @@ const std::string kU(1, kMicro);
 
 // What a reader holds while it synthesises one line.
 struct Synthesis {
-  explicit Synthesis(const Board& b) : board(b) { choose_part_resolution(models, board, messages, false); }
+  explicit Synthesis(const Board& b) : board(b) {
+    choose_part_resolution(models, board, messages, false);
+  }
 
   double width(char kind, double z, bool manhattan = false, bool sweep = false) {
     errors = ErrorState{};
@@ -107,9 +109,9 @@ TEST(SynthesizeWidth, RoundTripThroughTheModel) {
     Synthesis s(line_board(spec));
     const ImpedanceRange range = line_impedance_range(s.models, s.board, s.board.r, false);
     for (double z : impedances) {
-      SCOPED_TRACE(testing::Message() << "er " << spec.er << " h " << spec.h << " t " << spec.mt
-                                      << " fd " << spec.fd << spec.prefix << " stripline "
-                                      << spec.stripline << " Z " << z);
+      SCOPED_TRACE(testing::Message()
+                   << "er " << spec.er << " h " << spec.h << " t " << spec.mt << " fd " << spec.fd
+                   << spec.prefix << " stripline " << spec.stripline << " Z " << z);
       const double w = s.width('t', z);
       if (z < range.z_min || z > range.z_max) {
         EXPECT_TRUE(s.errors.parse_error);
@@ -147,14 +149,13 @@ TEST(SynthesizeWidth, RangeMarginOnBothSides) {
     int code;
   };
   const Case cases[] = {
-      {false, false, 1 - 2e-5, 0}, {false, false, 1 - 3e-5, 5},
-      {false, true, 1 + 2e-5, 0},  {false, true, 1 + 3e-5, 4},
-      {true, false, 1 - 2e-5, 0},  {true, false, 1 - 3e-5, 5},
+      {false, false, 1 - 2e-5, 0}, {false, false, 1 - 3e-5, 5}, {false, true, 1 + 2e-5, 0},
+      {false, true, 1 + 3e-5, 4},  {true, false, 1 - 2e-5, 0},  {true, false, 1 - 3e-5, 5},
       {true, true, 1 + 2e-5, 0},   {true, true, 1 + 3e-5, 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stripline " << c.stripline << " max " << c.at_max
-                                    << " factor " << c.factor);
+    SCOPED_TRACE(testing::Message()
+                 << "stripline " << c.stripline << " max " << c.at_max << " factor " << c.factor);
     Synthesis s(c.stripline ? default_stripline() : default_microstrip());
     const ImpedanceRange range = line_impedance_range(s.models, s.board, 0.1, false);
     const double limit = c.at_max ? range.z_max : range.z_min;
@@ -190,8 +191,8 @@ TEST(SynthesizeWidth, LimitTextsOfTheRangeMessages) {
       {true, 'x', 1000, 4, 4, "Max Zo 89.383 " + kO + " "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stripline " << c.stripline << " kind " << c.kind
-                                    << " Z " << c.z);
+    SCOPED_TRACE(testing::Message()
+                 << "stripline " << c.stripline << " kind " << c.kind << " Z " << c.z);
     Synthesis s(c.stripline ? default_stripline() : default_microstrip());
     s.width(c.kind, c.z);
     EXPECT_EQ(s.messages.message_code, c.code);
@@ -337,9 +338,9 @@ TEST(SynthesizeWidth, ExtremeBoardsEndWithAWidthOrAMessage) {
   const double impedances[] = {1, 50, 500};
   for (const LineBoardSpec& spec : boards) {
     for (double z : impedances) {
-      SCOPED_TRACE(testing::Message() << "er " << spec.er << " h " << spec.h << " t " << spec.mt
-                                      << " fd " << spec.fd << spec.prefix << " stripline "
-                                      << spec.stripline << " Z " << z);
+      SCOPED_TRACE(testing::Message()
+                   << "er " << spec.er << " h " << spec.h << " t " << spec.mt << " fd " << spec.fd
+                   << spec.prefix << " stripline " << spec.stripline << " Z " << z);
       Synthesis s(line_board(spec));
       s.messages.message_lines = {};
       const double w = s.width('t', z);
@@ -379,13 +380,12 @@ TEST(StriplinePair, RoundTripThroughCohnsModel) {
     double er, mt, ze, zo;
   };
   const Case cases[] = {
-      {4.8, 0.035, 70, 35},   {4.8, 0.035, 55, 45.5}, {4.8, 0.035, 50.5, 49.6},
-      {4.8, 0.0017, 70, 35},  {2.2, 0.035, 70, 35},   {2.2, 0.5, 55, 45.5},
-      {10, 0.035, 30, 15},    {10, 0.0017, 100, 25},
+      {4.8, 0.035, 70, 35}, {4.8, 0.035, 55, 45.5}, {4.8, 0.035, 50.5, 49.6}, {4.8, 0.0017, 70, 35},
+      {2.2, 0.035, 70, 35}, {2.2, 0.5, 55, 45.5},   {10, 0.035, 30, 15},      {10, 0.0017, 100, 25},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "er " << c.er << " t " << c.mt << " Ze " << c.ze
-                                    << " Zo " << c.zo);
+    SCOPED_TRACE(testing::Message()
+                 << "er " << c.er << " t " << c.mt << " Ze " << c.ze << " Zo " << c.zo);
     Synthesis s(line_board({.er = c.er, .mt = c.mt, .stripline = true}));
     const PairRatios ratios = synthesize_stripline_pair(s.models, s.board, c.ze, c.zo);
     const CoupledStripline pair = cs_pair(s.board, ratios.w_over_h, ratios.s_over_h);
@@ -421,12 +421,12 @@ TEST(MicrostripPair, RoundTripThroughTheCoupledModel) {
     double er, h, ze, zo;
   };
   const Case cases[] = {
-      {4.8, 1.6, 70, 35},  {4.8, 1.6, 60, 42},     {4.8, 1.6, 52, 48},   {4.8, 1.6, 180, 170},
-      {2.2, 1.6, 70, 35},  {2.2, 0.25, 55, 45.5},  {10, 0.25, 70, 35},   {10, 1.6, 50.5, 49.6},
+      {4.8, 1.6, 70, 35}, {4.8, 1.6, 60, 42},    {4.8, 1.6, 52, 48}, {4.8, 1.6, 180, 170},
+      {2.2, 1.6, 70, 35}, {2.2, 0.25, 55, 45.5}, {10, 0.25, 70, 35}, {10, 1.6, 50.5, 49.6},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "er " << c.er << " h " << c.h << " Ze " << c.ze << " Zo "
-                                    << c.zo);
+    SCOPED_TRACE(testing::Message()
+                 << "er " << c.er << " h " << c.h << " Ze " << c.ze << " Zo " << c.zo);
     Synthesis s(line_board({.er = c.er, .h = c.h}));
     PartRecord part;
     const PairRatios ratios =
@@ -488,8 +488,7 @@ TEST(Resolution, ManhattanPartsUseTenMicrometres) {
     double resolution;
     std::string text;
   };
-  const Case cases[] = {{true, 0.01, "> 10.000 " + kU + "m"},
-                        {false, 0.1, "> 100.00 " + kU + "m"}};
+  const Case cases[] = {{true, 0.01, "> 10.000 " + kU + "m"}, {false, 0.1, "> 100.00 " + kU + "m"}};
   const Board board = default_microstrip();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manhattan);

@@ -58,7 +58,7 @@ struct LineBoardSpec {
   double er = 4.8;
   double h = 1.6;
   double mt = 0.035;
-  double fd = 1;           // in units of prefix
+  double fd = 1;  // in units of prefix
   char prefix = 'G';
   bool stripline = false;
 };
