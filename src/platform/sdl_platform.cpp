@@ -160,10 +160,6 @@ bool is_extended(SDL_Scancode code) {
          (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_PERIOD);
 }
 
-bool is_keypad(SDL_Scancode code) {
-  return code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_PERIOD;
-}
-
 class SdlKeyboard final : public Keyboard {
  public:
   explicit SdlKeyboard(std::shared_ptr<SdlWindow> window) : sdl_(std::move(window)) {}
@@ -208,7 +204,18 @@ class SdlKeyboard final : public Keyboard {
     }
   }
 
+  // A key taken here as a key code (extended, Alt or Ctrl combinations, the
+  // keypad) must not also arrive as text: the text event that may follow it
+  // is dropped. The modifier state is the key event's own, not the state when
+  // the queue is read, which may already differ.
   void handle_key(const SDL_Keysym& keysym) {
+    const SDL_Scancode code = keysym.scancode;
+    if (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) return;  // modifiers alone
+    swallow_text_ = take_key(keysym);
+  }
+
+  // Returns true when the key was taken (as a key code or a window command).
+  bool take_key(const SDL_Keysym& keysym) {
     const SDL_Scancode code = keysym.scancode;
     const Uint16 mods = keysym.mod;
     const bool shift = (mods & KMOD_SHIFT) != 0;
@@ -216,45 +223,48 @@ class SdlKeyboard final : public Keyboard {
     const bool alt = (mods & KMOD_LALT) != 0;
     if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
       sdl_->toggle_full_screen();
-      return;
+      return true;
     }
     if (ctrl && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_SCROLLLOCK ||
                  keysym.sym == SDLK_CANCEL)) {
       queue_.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, {}});
-      return;
+      return true;
     }
     const int scan = set1_scan_code(code);
-    if (is_keypad(code) && (mods & KMOD_NUM) != 0) swallow_text_ = true;
     switch (code) {
-      case SDL_SCANCODE_ESCAPE: push(RawKey{key::kEsc, scan, shift, ctrl, alt}); return;
+      case SDL_SCANCODE_ESCAPE: push(RawKey{key::kEsc, scan, shift, ctrl, alt}); return true;
       case SDL_SCANCODE_RETURN:
-      case SDL_SCANCODE_KP_ENTER: push(RawKey{key::kEnter, scan, shift, ctrl, alt}); return;
-      case SDL_SCANCODE_BACKSPACE: push(RawKey{key::kBackspace, scan, shift, ctrl, alt}); return;
-      case SDL_SCANCODE_TAB: push(RawKey{key::kTab, scan, shift, ctrl, alt}); return;
+      case SDL_SCANCODE_KP_ENTER: push(RawKey{key::kEnter, scan, shift, ctrl, alt}); return true;
+      case SDL_SCANCODE_BACKSPACE:
+        push(RawKey{key::kBackspace, scan, shift, ctrl, alt});
+        return true;
+      case SDL_SCANCODE_TAB: push(RawKey{key::kTab, scan, shift, ctrl, alt}); return true;
       default: break;
     }
     if (is_extended(code)) {
       if (scan != 0) push(RawKey{0, scan, shift, ctrl, alt});
-      return;
+      return true;
     }
     if (alt && scan != 0) {
       push(RawKey{0, scan, shift, ctrl, true});
-      return;
+      return true;
     }
     if (ctrl && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
       push(RawKey{static_cast<int>(keysym.sym - SDLK_a + 1), scan, shift, true, false});
-      return;
+      return true;
     }
-    if (ctrl && code == SDL_SCANCODE_LEFTBRACKET) push(RawKey{key::kEsc, scan, shift, true, false});
+    if (ctrl && code == SDL_SCANCODE_LEFTBRACKET) {
+      push(RawKey{key::kEsc, scan, shift, true, false});
+      return true;
+    }
+    return ctrl || alt;
   }
 
   void handle_text(const char* text) {
-    const Uint16 mods = SDL_GetModState();
     if (swallow_text_) {
       swallow_text_ = false;
       return;
     }
-    if ((mods & (KMOD_CTRL | KMOD_LALT)) != 0) return;
     const std::string_view utf8(text);
     std::size_t pos = 0;
     while (pos < utf8.size()) {
