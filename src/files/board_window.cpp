@@ -59,10 +59,11 @@ void draw_board_lines(Program& program) {
 bool check_lines(Program& program) {
   BoardWindowState& window = program.board_window;
   restore_message_area(program);
-  if (check_board_lines(program.board, window, program.messages)) {
-    write_board_line(program, window.edit_row);  // the line as it now reads
-    return true;
-  }
+  const bool accepted = check_board_lines(program.board, window, program.messages);
+  // The row being left shows the line as it now reads, also when a later
+  // line is the one at fault.
+  write_board_line(program, window.edit_row);
+  if (accepted) return true;
   if (window.error_row >= kFirstRow && window.error_row <= kLastRow) {
     window.edit_row = window.error_row;
     window.edit_column = std::clamp(window.error_column, kFirstColumn, kLastColumn);
@@ -109,8 +110,7 @@ void move_down(Program& program, bool wrap) {
 // Edits the current line with one key; returns false for keys it does not know.
 bool edit_line(Program& program, int key) {
   BoardWindowState& window = program.board_window;
-  std::string& line =
-      program.board.board_line[parameter_of_row(window, window.edit_row)];
+  std::string& line = program.board.board_line[parameter_of_row(window, window.edit_row)];
   const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based
   auto remove_at = [&line](std::size_t at) {
     if (at < line.size()) line.erase(at, 1);
@@ -124,7 +124,9 @@ bool edit_line(Program& program, int key) {
     return true;
   }
   switch (key) {
-    case key::kIns: program.screen.insert_mode = !program.screen.insert_mode; return true;
+    case key::kIns:
+      program.screen.insert_mode = !program.screen.insert_mode;
+      return true;
     case key::kBackspace:
       if (window.edit_column <= kFirstColumn) return true;
       --window.edit_column;
@@ -137,19 +139,21 @@ bool edit_line(Program& program, int key) {
       return true;
     case key::kHome: {
       const std::size_t start = line.find_first_not_of(' ', 2);
-      window.edit_column = start == std::string::npos ? kFirstColumn
-                                                      : static_cast<int>(start) + 2;
+      window.edit_column = start == std::string::npos ? kFirstColumn : static_cast<int>(start) + 2;
       window.edit_column = std::clamp(window.edit_column, kFirstColumn, kLastColumn);
       return true;
     }
-    case key::kEnd: window.edit_column = end_column(program); return true;
+    case key::kEnd:
+      window.edit_column = end_column(program);
+      return true;
     case key::kLeft:
       if (window.edit_column > kFirstColumn) --window.edit_column;
       return true;
     case key::kRight:
       if (window.edit_column < kLastColumn) ++window.edit_column;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -159,11 +163,22 @@ bool may_leave(Program& program) {
   if (!check_lines(program)) return false;
   BoardWindowState& window = program.board_window;
   if (!window.board_changed) return true;
+  MessageState& messages = program.messages;
+  messages.message_code = 0;
+  messages.message_lines = {};
   recompute_board(program);
-  PartsContext context{program.parts, program.board, program.messages, program.errors,
-                       program.models, false};
+  if (messages.message_code != 0) {
+    // The connector lines (of impedance zd) cannot be made on this board.
+    load_coded_message(messages, ' ');
+    show_message(program);
+    return false;
+  }
+  PartsContext context{program.parts,  program.board,  messages,
+                       program.errors, program.models, false};
   program.parts.parse_mode = true;
   if (!parse_parts_list(context)) {
+    // The fault lies in the board, not at a place in the part's line.
+    program.errors.error_column_valid = false;
     show_message(program);
     return false;
   }
@@ -195,6 +210,7 @@ void run_board_window(Program& program) {
     window.error = false;
     blink_cursor(program, window.edit_column, window.edit_row, 7);
     const int key = wait_key(program);
+    if (key == 0) continue;  // a key without a code is ignored
     if (key != key::kEsc) restore_message_area(program);
 
     bool leave = false;

@@ -1,6 +1,7 @@
 #include "parts/parts_window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -36,7 +37,9 @@ bool is_part_character(int key) {
   return std::isalnum(key) != 0 || kAccepted.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
-int row_of(int part) { return kFirstRow + part; }
+int row_of(int part) {
+  return kFirstRow + part;
+}
 
 // The last part the current view can reach with the cursor.
 int last_reachable(const ScreenState& screen) {
@@ -45,8 +48,9 @@ int last_reachable(const ScreenState& screen) {
 }
 
 PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts, program.board, program.messages, program.errors,
-                      program.models, program.screen.current_window == kPartsWindow};
+  return PartsContext{program.parts,    program.board,
+                      program.messages, program.errors,
+                      program.models,   program.screen.current_window == kPartsWindow};
 }
 
 void write_part_line(Program& program, int part) {
@@ -59,9 +63,12 @@ void write_part_line(Program& program, int part) {
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
-  const int length = static_cast<int>(program.parts.parts[static_cast<std::size_t>(part)].text.size());
+  const int length =
+      static_cast<int>(program.parts.parts[static_cast<std::size_t>(part)].text.size());
   window.cursor_index = std::clamp(index, kFirstEditable, std::max(kFirstEditable, length));
   program.screen.parts_cursor_row = row_of(part);
+  // The current line is the part that messages of this window concern.
+  program.errors.error_part = part;
 }
 
 void show_error(Program& program) {
@@ -83,13 +90,9 @@ void toggle_extended_view(Program& program) {
   if (screen.long_parts_list) set_current(program, 0, kFirstEditable);
   screen.long_parts_list = !screen.long_parts_list;
   screen.key_help_shown = false;
+  // The extended window, or the BOARD window under the normal one.
   force_restore(program);
-  if (!screen.long_parts_list) {
-    draw_parts_window(program, false);
-    clear_cells(program, 0, 0, 21, 23, 29);
-    draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);
-    restore_message_area(program);
-  }
+  if (!screen.long_parts_list) draw_parts_window(program, false);
 }
 
 void toggle_parts_help(Program& program) {
@@ -115,6 +118,8 @@ void edit_comment(Program& program) {
 // F1..F4: the list must read before the window is left.
 bool may_leave(Program& program) {
   restore_message_area(program);
+  program.messages.message_code = 0;
+  program.messages.message_lines = {};
   program.parts.parse_mode = true;
   PartsContext context = parts_context(program);
   if (parse_parts_list(context)) return true;
@@ -132,6 +137,11 @@ void show_part_readout(Program& program, int part_index) {
   PartsList& list = program.parts;
   list.parse_mode = true;
   program.errors.parse_error = false;
+  // Only what this read reports is shown, and "Dispersion!" compares with
+  // the impedance this read asked the synthesis for (none for a bare "?").
+  program.messages.message_code = 0;
+  program.messages.message_lines = {};
+  program.models.synthesis_target = 0;
   part.changed = true;
   release_sweep_if(list, part_index);
   part.type_letter = type_letter(part);
@@ -141,9 +151,15 @@ void show_part_readout(Program& program, int part_index) {
   bool read = false;
   switch (part.type_letter) {
     case 't':
-    case 'q': read = read_line_part(context, part_index); break;
-    case 'c': read = read_cline_part(context, part_index); break;
-    default: beep(program); return;
+    case 'q':
+      read = read_line_part(context, part_index);
+      break;
+    case 'c':
+      read = read_cline_part(context, part_index);
+      break;
+    default:
+      beep(program);
+      return;
   }
   if (!read) {
     part.valid = false;
@@ -164,7 +180,8 @@ void show_part_readout(Program& program, int part_index) {
       }
       lines[0] = readout_line(" Ze: ", part.z_value, 1);
       lines[1] = readout_line(" Zo: ", part.z_value_2, 1);
-      lines[2] = readout_line("l : ", std::sqrt(epsilon) * part.line_length * 360 / board.wavelength_fd, 17);
+      lines[2] = readout_line(
+          "l : ", std::sqrt(epsilon) * part.line_length * 360 / board.wavelength_fd, 17);
     } else {
       lines[0] = readout_line("l : ", part.length, 8);
       lines[1] = readout_line("w : ", part.width, 8);
@@ -210,22 +227,23 @@ void run_parts_window(Program& program) {
     PartRecord& part = program.parts.parts[static_cast<std::size_t>(window.current)];
     // During a replay the window acts on the key that brought it here.
     int key = screen.last_key;
-    const bool replayed_key = !program.interactive && ((key >= key::kF1 && key <= key::kF4) ||
-                                                       key == key::kEsc);
+    const bool replayed_key =
+        !program.interactive && ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
       key = wait_key(program);
+      if (key == 0) continue;  // a key without a code is ignored
     }
 
     bool leave = false;
     const bool typed = is_part_character(key);
-    const bool edit_key = typed || key == key::kBackspace || key == key::kIns ||
-                          key == key::kDel || key == key::kHome || key == key::kEnd ||
-                          key == key::kLeft || key == key::kRight;
+    const bool edit_key = typed || key == key::kBackspace || key == key::kIns || key == key::kDel ||
+                          key == key::kHome || key == key::kEnd || key == key::kLeft ||
+                          key == key::kRight;
     if (edit_key) {
       const LineEditLimits limits{21, kFirstEditable, kFirstEditable};
-      const LineEditResult result = edit_line_text(part.text, window.cursor_index, key, typed,
-                                                   screen.insert_mode, limits);
+      const LineEditResult result =
+          edit_line_text(part.text, window.cursor_index, key, typed, screen.insert_mode, limits);
       if (result.changed) {
         part.changed = true;
         program.files.circuit_changed = true;
@@ -240,6 +258,7 @@ void run_parts_window(Program& program) {
     }
     switch (key) {
       case key::kEnter: {
+        restore_message_area(program);  // the box must not cover the new line
         const int next = window.current >= last_reachable(screen) ? 0 : window.current + 1;
         set_current(program, next, kFirstEditable);
         break;
@@ -256,10 +275,20 @@ void run_parts_window(Program& program) {
         break;
       }
       case '=':
-      case kCtrlD:
         restore_message_area(program);
         show_part_readout(program, window.current);
         break;
+      case kCtrlD: {
+        // The device read-out; other parts have none under this key.
+        const char letter = type_letter(part);
+        if (letter != 'd' && letter != 'i') {
+          beep(program);
+          break;
+        }
+        restore_message_area(program);
+        show_part_readout(program, window.current);
+        break;
+      }
       case key::kF10:
         restore_message_area(program);
         toggle_parts_help(program);
@@ -296,7 +325,7 @@ void run_parts_window(Program& program) {
         beep(program);
         break;
       default:
-        if (key != key::kEsc) restore_message_area(program);
+        restore_message_area(program);
         if (!handle_common_key(program, key, leave)) beep(program);
         break;
     }

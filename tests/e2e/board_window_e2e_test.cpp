@@ -55,8 +55,7 @@ TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
       // h: 1.6 with a lone m is metres, 1600 mm.
       {"h 1.6 m", "{Down}{Down}{Down}{Home}1.6{Del}{Del}{End}{Bksp}{Enter}", 26, "h       1.6  m"},
       {"fd 2.4 GHz", "{Down}{Home}2.4{Enter}", 24, "fd    2.400 GHz"},
-      {"fd 2400 MHz", "{Down}{Home}2400 M{Del}{Enter}", 24,
-       "fd     2400 MHz"},
+      {"fd 2400 MHz", "{Down}{Home}2400 M{Del}{Enter}", 24, "fd     2400 MHz"},
       {"fd 5 Hz", "{Down}{Home}5{Del}{Del}{Del}{Del}{Right}{Del}{Enter}", 24, "fd        5  Hz"},
   };
   for (const Case& c : cases) {
@@ -86,20 +85,136 @@ TEST(BoardWindow, BadValueIsReportedWithTheKey) {
 TEST(BoardWindow, CursorStandsOnTheFaultAfterACheck) {
   // After the check the cursor is on the second point of "1..00": typing 5
   // over it shows where it stood.
-  const RunResult run =
-      run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Enter}5"});
+  const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Enter}5"});
   EXPECT_EQ(board_row(run, 26), "h     1.500 mm");
 }
 
 TEST(BoardWindow, ABoardOnWhichAPartNoLongerReadsCannotBeLeft) {
-  // A 10 mm resolution leaves no room for a 50 ohm line.
+  // A 140 ohm line is 0.12 mm wide on the default board (the 50 ohm
+  // connector lines 2.8 mm): a 0.2 mm resolution leaves the part, and only
+  // the part, without room.
   const RunResult run = run_mivo(
-      {.keys = "xt 50\u03A9 90\u00B0{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Home}10.00{F1}",
+      {.keys = "xt 140\u03A9 90\u00B0{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Home}0.2{F1}",
        .screenshot = true});
   EXPECT_NE(run.row(12).find("Impedance too big"), std::string::npos) << run.dump;
-  EXPECT_NE(run.row(13).find("Width < 10.000 mm"), std::string::npos) << run.dump;
+  EXPECT_NE(run.row(13).find("Width < 0.2000 mm"), std::string::npos) << run.dump;
   const auto screen = read_screenshot(run.screenshot);
   EXPECT_GT(pixels_in_cell(screen, 8, 22, kWhite), 0);  // F4 still active
+}
+
+TEST(BoardWindow, ABoardThatCannotCarryItsConnectorLinesCannotBeLeft) {
+  // Typing 500 over the start of zd gives 500000 ohms: no microstrip on
+  // this board is that narrow, so the connector lines cannot be made. The
+  // window says so and stays, with no part in the list to blame.
+  const std::string too_big = "x{F4}{Home}500";
+  const RunResult run = run_mivo({.keys = too_big + "{F1}", .screenshot = true});
+  EXPECT_EQ(board_row(run, 23), "zd   500000  \u03A9");
+  EXPECT_NE(run.row(12).find("Impedance too big"), std::string::npos) << run.dump;
+  EXPECT_NE(run.row(13).find("Width < 100.00 \u00B5m"), std::string::npos) << run.dump;
+  EXPECT_EQ(run.beeps, 1);
+  const auto screen = read_screenshot(run.screenshot);
+  EXPECT_GT(pixels_in_cell(screen, 8, 22, kWhite), 0);  // F4 still active
+
+  // Put back to 50 ohms, the board is left; the refusal leaves nothing
+  // pending that a later message of another window would show instead of
+  // its own.
+  const RunResult mended = run_mivo({.keys = too_big + "{F1}{Home}50.0{F3}t=", .screenshot = true});
+  EXPECT_NE(mended.dump.find("Number is missing"), std::string::npos) << mended.dump;
+  EXPECT_EQ(mended.dump.find("Impedance too big"), std::string::npos) << mended.dump;
+  const auto parts = read_screenshot(mended.screenshot);
+  EXPECT_GT(pixels_in_cell(parts, 8, 11, kWhite), 0);  // F3 active
+}
+
+TEST(BoardWindow, CursorKeys) {
+  // The zd line is "zd   50.000  \u03A9": its value starts in column 7 and
+  // its end column is 16, just after the unit; column 5 is the first a
+  // character may go in.
+  struct Case {
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"{Home}7", "zd   70.000  \u03A9"},
+      {"{End}7", "zd   50.000  \u03A97"},
+      {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}7",
+       "zd   50.000  \u03A97"},  // Right stops at the end column
+      {"{Home}{Left}{Left}{Left}{Left}{Left}7", "zd 7 50.000  \u03A9"},
+      {"{Home}{Left}{Left}{Bksp}{Bksp}7", "zd 7 50.000  \u03A9"},  // nothing left of 5
+      {"{Home}{Ins}7", "zd   750.000  \u03A9"},
+      {"{Home}{Del}", "zd   0.000  \u03A9"},
+      {"{Home}{Right}{Bksp}", "zd   0.000  \u03A9"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
+    EXPECT_EQ(board_row(run, 23), c.shown) << c.keys;
+    EXPECT_EQ(run.beeps, 0) << c.keys;
+  }
+}
+
+TEST(BoardWindow, AFailedCheckKeepsTheCursorAndTheNextMoveGoesOn) {
+  // The Up that finds h wrong stays on h (cursor on the second point); the
+  // check ran, so the next Up moves on to er, column 10: its 8.
+  const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Up}{Up}5"});
+  EXPECT_EQ(board_row(run, 26), "h     1..00 mm");
+  EXPECT_EQ(board_row(run, 25), "er    4.500");
+  EXPECT_EQ(run.beeps, 1);  // the message only
+}
+
+TEST(BoardWindow, TheLineLeftShowsWhatItNowReads) {
+  // s is left wrong; then zd loses the blank before its unit, which reads
+  // and is rebuilt with it. The check that then stops at s must still show
+  // zd as it was rebuilt.
+  const RunResult run = run_mivo(
+      {.keys = "x{F4}{Down}{Down}{Down}{Down}{Home}{Right}.{Down}{Up}{Up}{Up}{Up}{End}{Left}"
+               "{Bksp}{Down}"});
+  EXPECT_NE(run.row(14).find("in s  "), std::string::npos) << run.dump;
+  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(board_row(run, 27), "s   1.0.000 mm");
+}
+
+TEST(BoardWindow, UpScrollsBackAndBeepsAtTheFirstParameter) {
+  const RunResult run =
+      run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Up}{Up}{Up}{Up}{Up}"});
+  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(board_row(run, 28), "c    75.000 mm");
+  EXPECT_EQ(run.beeps, 0);
+  const RunResult beeped =
+      run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Up}{Up}{Up}{Up}{Up}{Up}"});
+  EXPECT_EQ(beeped.beeps, 1);
+}
+
+TEST(BoardWindow, LeavingRedrawsThePartsWindowItCovered) {
+  // With the extended parts view the PARTS window runs down to row 30 again.
+  const RunResult extended = run_mivo({.keys = "x{Tab}{F4}{F1}"});
+  EXPECT_EQ(board_row(extended, 22), "k");
+  EXPECT_EQ(board_row(extended, 29), "r");
+  EXPECT_EQ(extended.dump.find("F4 : BOARD"), std::string::npos) << extended.dump;
+  // The board's key help stood over the normal PARTS window.
+  const RunResult help = run_mivo({.keys = "x{F4}{F10}{F1}"});
+  EXPECT_EQ(help.dump.find("BOARD HELP"), std::string::npos) << help.dump;
+  EXPECT_EQ(board_row(help, 12), "a");
+  EXPECT_EQ(board_row(help, 20), "i");
+}
+
+TEST(BoardWindow, KeysWithoutMeaning) {
+  struct Case {
+    const char* keys;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"{Ctrl+[}", 0},  // no key code at all: ignored
+      {"x", 1},         // not a character of a board line
+      {"{PgDn}", 1},
+      {"{F4}", 0},  // already here
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
+    EXPECT_EQ(run.beeps, c.beeps) << c.keys;
+    EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9") << c.keys;
+  }
+  // A resumed exit continues the window: the next key edits zd.
+  const RunResult resumed = run_mivo({.keys = "x{F4}{Esc}x{Home}7"});
+  EXPECT_EQ(board_row(resumed, 23), "zd   70.000  \u03A9");
 }
 
 TEST(BoardWindow, TabCyclesTheBoardType) {

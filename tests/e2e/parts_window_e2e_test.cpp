@@ -48,8 +48,13 @@ TEST(PartsWindow, ReadoutRowsPerPartType) {
       // cline: length, width and the gap between the strips.
       {"xc 61.11\u03A9 40.91\u03A9 90\u00B0=", "l : 40.130 mm", "w : 2.6251 mm", "s : 0.8545 mm"},
       // At 30 GHz the static impedance of the width found at fd is 10 % low.
-      {"x{F4}{Down}{Home}30.00{F3}t 50\u03A9 90\u00B0 !=", " Z : 45.094 \u03A9", " l : 90.000\u00B0",
-       "Dispersion!"},
+      {"x{F4}{Down}{Home}30.00{F3}t 50\u03A9 90\u00B0 !=", " Z : 45.094 \u03A9",
+       " l : 90.000\u00B0", "Dispersion!"},
+      // A swept impedance is a Manhattan part, 0.1 s long and 0.05 s wide:
+      // no width was synthesised, so the 50 ohms asked for by the line read
+      // before it are no reason for "Dispersion!".
+      {"xt 50\u03A9 90\u00B0={Enter}t ?\u03A9 90\u00B0=", "l : 10.000 mm", "w : 5.0000 mm",
+       "mt: 35.000 \u00B5m"},
   };
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = c.keys});
@@ -60,6 +65,30 @@ TEST(PartsWindow, ReadoutRowsPerPartType) {
   }
   // Lumped parts, transformers and attenuators have no read-out: a beep.
   EXPECT_EQ(run_mivo({.keys = "xl 10nH="}).beeps, 1);
+  // Ctrl+D is the read-out of device parts only: a line beeps and shows none.
+  const RunResult device_key = run_mivo({.keys = "xt 50\u03A9 90\u00B0{Ctrl+D}"});
+  EXPECT_EQ(device_key.beeps, 1);
+  EXPECT_FALSE(contains(device_key.dump, "l : ")) << device_key.dump;
+}
+
+TEST(PartsWindow, MessageBoxKeepsClearOfTheCurrentLine) {
+  std::string to_m = "x{Tab}";
+  for (int i = 0; i < 12; ++i) to_m += "{Down}";
+  // The read-out of part n stands in rows 11 to 15, that of m in 26 to 30.
+  const RunResult n = run_mivo({.keys = to_m + "{Down}t 50\u03A9 90\u00B0="});
+  EXPECT_TRUE(contains(n.row(12), "l : ")) << n.dump;
+  EXPECT_EQ(left_row(n, 25), "n t 50\u03A9 90\u00B0");
+  const RunResult m = run_mivo({.keys = to_m + "t 50\u03A9 90\u00B0="});
+  EXPECT_TRUE(contains(m.row(27), "l : ")) << m.dump;
+  // Enter moves the current line under the box: the box goes.
+  const RunResult entered = run_mivo({.keys = to_m + "t 50\u03A9 90\u00B0={Enter}{Enter}"});
+  EXPECT_EQ(left_row(entered, 26), "o");
+  EXPECT_EQ(left_row(entered, 29), "r");
+  // A message that is not about a part follows the current line, not the
+  // part of the last read-out: back on m, the exit question stands low.
+  const RunResult exit = run_mivo({.keys = to_m + "{Down}t 50\u03A9 90\u00B0={Up}{Esc}"});
+  EXPECT_TRUE(contains(exit.row(27), "Exit? Type Esc to")) << exit.dump;
+  EXPECT_EQ(left_row(exit, 12), "a");
 }
 
 TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
@@ -81,11 +110,11 @@ TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
 
 TEST(PartsWindow, EnterWrapsAndDownBeepsAtTheLastLine) {
   const RunResult enter = run_mivo({.keys = "x{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
-                                             "{Enter}{Enter}A"});
+                                            "{Enter}{Enter}A"});
   EXPECT_EQ(left_row(enter, 12), "a A");  // nine Enters from a come back to a
   EXPECT_EQ(enter.beeps, 0);
   const RunResult down = run_mivo({.keys = "x{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
-                                            "{Down}I"});
+                                           "{Down}I"});
   EXPECT_EQ(down.beeps, 1);
   EXPECT_EQ(left_row(down, 20), "i I");
   const RunResult up = run_mivo({.keys = "x{Up}"});
@@ -109,9 +138,76 @@ TEST(PartsWindow, ExtendedViewShowsPartsJtoR) {
   for (int i = 0; i < 18; ++i) keys += "{Enter}";
   keys += "Z";
   EXPECT_EQ(left_row(run_mivo({.keys = keys}), 12), "a Z");
-  // Tab again: the normal view with the BOARD window below.
+  // Tab again: the normal view with the BOARD window below, lines and all.
   const RunResult back = run_mivo({.keys = "x{Tab}{Tab}"});
   EXPECT_TRUE(contains(back.dump, "F4 : BOARD"));
+  EXPECT_EQ(left_row(back, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_row(back, 28), "c    75.000 mm");
+  EXPECT_EQ(left_row(back, 29), "Tab  Microstrip");
+  EXPECT_TRUE(back.row(21).starts_with("\u2558"));  // the normal frame ends at row 21
+}
+
+TEST(PartsWindow, KeyHelpInTheExtendedView) {
+  std::string to_j = "x{Tab}{F10}";
+  for (int i = 0; i < 9; ++i) to_j += "{Down}";
+  // The help box covers k to r: j is the last line, Down beeps, Enter wraps.
+  const RunResult down = run_mivo({.keys = to_j + "{Down}J"});
+  EXPECT_EQ(down.beeps, 1);
+  EXPECT_EQ(left_row(down, 21), "j J");
+  EXPECT_TRUE(contains(down.row(22), "PARTS HELP"));
+  EXPECT_EQ(left_row(run_mivo({.keys = to_j + "{Enter}A"}), 12), "a A");
+  // Opening the help while on p makes a the current line.
+  std::string to_p = "x{Tab}";
+  for (int i = 0; i < 15; ++i) to_p += "{Down}";
+  const RunResult opened = run_mivo({.keys = to_p + "{F10}Z"});
+  EXPECT_EQ(left_row(opened, 12), "a Z");
+  EXPECT_TRUE(contains(opened.row(22), "PARTS HELP"));  // over k to r
+  // Closing it shows the extended window again.
+  const RunResult closed = run_mivo({.keys = to_p + "{F10}{F10}"});
+  EXPECT_EQ(left_row(closed, 29), "r");
+  // An exit that is not confirmed resumes with the help open.
+  const RunResult resumed = run_mivo({.keys = "x{F10}{Esc}x"});
+  EXPECT_TRUE(contains(resumed.row(22), "PARTS HELP")) << resumed.dump;
+}
+
+TEST(PartsWindow, CursorIndexBetweenLines) {
+  struct Case {
+    const char* keys;
+    int row;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // Index 11 after the typing is cut to b's empty description.
+      {"xt 50\u03A9 90\u00B0{Down}Z", 13, "b Z"},
+      // Index 11 is cut to the end of a's text, 7 characters long.
+      {"xt 50\u03A9{Down}t 50\u03A9 90\u00B0{Up}Z", 12, "a t 50\u03A9Z"},
+      {"xt 50\u03A9 90\u00B0{Home}Z", 12, "a Z 50\u03A9 90\u00B0"},
+      {"xt 50\u03A9{Left}{Left}{Left}{Left}{Left}{Left}Z", 12, "a Z 50\u03A9"},
+      {"xt 50\u03A9{Home}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Z", 12, "a t 50\u03A9Z"},
+      {"xt 50\u03A9{Home}{Ins}Z", 12, "a Zt 50\u03A9"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = c.keys});
+    EXPECT_EQ(left_row(run, c.row), c.shown) << c.keys;
+    EXPECT_EQ(run.beeps, 0) << c.keys;
+  }
+}
+
+TEST(PartsWindow, LeavingReadsTheListAndEscDoesNot) {
+  // The failing part c becomes the current line, cursor at its description.
+  const RunResult failed = run_mivo({.keys = "x{Down}{Down}t 50\u03A9 90{Up}{Up}{F1}Z"});
+  EXPECT_EQ(left_row(failed, 14), "c Z 50\u03A9 90");
+  EXPECT_EQ(left_row(failed, 12), "a");
+  // Esc leaves without reading: no message, and the program ends.
+  const RunResult quit = run_mivo({.keys = "xt 50\u03A9 90{Esc}{Esc}x"});
+  EXPECT_EQ(quit.status, 0);
+  EXPECT_FALSE(contains(quit.err + quit.out, "Invalid")) << quit.err;
+}
+
+TEST(PartsWindow, AKeyWithoutCodeIsIgnored) {
+  const RunResult run = run_mivo({.keys = "xt{Ctrl+[}5"});
+  EXPECT_EQ(run.beeps, 0);
+  EXPECT_EQ(left_row(run, 12), "a t5");
 }
 
 TEST(PartsWindow, LineTooLong) {
