@@ -214,8 +214,8 @@ void run_board_window(Program& program) {
     if (key != key::kEsc) restore_message_area(program);
 
     bool leave = false;
-    if (edit_line(program, key)) {
-      // handled above
+    if (key == key::kF4 || edit_line(program, key)) {
+      // an edit, or F4: the window stays as it is
     } else if (key == key::kUp) {
       move_up(program);
     } else if (key == key::kDown || key == key::kEnter) {
@@ -224,8 +224,6 @@ void run_board_window(Program& program) {
       toggle_board_type(program.board, window);
       program.files.circuit_changed = true;
       write_type_text(program);
-    } else if (key == key::kF4) {
-      // already here
     } else if (key >= key::kF1 && key <= key::kF3) {
       leave = may_leave(program);
     } else if (!handle_common_key(program, key, leave)) {
