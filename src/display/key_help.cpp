@@ -66,7 +66,7 @@ void show_key_help(Program& program) {
   const int window = program.screen.current_window;
   if (window == kBoardWindow) {
     draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
-    const int first = std::min(program.board_window.scroll_offset, 6);
+    const int first = std::clamp(program.board_window.scroll_offset, 0, 6);
     for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
     write_text(program, 2, 20, 7, kBoardHelp[14]);
     return;
@@ -90,13 +90,18 @@ void show_key_help(Program& program) {
 
 void toggle_key_help(Program& program) {
   ScreenState& screen = program.screen;
-  screen.key_help_shown = !screen.key_help_shown;
   if (screen.key_help_shown) {
-    show_key_help(program);
+    close_key_help(program, screen.current_window);
     return;
   }
-  // Closing the help uncovers the window it stood over.
-  if (screen.current_window == kBoardWindow) {
+  screen.key_help_shown = true;
+  show_key_help(program);
+}
+
+void close_key_help(Program& program, int window) {
+  ScreenState& screen = program.screen;
+  screen.key_help_shown = false;
+  if (window == kBoardWindow) {
     draw_parts_window(program, false);
   } else if (screen.long_parts_list) {
     draw_parts_window(program, true);

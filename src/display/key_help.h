@@ -9,5 +9,9 @@ namespace mivo {
 void show_key_help(Program& program);
 // F10: opens or closes the current window's key help.
 void toggle_key_help(Program& program);
+// Closes the key help that window (1..4) showed and redraws what it covered:
+// the BOARD help stands over the PARTS window, the others over the BOARD
+// window or the lower part of the extended PARTS window.
+void close_key_help(Program& program, int window);
 
 }  // namespace mivo

@@ -60,7 +60,8 @@ std::array<MessageText, kCodedMessageCount + 1> MessageState::default_coded_mess
 
 void assign_message(MessageState& messages, std::string_view line1, std::string_view line2,
                     std::string_view line3) {
-  messages.message_lines = {cut(line1, 22), cut(line2, 22), cut(line3, 22)};
+  messages.message_lines = {cut(line1, kMessageLineLength), cut(line2, kMessageLineLength),
+                            cut(line3, kMessageLineLength)};
 }
 
 void load_coded_message(MessageState& messages, char type_letter) {
@@ -68,11 +69,14 @@ void load_coded_message(MessageState& messages, char type_letter) {
   messages.message_code = 0;
   if (code < 1 || code > kCodedMessageCount) return;
   MessageText text = messages.coded_messages[code];
+  // The letter names the line type in line 1 (Invalid tline, tline is longer).
+  std::size_t letter_at = std::string::npos;
   if (code == 2 || code == 7) {
-    text[0][10] = type_letter;
+    letter_at = 10;
   } else if (code == 5 || code == 9 || code == 10) {
-    text[0][1] = type_letter;
+    letter_at = 1;
   }
+  if (letter_at < text[0].size()) text[0][letter_at] = type_letter;
   messages.message_lines = text;
 }
 

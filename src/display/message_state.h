@@ -9,6 +9,7 @@
 namespace mivo {
 
 inline constexpr int kCodedMessageCount = 38;
+inline constexpr std::size_t kMessageLineLength = 22;
 using MessageText = std::array<std::string, 3>;
 
 struct MessageState {

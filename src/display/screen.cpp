@@ -6,6 +6,7 @@
 
 #include "display/key_help.h"
 #include "files/board_window.h"
+#include "files/paths.h"
 #include "frame/exit_handler.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
@@ -40,13 +41,6 @@ constexpr char kDoubleTopLeft = '\xC9', kDoubleTopRight = '\xBB', kDoubleBottomL
                kDoubleBottomRight = '\xBC', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
 constexpr char kMixedTopLeft = '\xD5', kMixedTopRight = '\xB8', kMixedBottomLeft = '\xD4',
                kMixedBottomRight = '\xBE', kSingleVertical = '\xB3';
-
-bool is_settings_name(const std::string& name) {
-  std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper == "SETUP.MIV";
-}
 
 }  // namespace
 
@@ -111,6 +105,9 @@ int read_key(Program& program) {
     const KeyEvent event = program.platform.keyboard->read_key();
     switch (event.kind) {
       case KeyEvent::Kind::ctrl_break:
+        // At the exit handler's "Press a key" it is just a key: ending again
+        // from there would turn the stop's status into 0.
+        if (program.screen.in_exit_handler) return key::kEnter;
         stop_program(program, 0);
       case KeyEvent::Kind::script_end:
         write_run_outputs(program);
@@ -203,8 +200,10 @@ void show_message(Program& program) {
   const int m = messages.message_column;
   draw_frame(program, m, top, m + 23, top + 4, 12, 5, 0);
   for (int i = 0; i < 3; ++i) {
-    const int length = static_cast<int>(lines[i].size());
-    write_text(program, m + (24 - length) / 2, top + 1 + i, messages.message_colour, lines[i]);
+    // A line filled directly may be longer than the box holds.
+    const std::string_view line = std::string_view(lines[i]).substr(0, kMessageLineLength);
+    const int length = static_cast<int>(line.size());
+    write_text(program, m + (24 - length) / 2, top + 1 + i, messages.message_colour, line);
   }
   if (!messages.quiet_message) beep(program);
   lines = {};
@@ -266,7 +265,9 @@ void apply_background(Program& program) {
 
 void select_background(Program& program, int step) {
   clear_cells(program, 0, 0, 9, 23, 9);
-  if (is_settings_name(program.files.current_name)) program.files.circuit_changed = true;
+  if (same_name_ignoring_case(program.files.current_name, "SETUP.MIV")) {
+    program.files.circuit_changed = true;
+  }
   program.screen.background_colour = ((program.screen.background_colour + step) % 8 + 8) % 8;
   apply_background(program);
   write_text(program, 8, 10, 15, "Colour " + std::to_string(program.screen.background_colour));

@@ -11,6 +11,7 @@ namespace mivo {
 namespace {
 
 constexpr std::size_t kBufferLimit = 86;
+constexpr std::size_t kEntryWidth = 22;  // cells inside the box's frame
 
 bool is_file_name_kind(int kind) { return kind == kEntryFileSpec || kind == kEntryFileName; }
 
@@ -37,9 +38,12 @@ bool EntryEdit::apply(int key, int kind, bool wildcards_allowed) {
   }
   if (entry_accepts(kind, wildcards_allowed, key)) {
     if (p > kind) return false;
+    // The kind is the longest text: a character that would make the text
+    // longer is refused once it is full, in insert mode too.
+    const bool grows = insert_mode || p > length;
+    if (grows && length >= std::min(kind, static_cast<int>(kBufferLimit))) return false;
     const char ch = static_cast<char>(kind == kEntryNumber && key == ',' ? '.' : key);
     if (!insert_mode && p <= length) buffer.erase(static_cast<std::size_t>(p - 1), 1);
-    if (buffer.size() >= kBufferLimit) return false;
     buffer.insert(static_cast<std::size_t>(p - 1), 1, ch);
     if (p <= static_cast<int>(buffer.size())) ++p;
     return true;
@@ -76,37 +80,53 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
   int b = 26 + t + h;  // 0-based row of the first entry line
   const bool modified_before = program.files.circuit_changed;
 
+  // The box's inner rows are 0-based 25 + t to 28, 22 cells wide.
+  const int first_row = 25 + t;
   draw_frame(program, 1, 25 + t, 24, 30, 12, 5, 0);
-  write_text_at(program, 1, 25 + t, 14, prompt);
+  write_text_at(program, 1, first_row, 14, prompt.substr(0, kEntryWidth));
   write_text_at(program, 1, b, 14, "?");
 
   EntryEdit edit;
   edit.insert_mode = program.screen.insert_mode;
-  if (program.screen.last_key < 128) entry.buffer.clear();
+  if (program.screen.last_key < 128) {
+    entry.buffer.clear();
+  } else if (kind >= 0 && entry.buffer.size() > static_cast<std::size_t>(kind)) {
+    entry.buffer.resize(static_cast<std::size_t>(kind));  // kept from a longer entry
+  }
   if (entry.preset_mode) {
     entry.buffer = entry.preset.substr(0, kBufferLimit);
     if (!entry.buffer.empty()) {
-      clear_cells(program, 0, 1, 25, 10, 28);
-      b = 25;
+      clear_cells(program, 0, 1, first_row, 10, 28);
+      b = first_row;
     }
   }
   edit.buffer = entry.buffer;
   edit.p = static_cast<int>(edit.buffer.size()) + 1;
 
+  // A text that would run onto the frame's bottom row takes the prompt's
+  // rows as well, as a preset text does.
+  auto fit_rows = [&] {
+    const int last_row = b + static_cast<int>(edit.buffer.size() + 1) / 22;
+    if (last_row <= 28 || b <= first_row) return;
+    clear_cells(program, 0, 1, first_row, 22, 28);
+    b = first_row;
+  };
   auto show_buffer = [&] {
+    fit_rows();
     int column = 2;
     int row = b;
     for (char ch : edit.buffer) {
+      if (row > 28) return;  // never onto the frame
       write_text_at(program, column, row, 14, std::string_view(&ch, 1));
       if (++column > 22) {
         column = 1;
         ++row;
       }
     }
-    write_text_at(program, column, row, 14, " ");
+    if (row <= 28) write_text_at(program, column, row, 14, " ");
   };
   if (edit.buffer.empty()) {
-    write_text_at(program, 1, 26 + t, 14, hint);
+    write_text_at(program, 1, 26 + t, 14, hint.substr(0, kEntryWidth));
   } else {
     show_buffer();
   }

@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +67,8 @@ void explain_stop(Program& program, int code, std::string& message_text, int& me
     case kExitGraphicsError:
       message_text = (code == kExitDriverProblem ? "VGA Driver Problem: " : "Graphics error: ") +
                      program.graphics_error_text;
+      // A library text too long for the row is cut so that it still starts on the screen.
+      message_text.resize(std::min<std::size_t>(message_text.size(), 80));
       message_column = 41 - static_cast<int>(message_text.size()) / 2;
       break;
     case kExitFaultyBoard:

@@ -79,13 +79,16 @@ void run_frame_only_window(Program& program) {
 void run_main_loop(Program& program) {
   ScreenState& screen = program.screen;
   do {
+    // The help still open belongs to the window that was left, and what it
+    // covers depends on that window.
+    const int previous_window = screen.current_window;
     const int window = window_of_key(screen.last_key);
     screen.current_window = window != 0 ? window : kPartsWindow;
     if (screen.key_help_shown) {
       if (screen.keep_key_help_once) {
         screen.keep_key_help_once = false;
       } else {
-        toggle_key_help(program);
+        close_key_help(program, previous_window);
       }
     }
     show_window_key(program, 15);

@@ -77,6 +77,7 @@ void start_graphics(Program& program) {
   draw_board_window(program);
   write_file_line(program);
   update_clock(program);
+  program.parts_window.current = 0;  // the parts window's cursor starts at part a
   program.errors = {};
   program.board_window.error = false;
 }
@@ -119,6 +120,7 @@ void start_graphics(Program& program) {
   program.screen.insert_mode = false;
   program.screen.large_smith = false;
   program.screen.long_parts_list = false;
+  program.extra_parts_used = false;
 
   program.max_points = max_points_for(free_bytes);
   if (program.max_points < 50) stop_program(program, kExitNoMemoryToRun);

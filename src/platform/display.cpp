@@ -18,7 +18,46 @@ namespace {
 constexpr std::array<int, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
+// Lines are walked pixel by pixel only inside this square around the screen.
+constexpr int kFar = 8192;
+
 }  // namespace
+
+bool Display::clip_far_line(int& x1, int& y1, int& x2, int& y2, int& step) const {
+  auto near = [](int v) { return v >= -kFar && v <= kFar; };
+  if (near(x1) && near(y1) && near(x2) && near(y2)) return true;
+  // Liang-Barsky against the square; step counts the pixels cut off the
+  // start, so that the line style keeps its phase.
+  const double dx = static_cast<double>(x2) - x1;
+  const double dy = static_cast<double>(y2) - y1;
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 + static_cast<double>(kFar), kFar - static_cast<double>(x1),
+                       y1 + static_cast<double>(kFar), kFar - static_cast<double>(y1)};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const double length = std::max(std::abs(dx), std::abs(dy));
+  step = static_cast<int>(std::fmod(std::round(t0 * length), 16.0));
+  const double sx = x1;
+  const double sy = y1;
+  x1 = static_cast<int>(std::lround(sx + t0 * dx));
+  y1 = static_cast<int>(std::lround(sy + t0 * dy));
+  x2 = static_cast<int>(std::lround(sx + t1 * dx));
+  y2 = static_cast<int>(std::lround(sy + t1 * dy));
+  return true;
+}
 
 std::uint32_t palette_value_rgb(int value) {
   // Bits 0-2 are the primary blue, green, red (2/3 intensity); bits 3-5 the
@@ -85,7 +124,13 @@ void Display::draw_glyph(int x, int y, unsigned char ch, int fg, int bg) {
 }
 
 void Display::write_cells(int column, int row, int colour, std::string_view text) {
-  if (row < 0 || row >= rows() || column < 0) return;
+  if (row < 0 || row >= rows()) return;
+  if (column < 0) {
+    // Text that starts left of the screen shows from column 0 on.
+    if (static_cast<std::size_t>(-static_cast<long>(column)) >= text.size()) return;
+    text.remove_prefix(static_cast<std::size_t>(-static_cast<long>(column)));
+    column = 0;
+  }
   const int fg = colour & 15;
   const int bg = graphics_ ? 0 : (colour >> 4) & 7;
   for (unsigned char ch : text) {
@@ -159,13 +204,14 @@ int Display::get_pixel(int x, int y) const {
 }
 
 void Display::line(int x1, int y1, int x2, int y2) {
+  int step = 0;
+  if (!clip_far_line(x1, y1, x2, y2, step)) return;
   // Bresenham; the 16-bit pattern runs on along the line from its first pixel.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
-  int step = 0;
   for (;;) {
     if (line_pattern_ & (0x8000 >> (step & 15))) plot(x1, y1, colour_);
     ++step;
@@ -194,19 +240,29 @@ void Display::circle(int x, int y, int radius) { arc(x, y, 0, 360, radius); }
 void Display::arc(int x, int y, int start_angle, int end_angle, int radius) {
   if (radius < 0) return;
   if (end_angle < start_angle) end_angle += 360;
-  // Enough steps that neighbouring points touch.
-  const int steps = std::max(8, static_cast<int>(2 * std::numbers::pi * radius * (end_angle - start_angle) / 360.0) * 2);
+  // Enough steps that neighbouring points touch, within a bound that keeps
+  // a huge radius from running for ever.
+  const double wanted =
+      std::floor(2 * std::numbers::pi * radius * (end_angle - start_angle) / 360.0) * 2;
+  const int steps = static_cast<int>(std::clamp(wanted, 8.0, 1048576.0));
   for (int i = 0; i <= steps; ++i) {
     const double a = (start_angle + (end_angle - start_angle) * static_cast<double>(i) / steps) *
                      std::numbers::pi / 180.0;
-    plot(x + static_cast<int>(std::lround(radius * std::cos(a))),
-         y - static_cast<int>(std::lround(radius * std::sin(a))), colour_);
+    const double px = std::round(x + radius * std::cos(a));
+    const double py = std::round(y - radius * std::sin(a));
+    if (std::abs(px) > kFar || std::abs(py) > kFar) continue;  // far off the screen
+    plot(static_cast<int>(px), static_cast<int>(py), colour_);
   }
 }
 
 void Display::bar(int left, int top, int right, int bottom, int colour) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
+  // Only the part on the screen is visited, however far the corners lie.
+  left = std::max(left, -vp_left_);
+  right = std::min(right, kScreenWidth - 1 - vp_left_);
+  top = std::max(top, -vp_top_);
+  bottom = std::min(bottom, kScreenHeight - 1 - vp_top_);
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) plot(x, y, colour);
   }
@@ -226,19 +282,27 @@ void Display::fill_polygon(std::span<const int> points, int colour) {
     y_min = std::min(y_min, points[2 * i + 1]);
     y_max = std::max(y_max, points[2 * i + 1]);
   }
-  std::vector<int> xs;
+  // Rows and spans are limited to the screen; the crossings are worked out
+  // in 64 bits so that far-off corners cannot overflow.
+  y_min = std::max(y_min, -vp_top_);
+  y_max = std::min(y_max, kScreenHeight - 1 - vp_top_);
+  const std::int64_t x_low = -vp_left_;
+  const std::int64_t x_high = kScreenWidth - 1 - vp_left_;
+  std::vector<std::int64_t> xs;
   for (int y = y_min; y <= y_max; ++y) {
     xs.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      const int x0 = points[2 * i], y0 = points[2 * i + 1];
-      const int x1 = points[2 * ((i + 1) % n)], y1 = points[2 * ((i + 1) % n) + 1];
+      const std::int64_t x0 = points[2 * i], y0 = points[2 * i + 1];
+      const std::int64_t x1 = points[2 * ((i + 1) % n)], y1 = points[2 * ((i + 1) % n) + 1];
       if ((y0 <= y && y < y1) || (y1 <= y && y < y0)) {
         xs.push_back(x0 + (y - y0) * (x1 - x0) / (y1 - y0));
       }
     }
     std::sort(xs.begin(), xs.end());
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      for (int x = xs[i]; x <= xs[i + 1]; ++x) plot(x, y, colour);
+      const std::int64_t from = std::max(xs[i], x_low);
+      const std::int64_t to = std::min(xs[i + 1], x_high);
+      for (std::int64_t x = from; x <= to; ++x) plot(static_cast<int>(x), y, colour);
     }
   }
   const int saved = colour_;

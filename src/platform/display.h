@@ -94,6 +94,9 @@ class Display {
 
  private:
   void draw_glyph(int x, int y, unsigned char ch, int fg, int bg);
+  // Cuts a line with an end far off the screen down to a square around it;
+  // false when nothing of it is left. step is set to the pixels cut off.
+  bool clip_far_line(int& x1, int& y1, int& x2, int& y2, int& step) const;
   void plot(int x, int y, int colour);  // viewport-relative, clipped
   void raw_pixel(int x, int y, int colour);
 

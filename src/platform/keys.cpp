@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -15,10 +16,55 @@ int scan::of_letter(char letter) {
   return kLetterScan[lower - 'a'];
 }
 
+namespace {
+
+// The scan code the PC keyboard BIOS reports for an extended key together
+// with its Shift, Ctrl or Alt: the function keys and the cursor keys have
+// their own codes then (Shift+F1 84, Ctrl+Left 115, Alt+1 120, F11 133), most
+// of them above 100, so that the windows ignore those combinations.
+int bios_scan(const RawKey& raw) {
+  const int s = raw.scan;
+  if (s >= scan::kF1 && s <= scan::kF10) {
+    const int n = s - scan::kF1;
+    if (raw.alt) return 104 + n;
+    if (raw.ctrl) return 94 + n;
+    if (raw.shift) return 84 + n;
+    return s;
+  }
+  if (s == scan::kF11 || s == scan::kF12) {
+    const int n = s - scan::kF11;
+    if (raw.alt) return 139 + n;
+    if (raw.ctrl) return 137 + n;
+    if (raw.shift) return 135 + n;
+    return 133 + n;
+  }
+  if (s >= scan::kHome && s <= scan::kDel && s != 74 && s != 78) {
+    // Home Up PgUp - Left 5 Right + End Down PgDn Ins Del
+    static constexpr int kCtrlCursor[13] = {119, 141, 132, 0, 115, 143, 116, 0,
+                                            117, 145, 118, 146, 147};
+    if (raw.alt) return s + 80;
+    if (raw.ctrl) return kCtrlCursor[s - scan::kHome];
+    return s;  // Shift is applied to the arrow codes afterwards
+  }
+  if (s == scan::kTab) {
+    if (raw.alt) return 165;
+    if (raw.ctrl) return 148;
+    return s;  // Shift+Tab: the extended code 143
+  }
+  if (raw.alt && s >= 2 && s <= 13) return s + 118;  // the digit row, - and =
+  return s;
+}
+
+}  // namespace
+
 int translate_key(const RawKey& raw, int current_window) {
-  if (raw.ch != 0 && !raw.alt) {
+  // Shift+Tab has no character: it is the extended code 143.
+  const bool shift_tab = raw.ch == kTab && raw.shift && !raw.ctrl && !raw.alt;
+  if (raw.ch != 0 && !raw.alt && !shift_tab) {
     // Ctrl+[ types an Esc character; only the Esc key itself means Esc.
     if (raw.ch == kEsc && raw.scan != scan::kEsc) return 0;
+    // Ctrl+Tab has no character either.
+    if (raw.ch == kTab && raw.ctrl) return 0;
     return raw.ch & 0xFF;
   }
   const bool plot = current_window == kPlotWindow;
@@ -30,9 +76,11 @@ int translate_key(const RawKey& raw, int current_window) {
       return kMicro;
     }
     if (plot && raw.scan == scan::of_letter('s')) return kMicro;
+    if (raw.scan == scan::kSpace) return ' ';  // Alt+Space is a blank
   }
-  if (raw.scan <= 0 || raw.scan > 100) return 0;
-  const int code = 128 + raw.scan;
+  const int bios = bios_scan(raw);
+  if (bios <= 0 || bios > 100) return 0;
+  const int code = 128 + bios;
   if (raw.shift) {
     switch (code) {
       case kUp: return kShiftUp;
@@ -140,13 +188,15 @@ std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script,
     const char32_t cp = decode_utf8(script, pos);
     // Line ends only lay out a key file; {Enter} is the Enter key.
     if (cp == '\n' || cp == '\r') continue;
-    const int byte = unicode_to_cp437(cp);
-    if (byte < 0) {
-      error = "character U+" + std::to_string(static_cast<unsigned>(cp)) +
-              " has no code page 437 code";
+    // Other control characters (a tab) stand for themselves too.
+    const int byte = cp < 0x20 ? static_cast<int>(cp) : unicode_to_cp437(cp);
+    if (byte <= 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      error = std::string("character ") + hex + " has no code page 437 code";
       return std::nullopt;
     }
-    push(RawKey{byte, 0, false, false, false});
+    push(RawKey{byte, byte == kTab ? scan::kTab : 0, false, false, false});
   }
   return keys;
 }

@@ -22,7 +22,8 @@ inline constexpr int kMicro = 230, kOhm = 234, kDegree = 248, kParallel = 186;
 
 // PC set 1 scan codes of the keys the translation and the scripts name.
 namespace scan {
-inline constexpr int kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28, kF1 = 59, kF10 = 68,
+inline constexpr int kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace = 57, kF1 = 59,
+                     kF10 = 68,
                      kF11 = 87, kF12 = 88, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
                      kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 // Scan code of a letter key (a..z), 0 for anything else.
@@ -32,8 +33,10 @@ int of_letter(char letter);
 inline constexpr int kPlotWindow = 2;
 
 // Mivo's key translation: substitutions for Alt+O/D/P/M/U/S (the PLOT window
-// keeps Alt+M and Alt+U and gives µ for Alt+S), Ctrl+[ gives 0, scan codes
-// above 100 give 0, and Shift with an arrow gives the shifted arrow codes.
+// keeps Alt+M and Alt+U and gives µ for Alt+S), Ctrl+[ gives 0, function and
+// cursor keys with Shift, Ctrl or Alt take the PC's codes for those
+// combinations, scan codes above 100 give 0, and Shift with an arrow gives the
+// shifted arrow codes.
 int translate_key(const RawKey& raw, int current_window);
 
 // Parses a key script: every character stands for itself (UTF-8 µ Ω ° ║ give

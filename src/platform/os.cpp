@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ std::string home_dir() {
 bool is_regular_file(const std::string& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t free_space_bytes(const std::string& folder) {
+  struct stat info{};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  struct statvfs space{};
+  if (::statvfs(folder.c_str(), &space) != 0) return 0;
+  return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
 }  // namespace mivo::os

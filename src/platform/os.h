@@ -16,5 +16,8 @@ std::uint64_t free_memory_bytes();
 void system_version(int& major, int& minor);
 std::string home_dir();
 bool is_regular_file(const std::string& path);
+// Bytes an unprivileged user may still write in the folder; 0 when the folder
+// does not exist or cannot be asked (counts as no room).
+std::uint64_t free_space_bytes(const std::string& folder);
 
 }  // namespace mivo::os

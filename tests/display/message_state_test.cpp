@@ -37,6 +37,15 @@ TEST(CodedMessages, TypeLetterSubstitution) {
   }
 }
 
+TEST(CodedMessages, AShortenedFirstLineTakesNoLetter) {
+  // The table is state; a first line too short for the letter is left as it is.
+  MessageState messages;
+  messages.coded_messages[2][0] = "short";
+  messages.message_code = 2;
+  load_coded_message(messages, 't');
+  EXPECT_EQ(messages.message_lines[0], "short");
+}
+
 TEST(CodedMessages, CodesOutsideTheTableShowNothing) {
   for (int code : {0, -1, 39, 200}) {
     MessageState messages;

@@ -79,6 +79,27 @@ TEST(TextEntry, UpAndDownMoveByARow) {
   EXPECT_EQ(edit.p, 51);
 }
 
+TEST(TextEntry, InsertingIntoAFullEntryIsRefused) {
+  // The kind is the longest text the entry takes, whichever mode types.
+  struct Case {
+    int kind;
+    std::size_t typed;
+  };
+  const Case cases[] = {{kEntryFileSpec, 12}, {kEntryNumber, 15}, {42, 42}, {86, 86}, {10, 10}};
+  for (const Case& c : cases) {
+    const bool digits = c.kind == kEntryNumber;
+    EntryEdit edit = type(std::string(c.typed, digits ? '1' : 'x'), c.kind);
+    ASSERT_EQ(edit.buffer.size(), c.typed) << c.kind;
+    edit.insert_mode = true;
+    edit.apply(key::kHome, c.kind, false);
+    EXPECT_FALSE(edit.apply(digits ? '2' : 'y', c.kind, false)) << c.kind;
+    EXPECT_EQ(edit.buffer, std::string(c.typed, digits ? '1' : 'x')) << c.kind;
+    edit.insert_mode = false;  // overwriting keeps the length and is taken
+    EXPECT_TRUE(edit.apply(digits ? '2' : 'y', c.kind, false)) << c.kind;
+    EXPECT_EQ(edit.buffer.size(), c.typed) << c.kind;
+  }
+}
+
 TEST(TextEntry, BufferHoldsAtMost86Characters) {
   EntryEdit edit = type(std::string(100, 'x'), 200, true);
   EXPECT_EQ(edit.buffer.size(), 86u);

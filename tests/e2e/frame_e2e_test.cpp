@@ -164,6 +164,28 @@ TEST(KeyHelp, F10TogglesTheBoxOfEachWindow) {
   EXPECT_TRUE(contains(switched.row(22), "F4 : BOARD"));
 }
 
+TEST(KeyHelp, LeavingAWindowUncoversWhatItsHelpCovered) {
+  // The main loop closes the help of the window that was left: with the
+  // extended parts list, the PARTS help covers rows 22-30 of the list, and
+  // the BOARD window then opens over the extended list as it does without help.
+  struct Case {
+    const char* with_help;
+    const char* without_help;
+  };
+  const Case cases[] = {{"x{Tab}{F10}{F4}", "x{Tab}{F4}"},
+                        {"x{Tab}{F10}{F1}", "x{Tab}{F1}"},
+                        {"x{F4}{F10}{F1}", "x{F4}{F1}"},
+                        {"x{F1}{F10}{F2}", "x{F1}{F2}"}};
+  for (const Case& c : cases) {
+    const RunResult helped = run_mivo({.keys = c.with_help});
+    const RunResult plain = run_mivo({.keys = c.without_help});
+    for (int row = 11; row <= 30; ++row) {
+      EXPECT_EQ(helped.cells(row).substr(0, 24), plain.cells(row).substr(0, 24))
+          << c.with_help << " row " << row;
+    }
+  }
+}
+
 TEST(KeyHelp, StaysOpenWhenAnExitIsCancelledInParts) {
   const RunResult run = run_mivo({.keys = "x{F10}{Esc}n"});
   EXPECT_TRUE(contains(run.row(22), " PARTS HELP "));
@@ -177,6 +199,12 @@ TEST(Files, MissingNamedFileEndsWithStatusOne) {
   EXPECT_TRUE(contains(run.dump, "NOSUCH.MIV"));
   EXPECT_TRUE(contains(run.row(16), "Press a key"));
   EXPECT_EQ(run.cells(16).find("Press"), 34u);  // column 35
+}
+
+TEST(Files, CtrlBreakAtPressAKeyKeepsTheStatus) {
+  // The stop's "Press a key" takes Ctrl+Break as a key; the status stays 1.
+  const RunResult run = run_mivo({.args = {"NOSUCH"}, .keys = "{Ctrl+Break}"});
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(Files, NamedFileSkipsTheStartUpScreen) {

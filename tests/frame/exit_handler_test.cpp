@@ -95,6 +95,23 @@ TEST_F(ExitHandlerTest, DriverProblemIsCentred) {
   EXPECT_TRUE(screen.has(13, "VGA Driver Problem: 0123456789", 26));
 }
 
+TEST_F(ExitHandlerTest, OverlongLibraryTextStillStartsOnTheScreen) {
+  program.graphics_error_text = std::string(100, 'e');
+  const Screen screen = run(kExitGraphicsError);
+  EXPECT_TRUE(screen.has(13, "Graphics error: eee", 1)) << screen.row(13);
+  EXPECT_EQ(status, kExitGraphicsError);
+}
+
+TEST(ExitHandlerKeys, CtrlBreakAtPressAKeyKeepsTheStatus) {
+  // Ctrl+Break answers "Press a key" like any key; it must not start a
+  // second, normal end that would report success.
+  Platform platform = make_headless_platform({KeyEvent{KeyEvent::Kind::ctrl_break, {}}});
+  Program program(platform);
+  program.display.enter_text_mode();
+  program.video_open = true;
+  EXPECT_EQ(exit_handler(program, kExitOldSystem, std::nullopt), kExitOldSystem);
+}
+
 TEST_F(ExitHandlerTest, RunTimeErrorsShowTheCrashScreen) {
   struct Case {
     int code;

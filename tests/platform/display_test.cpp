@@ -53,13 +53,30 @@ TEST_F(DisplayTest, GlyphsOfEachKindArePixelExact) {
   }
 }
 
-TEST_F(DisplayTest, TextIsCutAtTheRightEdge) {
+TEST_F(DisplayTest, TextIsCutAtTheEdges) {
   display.write_cells(78, 29, 7, "abcdef");
   EXPECT_EQ(display.cell_char(78, 29), 'a');
   EXPECT_EQ(display.cell_char(79, 29), 'b');
   display.write_cells(0, 30, 7, "off screen");  // a row below the screen is ignored
+  display.write_cells(0, 1000, 7, "far off");
   display.write_cells(-1, 0, 7, "x");
   EXPECT_EQ(display.cell_char(0, 0), ' ');
+  display.write_cells(-2, 1, 7, "abcd");  // text from left of the screen shows its rest
+  EXPECT_EQ(display.cell_char(0, 1), 'c');
+  EXPECT_EQ(display.cell_char(1, 1), 'd');
+  display.fill_cells(4, 70, 28, 200, 200);  // a rectangle past the corner is cut
+  EXPECT_EQ(display.get_pixel(639, 479), 4);
+  EXPECT_EQ(display.cell_char(80, 30), ' ');
+  EXPECT_EQ(display.cell_colour(-1, 31), 0);
+}
+
+TEST_F(DisplayTest, TextScreenHas25Rows) {
+  display.enter_text_mode();
+  display.write_cells(0, 25, 0x1E, "below");  // row 26 of a 25-row screen
+  display.fill_cells(0x1E, 0, 0, 79, 29);
+  EXPECT_EQ(display.rows(), 25);
+  EXPECT_EQ(display.get_pixel(0, 25 * 16), 0);  // nothing drawn below the text screen
+  EXPECT_EQ(display.get_pixel(0, 24 * 16), 1);  // the blue background of attribute 0x1E
 }
 
 TEST_F(DisplayTest, ShapesAtAndBeyondTheEdgesAreClipped) {
@@ -72,6 +89,35 @@ TEST_F(DisplayTest, ShapesAtAndBeyondTheEdgesAreClipped) {
   display.fill_polygon(triangle, 5);
   EXPECT_EQ(display.get_pixel(639, 479), 3);
   EXPECT_EQ(display.get_pixel(300, 250), 5);
+}
+
+TEST_F(DisplayTest, FarOffCoordinatesAreCutNotWalked) {
+  // Ends a billion pixels away must neither overflow nor take for ever.
+  display.set_colour(9);
+  display.line(-2000000000, 5, 2000000000, 5);
+  EXPECT_EQ(display.get_pixel(0, 5), 9);
+  EXPECT_EQ(display.get_pixel(639, 5), 9);
+  display.bar(-2000000000, -2000000000, 2000000000, 20, 2);
+  EXPECT_EQ(display.get_pixel(320, 20), 2);
+  EXPECT_EQ(display.get_pixel(320, 21), 0);
+  const int wide[] = {-2000000000, 100, 2000000000, 100, 0, 2000000000};
+  display.fill_polygon(wide, 3);
+  EXPECT_EQ(display.get_pixel(320, 300), 3);
+  display.set_colour(6);
+  display.circle(320, 240, 2000000000);  // far outside, nothing to see
+  EXPECT_EQ(display.get_pixel(320, 240), 3);
+}
+
+TEST_F(DisplayTest, LineStyleKeepsItsPhaseWhenTheStartIsFarOff) {
+  // A dashed line from x = -100000 (a multiple of 16 to the left) has the
+  // same dashes on the screen as one from x = 0.
+  display.set_line_style(0xF0F0);
+  display.set_colour(15);
+  display.line(0, 10, 639, 10);
+  display.line(-100000, 11, 639, 11);
+  for (int x = 0; x < 640; ++x) {
+    EXPECT_EQ(display.get_pixel(x, 11), display.get_pixel(x, 10)) << x;
+  }
 }
 
 TEST_F(DisplayTest, ViewportClipsAndOffsets) {

@@ -48,6 +48,45 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
   }
 }
 
+TEST(KeyTranslation, ModifiedFunctionAndCursorKeysTakeThePcCodes) {
+  // The PC reports its own scan codes for these combinations; 128 + code
+  // when the code is at most 100, else 0 (ignored by every window).
+  auto with = [](int scan_code, bool shift, bool ctrl, bool alt) {
+    return RawKey{0, scan_code, shift, ctrl, alt};
+  };
+  struct Case {
+    const char* what;
+    RawKey raw;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Shift+F1 is 84", with(scan::kF1, true, false, false), 128 + 84},
+      {"Shift+F10 is 93", with(scan::kF10, true, false, false), 128 + 93},
+      {"Ctrl+F1 is 94", with(scan::kF1, false, true, false), 128 + 94},
+      {"Ctrl+F7 is 100, the last that counts", with(scan::kF1 + 6, false, true, false), 228},
+      {"Ctrl+F8 is 101", with(scan::kF1 + 7, false, true, false), 0},
+      {"Alt+F1 is 104", with(scan::kF1, false, false, true), 0},
+      {"F11 is 133", with(scan::kF11, false, false, false), 0},
+      {"F12 is 134", with(scan::kF12, false, false, false), 0},
+      {"Ctrl+Left is 115", with(scan::kLeft, false, true, false), 0},
+      {"Ctrl+Home is 119", with(scan::kHome, false, true, false), 0},
+      {"Ctrl+Shift+Up is Ctrl+Up, 141", with(scan::kUp, true, true, false), 0},
+      {"Alt+Down is 160", with(scan::kDown, false, false, true), 0},
+      {"Alt+1 is 120", with(2, false, false, true), 0},
+      {"Alt+= is 131", with(13, false, false, true), 0},
+      {"Alt+[ keeps its scan code", with(26, false, false, true), 128 + 26},
+      {"Alt+Esc keeps its scan code", RawKey{kEsc, scan::kEsc, false, false, true}, 128 + 1},
+      {"Shift+Tab is the extended 15", RawKey{kTab, scan::kTab, true, false, false}, 128 + 15},
+      {"Ctrl+Tab is 148", RawKey{kTab, scan::kTab, false, true, false}, 0},
+      {"Alt+Tab is 165", RawKey{kTab, scan::kTab, false, false, true}, 0},
+      {"Alt+Space is a blank", with(scan::kSpace, false, false, true), ' '},
+      {"Shift+Del stays Del", with(scan::kDel, true, false, false), kDel},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(translate_key(c.raw, 3), c.expected) << c.what;
+  }
+}
+
 TEST(KeyScript, NamesCharactersAndBraces) {
   std::string error;
   // Ω and ° as UTF-8, a literal brace, and named keys.
@@ -65,6 +104,14 @@ TEST(KeyScript, NamesCharactersAndBraces) {
   EXPECT_EQ((*keys)[10].kind, KeyEvent::Kind::ctrl_break);
 }
 
+TEST(KeyScript, ControlCharactersStandForThemselves) {
+  std::string error;
+  auto keys = parse_key_script("a\tb\r\n", error);
+  ASSERT_TRUE(keys) << error;
+  ASSERT_EQ(keys->size(), 3u);  // line ends only lay the file out
+  EXPECT_EQ(translate_key((*keys)[1].raw, 3), kTab);
+}
+
 TEST(KeyScript, RefusesUnknownNamesAndCharacters) {
   const char* bad[] = {"{F11x}", "{Shift+A}", "{Alt+1}", "{Enter", "{}", "\xE2\x82\xAC", "{F0}"};
   for (const char* script : bad) {
@@ -72,6 +119,9 @@ TEST(KeyScript, RefusesUnknownNamesAndCharacters) {
     EXPECT_FALSE(parse_key_script(script, error)) << script;
     EXPECT_FALSE(error.empty()) << script;
   }
+  std::string error;
+  parse_key_script("\xE2\x82\xAC", error);
+  EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;  // the code point in hex
 }
 
 }  // namespace
