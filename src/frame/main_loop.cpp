@@ -66,6 +66,7 @@ bool handle_common_key(Program& program, int key, bool& leave) {
 void run_frame_only_window(Program& program) {
   for (;;) {
     const int key = wait_key(program);
+    if (key == 0) continue;  // a key without a code is ignored, without a beep
     restore_message_area(program);
     bool leave = false;
     if (!handle_common_key(program, key, leave)) {

@@ -150,6 +150,7 @@ void Display::fill_cells(int colour, int left, int top, int right, int bottom) {
   top = std::max(top, 0);
   right = std::min(right, kColumns - 1);
   bottom = std::min(bottom, rows() - 1);
+  if (left > right || top > bottom) return;  // nothing of it on the screen
   const int fill = graphics_ ? colour & 15 : (colour >> 4) & 7;
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
@@ -158,7 +159,7 @@ void Display::fill_cells(int colour, int left, int top, int right, int bottom) {
     }
     for (int y = r * 16; y < r * 16 + 16; ++y) {
       std::fill_n(&pixels_[static_cast<std::size_t>(y) * kScreenWidth + left * 8],
-                  std::max(0, (right - left + 1) * 8), static_cast<std::uint8_t>(fill));
+                  (right - left + 1) * 8, static_cast<std::uint8_t>(fill));
     }
   }
   dirty_ = true;
@@ -335,6 +336,10 @@ SavedImage Display::get_image(int left, int top, int right, int bottom) const {
 }
 
 void Display::put_image(const SavedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
+    return;  // not a buffer that get_image filled
+  }
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       raw_pixel(image.left + x, image.top + y,

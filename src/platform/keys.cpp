@@ -40,8 +40,8 @@ int bios_scan(const RawKey& raw) {
   }
   if (s >= scan::kHome && s <= scan::kDel && s != 74 && s != 78) {
     // Home Up PgUp - Left 5 Right + End Down PgDn Ins Del
-    static constexpr int kCtrlCursor[13] = {119, 141, 132, 0, 115, 143, 116, 0,
-                                            117, 145, 118, 146, 147};
+    static constexpr int kCtrlCursor[13] = {119, 141, 132, 0,   115, 143, 116,
+                                            0,   117, 145, 118, 146, 147};
     if (raw.alt) return s + 80;
     if (raw.ctrl) return kCtrlCursor[s - scan::kHome];
     return s;  // Shift is applied to the arrow codes afterwards

@@ -23,8 +23,7 @@ inline constexpr int kMicro = 230, kOhm = 234, kDegree = 248, kParallel = 186;
 // PC set 1 scan codes of the keys the translation and the scripts name.
 namespace scan {
 inline constexpr int kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace = 57, kF1 = 59,
-                     kF10 = 68,
-                     kF11 = 87, kF12 = 88, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
+                     kF10 = 68, kF11 = 87, kF12 = 88, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
                      kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 // Scan code of a letter key (a..z), 0 for anything else.
 int of_letter(char letter);

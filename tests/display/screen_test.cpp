@@ -76,8 +76,8 @@ class ScreenTest : public ::testing::Test {
     std::string error;
     auto keys = key::parse_key_script(script, error);
     EXPECT_TRUE(keys) << error;
-    auto keyboard = std::make_unique<SnapshotKeyboard>(keys ? *keys : std::vector<KeyEvent>{},
-                                                       watched);
+    auto keyboard =
+        std::make_unique<SnapshotKeyboard>(keys ? *keys : std::vector<KeyEvent>{}, watched);
     SnapshotKeyboard& result = *keyboard;
     platform.keyboard = std::move(keyboard);
     watched = program.get();
@@ -238,8 +238,9 @@ TEST_F(ScreenTest, EntryTextWrapsAndNeverReachesTheFrame) {
     EXPECT_EQ(input_text(*program, "Enter note", "", 86), text);
     const std::string& shown = keys.snapshots.back();
     EXPECT_EQ(cells_of(shown, c.first_row).substr(2, 21), text.substr(0, 21)) << c.length;
-    EXPECT_EQ(cells_of(shown, c.first_row + 1).substr(1, 22), text.substr(21, 22).append(
-                  std::string(22 - std::min<std::size_t>(22, c.length - 21), ' ')))
+    EXPECT_EQ(
+        cells_of(shown, c.first_row + 1).substr(1, 22),
+        text.substr(21, 22).append(std::string(22 - std::min<std::size_t>(22, c.length - 21), ' ')))
         << c.length;
     EXPECT_EQ(cells_of(shown, 30), "#" + std::string(22, '#') + "#") << c.length;
     for (int row = 25; row <= 30; ++row) {

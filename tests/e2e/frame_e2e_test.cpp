@@ -132,6 +132,10 @@ TEST(Keys, UnknownKeysBeepAndKnownOnesDoNot) {
   EXPECT_EQ(run_mivo({.keys = "x{F9}"}).beeps, 1);
   EXPECT_EQ(run_mivo({.keys = "x{F1}q{F2}{Tab}"}).beeps, 2);
   EXPECT_EQ(run_mivo({.keys = "x{F4}{F5}{F10}{F10}"}).beeps, 0);
+  // Keys that give code 0 (F11, F12, Ctrl+[) are ignored in every window.
+  for (const char* keys : {"x{F1}{F12}", "x{F2}{F11}", "x{F1}{Ctrl+[}", "x{F11}", "x{F4}{F12}"}) {
+    EXPECT_EQ(run_mivo({.keys = keys}).beeps, 0) << keys;
+  }
 }
 
 TEST(KeyHelp, F10TogglesTheBoxOfEachWindow) {

@@ -66,6 +66,10 @@ TEST_F(DisplayTest, TextIsCutAtTheEdges) {
   EXPECT_EQ(display.cell_char(1, 1), 'd');
   display.fill_cells(4, 70, 28, 200, 200);  // a rectangle past the corner is cut
   EXPECT_EQ(display.get_pixel(639, 479), 4);
+  display.fill_cells(5, 100, 29, 120, 40);  // wholly right of the screen: nothing
+  display.fill_cells(5, 10, 3, 5, 2);       // inside out: nothing
+  EXPECT_EQ(display.get_pixel(639, 479), 4);
+  EXPECT_EQ(display.get_pixel(40, 40), 0);
   EXPECT_EQ(display.cell_char(80, 30), ' ');
   EXPECT_EQ(display.cell_colour(-1, 31), 0);
 }
@@ -141,6 +145,11 @@ TEST_F(DisplayTest, LineStylePatternAndSavedImages) {
   display.put_image(image);
   EXPECT_EQ(display.get_pixel(0, 0), 15);
   EXPECT_EQ(display.get_pixel(4, 0), 0);
+  SavedImage short_buffer = image;
+  short_buffer.height = 50;  // says more rows than it holds: refused, not overrun
+  display.bar(0, 0, 15, 0, 0);
+  display.put_image(short_buffer);
+  EXPECT_EQ(display.get_pixel(0, 0), 0);
 }
 
 TEST(Palette, SixBitValuesGiveTheEgaColours) {
