@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(p >= 0 && p <= 22);
 
   errors = {};
-  const mivo::PartValue v =
-      mivo::read_part_value(text, type, n, 3, parts_window, messages, errors);
+  const mivo::PartValue v = mivo::read_part_value(text, type, n, 3, parts_window, messages, errors);
   if (!errors.parse_error) {
     require(std::isfinite(v.value));
     require(v.number_text.size() <= 22);

@@ -10,8 +10,8 @@
 #include "files/board.h"
 #include "files/board_params.h"
 #include "parts/line_models.h"
-#include "parts/parts_list.h"
 #include "parts/part_record.h"
+#include "parts/parts_list.h"
 
 namespace {
 

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   }
   out << "}};\n\n}  // namespace mivo\n";
   if (missing > 0) {
-    std::cerr << "font_table_gen: " << missing << " code page 437 glyphs missing from "
-              << argv[1] << "\n";
+    std::cerr << "font_table_gen: " << missing << " code page 437 glyphs missing from " << argv[1]
+              << "\n";
     return 1;
   }
   return 0;

@@ -35,7 +35,10 @@ std::array<MessageText, kCodedMessageCount + 1> MessageState::default_coded_mess
       {" No pair of Sij  ", "  correspond to  ", " connected ports "},
       {"  Part used in   ", " layout has been ", "     deleted     "},
       {"Cline impedances ", "  are too close  ", "Zodd/Zeven >0.99 "},
-      {"Clines spacing is", kBlank17, "\xEA" "e/\xEA" "o is too big "},
+      {"Clines spacing is", kBlank17,
+       "\xEA"
+       "e/\xEA"
+       "o is too big "},
       {"Even impedance is", "too large. Width ", kBlank17},
       {"  Missing cline  ", " length. Supply  ", "length in mm or \xF8"},
       {" The Smith chart ", "radius must be >0", kBlank17},

@@ -13,12 +13,12 @@ inline constexpr std::size_t kMessageLineLength = 22;
 using MessageText = std::array<std::string, 3>;
 
 struct MessageState {
-  MessageText message_lines{};   // each at most 22 characters
-  int message_code = 0;          // pending coded message, 0 = none
-  bool quiet_message = false;    // no beep, text in colour 7
+  MessageText message_lines{};  // each at most 22 characters
+  int message_code = 0;         // pending coded message, 0 = none
+  bool quiet_message = false;   // no beep, text in colour 7
   bool message_box_shown = false;
   int message_colour = 12;
-  int message_column = 29;       // m: 29 on the text screen, 1 once graphics is open
+  int message_column = 29;  // m: 29 on the text screen, 1 once graphics is open
   // The coded messages 1..38 (index 0 unused); five lines are rewritten
   // whenever the circuit resolution changes, so the table is state.
   std::array<MessageText, kCodedMessageCount + 1> coded_messages = default_coded_messages();
@@ -29,7 +29,7 @@ struct MessageState {
 // Where a reader found its fault (set with parse_error).
 struct ErrorState {
   bool parse_error = false;
-  int error_column = 0;          // 1-based position in the line for the cursor
+  int error_column = 0;  // 1-based position in the line for the cursor
   bool error_column_valid = false;
   int error_part = -1;           // index 0..17 of the part whose line failed, -1 none
   char error_type_letter = ' ';  // type letter of that part (put into coded messages)

@@ -116,8 +116,7 @@ int read_key(Program& program) {
         // the handler's own "Press a key".
         if (program.screen.in_exit_handler) return key::kEnter;
         stop_program(program, 0);
-      case KeyEvent::Kind::key:
-        return key::translate_key(event.raw, program.screen.current_window);
+      case KeyEvent::Kind::key: return key::translate_key(event.raw, program.screen.current_window);
     }
   }
 }

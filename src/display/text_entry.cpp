@@ -72,8 +72,7 @@ bool EntryEdit::apply(int key, int kind, bool wildcards_allowed) {
   return false;
 }
 
-std::string input_text(Program& program, std::string_view prompt, std::string_view hint,
-                       int kind) {
+std::string input_text(Program& program, std::string_view prompt, std::string_view hint, int kind) {
   TextEntryState& entry = program.entry;
   const int t = kind <= 20 ? 1 : 0;
   const int h = hint.empty() ? 0 : 1;

@@ -1,11 +1,10 @@
-#include "files/board_params.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "files/board_params.h"
 #include "parts/line_synthesis.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
@@ -20,30 +19,21 @@ struct ParamSpec {
   char unit;             // unit letter the window must show; blank for none
   char internal_prefix;  // prefix of the internal unit (fd: the default prefix)
   double default_value;
-  int field_limit;       // longest value text kept as typed
-  int format_code;       // format_value code of a value text that is too long
-  bool unit_place;       // the line ends in blank, prefix and unit
+  int field_limit;  // longest value text kept as typed
+  int format_code;  // format_value code of a value text that is too long
+  bool unit_place;  // the line ends in blank, prefix and unit
 };
 
 constexpr ParamSpec kParams[kBoardParamCount + 1] = {
-    {"", ' ', ' ', 0, 8, 8, false},
-    {"d", ' ', ' ', 0, 8, 8, true},
-    {"o", ' ', ' ', 2, 8, 8, true},
-    {"t", ' ', ' ', 0, 8, 8, true},
-    {"zd", kOhm, ' ', 50, 8, 8, true},
-    {"fd", 'H', 'G', 1, 8, 8, true},
-    {"er", ' ', ' ', 4.8, 11, 11, false},
-    {"h", 'm', 'm', 1.6, 8, 8, true},
-    {"s", 'm', 'm', 100, 8, 8, true},
-    {"c", 'm', 'm', 75, 8, 8, true},
-    {"r", 'm', 'm', 0.1, 8, 8, true},
-    {"a", 'm', 'm', 0, 8, 8, true},
-    {"mt", 'm', 'm', 0.035, 8, 8, true},
-    {"sr", 'm', kMicro, 0, 8, 8, true},
-    {"lt", ' ', ' ', 0.0003, 12, 12, false},
-    {"cd", ' ', ' ', 5.8e7, 12, 12, false},
-    {"p", ' ', ' ', 5, 11, 11, false},
-    {"m", ' ', ' ', 0.6, 11, 11, false},
+    {"", ' ', ' ', 0, 8, 8, false},          {"d", ' ', ' ', 0, 8, 8, true},
+    {"o", ' ', ' ', 2, 8, 8, true},          {"t", ' ', ' ', 0, 8, 8, true},
+    {"zd", kOhm, ' ', 50, 8, 8, true},       {"fd", 'H', 'G', 1, 8, 8, true},
+    {"er", ' ', ' ', 4.8, 11, 11, false},    {"h", 'm', 'm', 1.6, 8, 8, true},
+    {"s", 'm', 'm', 100, 8, 8, true},        {"c", 'm', 'm', 75, 8, 8, true},
+    {"r", 'm', 'm', 0.1, 8, 8, true},        {"a", 'm', 'm', 0, 8, 8, true},
+    {"mt", 'm', 'm', 0.035, 8, 8, true},     {"sr", 'm', kMicro, 0, 8, 8, true},
+    {"lt", ' ', ' ', 0.0003, 12, 12, false}, {"cd", ' ', ' ', 5.8e7, 12, 12, false},
+    {"p", ' ', ' ', 5, 11, 11, false},       {"m", ' ', ' ', 0.6, 11, 11, false},
 };
 
 // Values beyond these magnitudes describe no board and would overflow the
@@ -61,21 +51,15 @@ bool accepted_value(int index, double v) {
   if (v != 0 && std::fabs(v) < kSmallestValue) return false;
   switch (index) {
     case kParamO:
-    case kParamT:
-      return v >= 0 && v <= 2;
-    case kParamEr:
-      return v > 1.0000000001;
-    case kParamR:
-      return v >= 0.024999;
-    case kParamMt:
-      return v >= 0.001;
+    case kParamT: return v >= 0 && v <= 2;
+    case kParamEr: return v > 1.0000000001;
+    case kParamR: return v >= 0.024999;
+    case kParamMt: return v >= 0.001;
     case kParamC:
     case kParamA:
     case kParamSr:
-    case kParamLt:
-      return v >= 0;
-    case kParamM:
-      return v >= 0 && v <= 1;
+    case kParamLt: return v >= 0;
+    case kParamM: return v >= 0 && v <= 1;
     default:  // zd, fd, h, s, cd, p
       return v > 0;
   }
@@ -161,21 +145,14 @@ void store_value(Board& board, MessageState& messages, int index, double v, char
       board.not_microstrip = board.board_type != 0;
       board.manhattan = board.board_type == 2;
       break;
-    case kParamFd:
-      board.frequency_prefix = prefix;
-      break;
-    case kParamEr:
-      board.sqrt_er = std::sqrt(v);
-      break;
+    case kParamFd: board.frequency_prefix = prefix; break;
+    case kParamEr: board.sqrt_er = std::sqrt(v); break;
     case kParamR:
       board.saved_r = v;
       set_resolution_texts(messages, v);
       break;
-    case kParamP:
-      set_pitches(board);
-      break;
-    default:
-      break;
+    case kParamP: set_pitches(board); break;
+    default: break;
   }
 }
 
@@ -192,8 +169,8 @@ int round_to_int(double v) {
 
 std::string board_key(int index) {
   if (index < 1 || index > kBoardParamCount) return "   ";
-  return std::string(kParams[index].key).append(3 - std::string_view(kParams[index].key).size(),
-                                                ' ');
+  return std::string(kParams[index].key)
+      .append(3 - std::string_view(kParams[index].key).size(), ' ');
 }
 
 void set_board_defaults(Board& board) {

@@ -62,12 +62,12 @@ struct Board {
 
 // The board window's own state, kept between visits.
 struct BoardWindowState {
-  int edit_row = 23;     // screen row 23..28
+  int edit_row = 23;      // screen row 23..28
   int scroll_offset = 0;  // 0..8
   int edit_column = 6;    // screen column 5..17
   bool line_edited = false;
   bool board_changed = false;
-  bool error = false;     // the last check rejected a line
+  bool error = false;  // the last check rejected a line
   int error_column = 0, error_row = 0;
 };
 

@@ -124,9 +124,7 @@ bool edit_line(Program& program, int key) {
     return true;
   }
   switch (key) {
-    case key::kIns:
-      program.screen.insert_mode = !program.screen.insert_mode;
-      return true;
+    case key::kIns: program.screen.insert_mode = !program.screen.insert_mode; return true;
     case key::kBackspace:
       if (window.edit_column <= kFirstColumn) return true;
       --window.edit_column;
@@ -143,17 +141,14 @@ bool edit_line(Program& program, int key) {
       window.edit_column = std::clamp(window.edit_column, kFirstColumn, kLastColumn);
       return true;
     }
-    case key::kEnd:
-      window.edit_column = end_column(program);
-      return true;
+    case key::kEnd: window.edit_column = end_column(program); return true;
     case key::kLeft:
       if (window.edit_column > kFirstColumn) --window.edit_column;
       return true;
     case key::kRight:
       if (window.edit_column < kLastColumn) ++window.edit_column;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -6,10 +6,10 @@
 namespace mivo {
 
 struct FilesState {
-  std::string current_file;   // full path of the circuit file
-  std::string current_name;   // its name and extension
+  std::string current_file;  // full path of the circuit file
+  std::string current_name;  // its name and extension
   std::string previous_file;
-  std::string data_path;      // folder for circuit files, no trailing '/'
+  std::string data_path;  // folder for circuit files, no trailing '/'
   std::string program_dir;
   std::string start_dir;
   std::string settings_path;

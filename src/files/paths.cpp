@@ -17,9 +17,7 @@ std::string expand_home(std::string_view name) {
   return std::string(name);
 }
 
-bool is_absolute(std::string_view name) {
-  return name.starts_with('/') || name.starts_with('~');
-}
+bool is_absolute(std::string_view name) { return name.starts_with('/') || name.starts_with('~'); }
 
 }  // namespace
 
@@ -46,9 +44,8 @@ std::string build_file_path(FilesState& files, std::string_view name,
   std::string path = expand_home(name.substr(0, kMaxPathLength));
   const std::string base = file_name_part(path);
   if (!base.empty() && base.find('.') == std::string::npos) {
-    const bool all_lower = std::none_of(base.begin(), base.end(), [](unsigned char c) {
-      return std::isupper(c) != 0;
-    });
+    const bool all_lower = std::none_of(base.begin(), base.end(),
+                                        [](unsigned char c) { return std::isupper(c) != 0; });
     std::string extension(default_extension);
     if (all_lower) {
       std::transform(extension.begin(), extension.end(), extension.begin(),

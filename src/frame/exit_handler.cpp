@@ -75,7 +75,8 @@ void explain_stop(Program& program, int code, std::string& message_text, int& me
     case kExitImproperSettings:
       lines[0] = program.files.current_name.substr(0, 22);
       lines[1] = "has a faulty line ";
-      lines[2] = code == kExitFaultyBoard ? "for unit " + program.faulty_board_key : "or is invalid ";
+      lines[2] =
+          code == kExitFaultyBoard ? "for unit " + program.faulty_board_key : "or is invalid ";
       break;
     case kExitSOutOfRange: lines[1] = "S out of range"; break;
     case kExitDisposeNet: lines[1] = "dispose_net "; break;
@@ -227,7 +228,7 @@ void install_fault_handlers(Program& program) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_fault_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);

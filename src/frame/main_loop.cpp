@@ -42,24 +42,15 @@ bool handle_common_key(Program& program, int key, bool& leave) {
     case key::kF1:
     case key::kF2:
     case key::kF3:
-    case key::kF4:
-      leave = window_of_key(key) != program.screen.current_window;
-      return true;
+    case key::kF4: leave = window_of_key(key) != program.screen.current_window; return true;
     case key::kEsc:
       confirm_exit(program);
       leave = program.screen.last_key == key::kEsc;
       return true;
-    case key::kF5:
-      select_background(program, -1);
-      return true;
-    case key::kF6:
-      select_background(program, +1);
-      return true;
-    case key::kF10:
-      toggle_key_help(program);
-      return true;
-    default:
-      return false;
+    case key::kF5: select_background(program, -1); return true;
+    case key::kF6: select_background(program, +1); return true;
+    case key::kF10: toggle_key_help(program); return true;
+    default: return false;
   }
 }
 

@@ -44,7 +44,7 @@ struct Program {
   PartsList parts;
   ModelState models;
   PartsWindowState parts_window;
-  std::string comment_line;     // the circuit's comment, up to 86 characters
+  std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 
   int max_points = 501;

@@ -45,7 +45,8 @@ void show_startup_screen(Program& program, std::uint64_t free_bytes) {
   write_text(program, 16, 20, kDetailColour,
              "DOS version:  " + std::to_string(major) + "." + std::to_string(minor));
   char memory[32];
-  std::snprintf(memory, sizeof memory, "%2.0fk", std::round(static_cast<double>(free_bytes) / 1000));
+  std::snprintf(memory, sizeof memory, "%2.0fk",
+                std::round(static_cast<double>(free_bytes) / 1000));
   write_text(program, 43, 20, kDetailColour, std::string("Working memory:  ") + memory);
   write_text(program, 16, 21, kDetailColour, "Graphics:     VGA");
   write_text(program, 43, 21, kDetailColour, "Overlay memory:  Disc");

@@ -16,12 +16,8 @@ constexpr double kEta0 = 120.0 * kPi;  // free-space impedance of the models
 constexpr double kMu0 = 1.25664e-6;    // H/m
 constexpr double kLn2 = std::numbers::ln2;
 
-double coth(double x) {
-  return 1.0 / tanh_limited(x);
-}
-double sqr(double x) {
-  return x * x;
-}
+double coth(double x) { return 1.0 / tanh_limited(x); }
+double sqr(double x) { return x * x; }
 
 // Microstrip dispersion exponent shared by the single and coupled lines.
 constexpr double kKjExponent = 1.5763;
@@ -71,9 +67,7 @@ double k_from_ratio_complement(double x) {
   return 8 * e_inv / sqr(1 + 2 * e_inv);  // (1 - q)(1 + q)
 }
 
-float blend(float a, float b, float c) {
-  return a - (a - b) / (1.0f + c);
-}
+float blend(float a, float b, float c) { return a - (a - b) / (1.0f + c); }
 
 // ---------------------------------------------------------------------------
 // Single microstrip
@@ -479,15 +473,12 @@ LineAttenuation line_attenuation(const Board& board, const PartRecord& part, dou
     case 't':
       a.even = (part.loss_d * r + roughness(board, part.loss_c, f_hz) * root_r) * len;
       break;
-    case 'q':
-      a.even = (part.loss_d * r + part.loss_c * root_r) * len;
-      break;
+    case 'q': a.even = (part.loss_d * r + part.loss_c * root_r) * len; break;
     case 'c':
       a.even = (part.loss_d * r + roughness(board, part.loss_c, f_hz) * root_r) * len;
       a.odd = (part.loss_d_odd * r + roughness(board, part.loss_c_odd, f_hz) * root_r) * len;
       break;
-    default:
-      break;
+    default: break;
   }
   return a;
 }

@@ -43,9 +43,7 @@ struct ModelState {
 };
 
 // The resolution in force for the part being read (and the device reader).
-inline double current_resolution(const ModelState& models) {
-  return models.resolution;
-}
+inline double current_resolution(const ModelState& models) { return models.resolution; }
 
 // fd in hertz.
 double design_frequency_hz(const Board& board);

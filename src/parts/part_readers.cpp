@@ -48,7 +48,9 @@ bool fail_with_code(PartsContext& context, int code) {
   return false;
 }
 
-double frequency_hz(const Board& board) { return board.fd * prefix_multiplier(board.frequency_prefix); }
+double frequency_hz(const Board& board) {
+  return board.fd * prefix_multiplier(board.frequency_prefix);
+}
 
 // Reads number n of the part's line; false when the read set parse_error.
 bool read_value(PartsContext& context, int part, int n, PartValue& value) {
@@ -144,8 +146,8 @@ bool read_line_part(PartsContext& context, int part) {
   // Impedance.
   PartValue v;
   if (!read_value(context, part, 1, v)) return false;
-  if (v.swept && !register_sweep(context.list, part, 'z', v.prefix, v.unit, board,
-                                 context.messages, context.errors)) {
+  if (v.swept && !register_sweep(context.list, part, 'z', v.prefix, v.unit, board, context.messages,
+                                 context.errors)) {
     return false;
   }
   double z = 0;
@@ -171,8 +173,8 @@ bool read_line_part(PartsContext& context, int part) {
 
   // Length.
   if (!read_value(context, part, 2, v)) return false;
-  if (v.swept && !register_sweep(context.list, part, 'l', v.prefix, v.unit, board,
-                                 context.messages, context.errors)) {
+  if (v.swept && !register_sweep(context.list, part, 'l', v.prefix, v.unit, board, context.messages,
+                                 context.errors)) {
     return false;
   }
   if (v.unit == kDegree) {
@@ -216,8 +218,8 @@ bool read_line_part(PartsContext& context, int part) {
 
   if (type == 'q' && third > 0) {
     if (!read_value(context, part, 3, v)) return false;
-    if (v.swept && !register_sweep(context.list, part, 'Q', v.prefix, 'Q', board,
-                                   context.messages, context.errors)) {
+    if (v.swept && !register_sweep(context.list, part, 'Q', v.prefix, 'Q', board, context.messages,
+                                   context.errors)) {
       return false;
     }
     if (is_length_unit(v.unit)) return fail_with_code(context, 12);
@@ -229,7 +231,8 @@ bool read_line_part(PartsContext& context, int part) {
                              ? std::numbers::pi * p.wavelengths / (v.value * p.line_length)
                              : std::numbers::pi * sqrt_eeff / (v.value * lambda0);
     const std::size_t q_pos = text.find_first_of("Qq", static_cast<std::size_t>(third - 1));
-    const char after = q_pos == std::string::npos ? ' ' : char_at(text, static_cast<int>(q_pos) + 2);
+    const char after =
+        q_pos == std::string::npos ? ' ' : char_at(text, static_cast<int>(q_pos) + 2);
     if (after == 'C' || after == 'c') {
       p.loss_c = alpha;
     } else {
@@ -313,8 +316,8 @@ bool read_cline_part(PartsContext& context, int part) {
   if (zo == 0) {
     if (ze == 0) {
       // No impedance at all: the pair check reports the smallest odd impedance.
-      synthesize_width(context.models, board, context.messages, context.errors, 'c', 0,
-                       manhattan, context.list.sweep_active);
+      synthesize_width(context.models, board, context.messages, context.errors, 'c', 0, manhattan,
+                       context.list.sweep_active);
       context.errors.parse_error = true;
       return false;
     }
@@ -325,8 +328,10 @@ bool read_cline_part(PartsContext& context, int part) {
   }
   if (ze < zo) {
     std::swap(ze, zo);
-    if (element == 1 || element == 2) element = 3 - element;
-    else if (element == 3 || element == 4) element = 7 - element;
+    if (element == 1 || element == 2)
+      element = 3 - element;
+    else if (element == 3 || element == 4)
+      element = 7 - element;
   }
   p.z_value = ze;
   p.z_value_2 = zo;

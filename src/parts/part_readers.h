@@ -11,10 +11,10 @@ namespace mivo {
 // errors.parse_error with a pending coded message (messages.message_code) or
 // message lines and returns false; the record's fields are then partly
 // updated and must not be used.
-bool read_line_part(PartsContext& context, int part);        // t, q
-bool read_cline_part(PartsContext& context, int part);       // c
-bool read_lumped_part(PartsContext& context, int part);      // l
-bool read_transformer_part(PartsContext& context, int part); // x
-bool read_attenuator_part(PartsContext& context, int part);  // a
+bool read_line_part(PartsContext& context, int part);         // t, q
+bool read_cline_part(PartsContext& context, int part);        // c
+bool read_lumped_part(PartsContext& context, int part);       // l
+bool read_transformer_part(PartsContext& context, int part);  // x
+bool read_attenuator_part(PartsContext& context, int part);   // a
 
 }  // namespace mivo

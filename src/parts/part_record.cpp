@@ -37,8 +37,8 @@ std::string build_unit_label(char kind, char prefix, char unit) {
     label += "dB";
   } else if (kind == 't') {
     label += "n:1";
-  } else if (std::string_view("QSYZhmsyz").find(unit) != std::string_view::npos ||
-             unit == kOhm || unit == kDegree) {
+  } else if (std::string_view("QSYZhmsyz").find(unit) != std::string_view::npos || unit == kOhm ||
+             unit == kDegree) {
     label += unit;
   }
   return label;

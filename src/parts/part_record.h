@@ -27,12 +27,12 @@ struct DeviceFrequencies;
 // fd, electrical lengths in wavelengths at fd. The meaning of z_value,
 // z_value_2 and wavelengths depends on the type (see the readers).
 struct PartRecord {
-  double length = 0;       // drawn length, with the length correction
-  double width = 0;        // drawn width (synthesised width plus the artwork correction a)
-  double z_value = 0;      // Zo; cline Ze; transformer ratio; attenuator dB; lumped value 1
-  double z_value_2 = 0;    // cline Zo; lumped value 2
-  double loss_c = 0;       // conductor loss (cline: even mode)
-  double loss_d = 0;       // dielectric loss (cline: even mode)
+  double length = 0;     // drawn length, with the length correction
+  double width = 0;      // drawn width (synthesised width plus the artwork correction a)
+  double z_value = 0;    // Zo; cline Ze; transformer ratio; attenuator dB; lumped value 1
+  double z_value_2 = 0;  // cline Zo; lumped value 2
+  double loss_c = 0;     // conductor loss (cline: even mode)
+  double loss_d = 0;     // dielectric loss (cline: even mode)
   double loss_c_odd = 0;
   double loss_d_odd = 0;
   double line_length = 0;  // length before correction and Manhattan substitution
@@ -43,44 +43,44 @@ struct PartRecord {
   double lumped_form = 0;  // +1 impedances, -1 admittances
 
   // The editable-line fields used by the PARTS and PLOT line editors.
-  int edit_column = 0;     // cursor index within the text
+  int edit_column = 0;  // cursor index within the text
   int max_length = 21;
-  int first_column = 2;    // first editable position (label and blank are fixed)
-  int end_column = 0;      // right-end screen column
+  int first_column = 2;  // first editable position (label and blank are fixed)
+  int end_column = 0;    // right-end screen column
   int screen_row = 0;
 
   std::int16_t terminal_count = 0;
-  std::int16_t use_count = 0;   // instances in the layout
+  std::int16_t use_count = 0;  // instances in the layout
 
   PartMatrix* s_matrix = nullptr;
   DeviceMatrices* device_matrices = nullptr;
   PointMatrices* point_matrices = nullptr;
   DeviceFrequencies* device_frequencies = nullptr;
 
-  bool changed = false;         // edited, or must be read again
+  bool changed = false;  // edited, or must be read again
   bool right_aligned = false;
   bool advanced = false;        // the "!" model fields are present
   bool valid = false;           // read without error; the part may be used
   bool used_invisibly = false;  // its size was used for an invisible half step
   bool swept = false;           // holds the swept value
 
-  std::string text;             // position 1 label a..r, 2 blank, description from 3
-  char type_letter = ' ';       // type letter of the description when it was last read
+  std::string text;        // position 1 label a..r, 2 blank, description from 3
+  char type_letter = ' ';  // type letter of the description when it was last read
 };
 
 // The one part value swept in place of frequency.
 struct SweepDescriptor {
-  int part = -1;            // index 0..17 of the swept part, -1 none
-  char kind = ' ';          // z, l, Q, t, a; lumped F, H, j or blank
+  int part = -1;    // index 0..17 of the swept part, -1 none
+  char kind = ' ';  // z, l, Q, t, a; lumped F, H, j or blank
   char prefix = ' ';
   char unit = ' ';
-  std::string part_label;   // "Part " and the label letter
-  std::string unit_label;   // x-axis unit text
-  double scale = 0;         // wavelengths per unit of a swept length (cline: even mode)
-  double scale_2 = 0;       // cline odd mode
-  std::int16_t element = 0; // which value of the part is swept
-  double omega_d = 0;       // 2 pi fd in rad/s
-  double current = 0;       // value being applied by the sweep
+  std::string part_label;    // "Part " and the label letter
+  std::string unit_label;    // x-axis unit text
+  double scale = 0;          // wavelengths per unit of a swept length (cline: even mode)
+  double scale_2 = 0;        // cline odd mode
+  std::int16_t element = 0;  // which value of the part is swept
+  double omega_d = 0;        // 2 pi fd in rad/s
+  double current = 0;        // value being applied by the sweep
   bool present = false;
 };
 
@@ -96,7 +96,7 @@ struct PartsList {
   bool replay_pending = false;  // the layout must be rebuilt from its keystroke list
   bool sweep_active = false;    // a sweep descriptor is registered
   char current_type_letter = ' ';
-  int message_part = -1;        // part the last message concerns (message box position)
+  int message_part = -1;  // part the last message concerns (message box position)
 };
 
 // What a reader works on: the list (with its sweep descriptor and parser

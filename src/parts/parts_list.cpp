@@ -39,22 +39,15 @@ bool refuse_unread_part(PartsContext& context, int part) {
 
 bool read_part(PartsContext& context, int part, char letter) {
   switch (letter) {
-    case 'a':
-      return read_attenuator_part(context, part);
-    case 'c':
-      return read_cline_part(context, part);
-    case 'l':
-      return read_lumped_part(context, part);
+    case 'a': return read_attenuator_part(context, part);
+    case 'c': return read_cline_part(context, part);
+    case 'l': return read_lumped_part(context, part);
     case 'q':
-    case 't':
-      return read_line_part(context, part);
-    case 'x':
-      return read_transformer_part(context, part);
+    case 't': return read_line_part(context, part);
+    case 'x': return read_transformer_part(context, part);
     case 'd':
-    case 'i':
-      return refuse_device_part(context, letter == 'i');
-    default:
-      return false;
+    case 'i': return refuse_device_part(context, letter == 'i');
+    default: return false;
   }
 }
 

@@ -37,9 +37,7 @@ bool is_part_character(int key) {
   return std::isalnum(key) != 0 || kAccepted.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
-int row_of(int part) {
-  return kFirstRow + part;
-}
+int row_of(int part) { return kFirstRow + part; }
 
 // The last part the current view can reach with the cursor.
 int last_reachable(const ScreenState& screen) {
@@ -151,15 +149,9 @@ void show_part_readout(Program& program, int part_index) {
   bool read = false;
   switch (part.type_letter) {
     case 't':
-    case 'q':
-      read = read_line_part(context, part_index);
-      break;
-    case 'c':
-      read = read_cline_part(context, part_index);
-      break;
-    default:
-      beep(program);
-      return;
+    case 'q': read = read_line_part(context, part_index); break;
+    case 'c': read = read_cline_part(context, part_index); break;
+    default: beep(program); return;
   }
   if (!read) {
     part.valid = false;
@@ -304,9 +296,7 @@ void run_parts_window(Program& program) {
       case key::kF1:
       case key::kF2:
       case key::kF3:
-      case key::kF4:
-        leave = may_leave(program);
-        break;
+      case key::kF4: leave = may_leave(program); break;
       case key::kEsc:
         // Confirmed or not, the window is left: a cancelled exit comes back
         // through the main loop with F3.

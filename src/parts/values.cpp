@@ -47,8 +47,8 @@ std::string rounded_digits(double v, int decimals) {
     if (c != '.') digits += c;
   }
   int exponent = 0;
-  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0),
-                  sci.data() + sci.size(), exponent);
+  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
   if (digits == "0") return "0";
 
   // Digit i has weight 10^(exponent - i); keep those of weight >= 10^-decimals.
@@ -111,8 +111,7 @@ std::string exponent_text(double v, int significant, int exponent_digits, int wi
     text = fixed_text(v, 0, 0);
   } else {
     std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.*E", std::max(significant - 1, 0),
-                  std::fabs(v));
+    std::snprintf(buffer.data(), buffer.size(), "%.*E", std::max(significant - 1, 0), std::fabs(v));
     const std::string raw = buffer.data();
     const auto e_pos = raw.find('E');
     const int exponent = std::atoi(raw.c_str() + e_pos + 1);
@@ -120,8 +119,8 @@ std::string exponent_text(double v, int significant, int exponent_digits, int wi
     if (exp_digits.size() < static_cast<std::size_t>(exponent_digits)) {
       exp_digits.insert(0, static_cast<std::size_t>(exponent_digits) - exp_digits.size(), '0');
     }
-    text = (v < 0 ? "-" : " ") + raw.substr(0, e_pos) + "E" + (exponent < 0 ? "-" : "+") +
-           exp_digits;
+    text =
+        (v < 0 ? "-" : " ") + raw.substr(0, e_pos) + "E" + (exponent < 0 ? "-" : "+") + exp_digits;
   }
   if (text.size() < static_cast<std::size_t>(std::max(width, 0))) {
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
@@ -147,8 +146,8 @@ double prefix_multiplier(char c) {
   // The multipliers are the exact decimal powers: building them as 1e-18
   // times repeated factors of 1000 would leave the blank a rounding error
   // away from 1.
-  static constexpr double kMultipliers[] = {1e18,  1e15, 1e12,  1e9,   1e6,   1e3,  1.0,
-                                            1e-3,  1e-6, 1e-9,  1e-12, 1e-15, 1e-18};
+  static constexpr double kMultipliers[] = {1e18, 1e15, 1e12, 1e9,   1e6,   1e3,  1.0,
+                                            1e-3, 1e-6, 1e-9, 1e-12, 1e-15, 1e-18};
   for (std::size_t i = kPrefixTable.size(); i-- > 0;) {
     if (kPrefixTable[i] == c) return kMultipliers[i];
   }
@@ -157,33 +156,44 @@ double prefix_multiplier(char c) {
 
 bool is_number_char(char c) { return is_value_char(c) || c == '?'; }
 
-bool is_value_char(char c) {
-  return is_digit(c) || c == '+' || c == ',' || c == '-' || c == '.';
-}
+bool is_value_char(char c) { return is_digit(c) || c == '+' || c == ',' || c == '-' || c == '.'; }
 
 bool is_prefix_letter(char c) {
   switch (c) {
-    case 'E': case 'G': case 'M': case 'P': case 'T': case 'a': case 'f':
-    case 'k': case 'm': case 'n': case 'p': case kMicro:
-      return true;
-    default:
-      return false;
+    case 'E':
+    case 'G':
+    case 'M':
+    case 'P':
+    case 'T':
+    case 'a':
+    case 'f':
+    case 'k':
+    case 'm':
+    case 'n':
+    case 'p':
+    case kMicro: return true;
+    default: return false;
   }
 }
 
 bool is_unit_letter(char c) {
   switch (c) {
-    case 'H': case 'S': case 'Y': case 'Z': case 'h': case 'm': case 's':
-    case 'y': case 'z': case kOhm: case kDegree:
-      return true;
-    default:
-      return false;
+    case 'H':
+    case 'S':
+    case 'Y':
+    case 'Z':
+    case 'h':
+    case 'm':
+    case 's':
+    case 'y':
+    case 'z':
+    case kOhm:
+    case kDegree: return true;
+    default: return false;
   }
 }
 
-bool is_after_unit_char(char c) {
-  return c == ' ' || c == '!' || c == '?' || is_value_char(c);
-}
+bool is_after_unit_char(char c) { return c == ' ' || c == '!' || c == '?' || is_value_char(c); }
 
 bool convert_decimal(std::string_view text, bool allow_exponent, double& value,
                      int& fail_position) {
@@ -256,8 +266,7 @@ int find_number(std::string_view text, int n, MessageState& messages, ErrorState
 }
 
 PartValue read_part_value(std::string_view text, char type_letter, int n, int part_index,
-                          bool parts_window_active, MessageState& messages,
-                          ErrorState& errors) {
+                          bool parts_window_active, MessageState& messages, ErrorState& errors) {
   PartValue result;
   const std::string_view line = text.substr(0, std::min(text.size(), kPartLineLength));
 
@@ -394,9 +403,9 @@ PlainNumber read_plain_number(std::string_view line, int line_index, MessageStat
 
 std::string format_with_prefix(std::string_view lead, double x, int code) {
   static constexpr std::array<const char*, 22> kUnitTexts = {
-      "",    " p\xEA", " n\xEA", " \xE6\xEA", " m\xEA", " \xEA ", " k\xEA", " M\xEA",
-      " G\xEA", " pm", " nm", " \xE6m", " mm", " m ", " km", " Mm",
-      " Gm", "dB",  "\xF8",  " :1", " ",   "x "};
+      "",       " p\xEA", " n\xEA", " \xE6\xEA", " m\xEA", " \xEA ", " k\xEA", " M\xEA",
+      " G\xEA", " pm",    " nm",    " \xE6m",    " mm",    " m ",    " km",    " Mm",
+      " Gm",    "dB",     "\xF8",   " :1",       " ",      "x "};
   // 10^(3 * (4 - k)) for k = 0..7: the scale of prefixes p .. G.
   static constexpr std::array<double, 8> kScale = {1e12, 1e9, 1e6, 1e3, 1.0, 1e-3, 1e-6, 1e-9};
 

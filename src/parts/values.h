@@ -19,11 +19,11 @@ inline constexpr std::string_view kPrefixTable = "EPTGMk m\xE6npfa";
 double prefix_multiplier(char c);
 
 // Character classes of the number syntax.
-bool is_number_char(char c);       // + , - . 0..9 ?
-bool is_value_char(char c);        // + , - . 0..9 (kept in the number text)
-bool is_prefix_letter(char c);     // E G M P T a f k m n p µ (not the blank)
-bool is_unit_letter(char c);       // H S Y Z h m s y z Ω °
-bool is_after_unit_char(char c);   // blank ! + , - . 0..9 ?
+bool is_number_char(char c);      // + , - . 0..9 ?
+bool is_value_char(char c);       // + , - . 0..9 (kept in the number text)
+bool is_prefix_letter(char c);    // E G M P T a f k m n p µ (not the blank)
+bool is_unit_letter(char c);      // H S Y Z h m s y z Ω °
+bool is_after_unit_char(char c);  // blank ! + , - . 0..9 ?
 
 // Decimal conversion shared by the readers: an optional sign, digits with at
 // most one decimal point and, when allow_exponent is set, an exponent (E or e,
@@ -31,8 +31,7 @@ bool is_after_unit_char(char c);   // blank ! + , - . 0..9 ?
 // failure returns false with fail_position the 1-based index of the first
 // character that could not be used (length + 1 when the text ended too soon).
 // A result that is not finite (such as 1e400) fails at the exponent letter.
-bool convert_decimal(std::string_view text, bool allow_exponent, double& value,
-                     int& fail_position);
+bool convert_decimal(std::string_view text, bool allow_exponent, double& value, int& fail_position);
 
 // 1-based position of the first character of the n-th number in text (cut to
 // 22 characters), or 0. Parenthesised words are a comment and hold no numbers.
@@ -42,12 +41,12 @@ int find_number(std::string_view text, int n, MessageState& messages, ErrorState
 
 // The result of reading one number of a part line.
 struct PartValue {
-  double value = 0.0;      // number x prefix multiplier (x 1000 for the unit m)
-  std::string number_text; // the value characters collected, or "1.0" for a bare sweep
-  char unit = '?';         // unit letter, '?' when nothing follows the number
-  char prefix = ' ';       // prefix letter applied, blank otherwise
-  bool swept = false;      // a '?' stood in the number
-  int unit_column = 0;     // 1-based position of the unit candidate in the line
+  double value = 0.0;       // number x prefix multiplier (x 1000 for the unit m)
+  std::string number_text;  // the value characters collected, or "1.0" for a bare sweep
+  char unit = '?';          // unit letter, '?' when nothing follows the number
+  char prefix = ' ';        // prefix letter applied, blank otherwise
+  bool swept = false;       // a '?' stood in the number
+  int unit_column = 0;      // 1-based position of the unit candidate in the line
 };
 
 // Reads the n-th number (1, 2 or 3) of a part line. text is the part's text
@@ -57,8 +56,7 @@ struct PartValue {
 // window is the current window (coded messages are set only then).
 // On failure parse_error is set and the value is unspecified.
 PartValue read_part_value(std::string_view text, char type_letter, int n, int part_index,
-                          bool parts_window_active, MessageState& messages,
-                          ErrorState& errors);
+                          bool parts_window_active, MessageState& messages, ErrorState& errors);
 
 // The first number of a plot-window line and everything after it, read as
 // one plain number. line_index is recorded in errors.error_part on failure.

@@ -9,6 +9,7 @@
 
 namespace mivo {
 
+// clang-format off
 inline constexpr std::array<char32_t, 256> cp437_to_unicode = {
     // 0x00-0x1F: the graphic characters the PC shows for control codes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -46,6 +47,7 @@ inline constexpr std::array<char32_t, 256> cp437_to_unicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // The CP437 byte of a code point, or -1 when code page 437 has none. A few
 // look-alikes that hosts type for the symbols Mivo uses map onto them too.

@@ -102,11 +102,21 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", kEnter, scan::kEnter}, {"Esc", kEsc, scan::kEsc},   {"Tab", kTab, scan::kTab},
-    {"Bksp", kBackspace, scan::kBackspace}, {"Ins", 0, scan::kIns}, {"Del", 0, scan::kDel},
-    {"Home", 0, scan::kHome},        {"End", 0, scan::kEnd},      {"PgUp", 0, scan::kPgUp},
-    {"PgDn", 0, scan::kPgDn},        {"Up", 0, scan::kUp},        {"Down", 0, scan::kDown},
-    {"Left", 0, scan::kLeft},        {"Right", 0, scan::kRight},  {"F11", 0, scan::kF11},
+    {"Enter", kEnter, scan::kEnter},
+    {"Esc", kEsc, scan::kEsc},
+    {"Tab", kTab, scan::kTab},
+    {"Bksp", kBackspace, scan::kBackspace},
+    {"Ins", 0, scan::kIns},
+    {"Del", 0, scan::kDel},
+    {"Home", 0, scan::kHome},
+    {"End", 0, scan::kEnd},
+    {"PgUp", 0, scan::kPgUp},
+    {"PgDn", 0, scan::kPgDn},
+    {"Up", 0, scan::kUp},
+    {"Down", 0, scan::kDown},
+    {"Left", 0, scan::kLeft},
+    {"Right", 0, scan::kRight},
+    {"F11", 0, scan::kF11},
     {"F12", 0, scan::kF12},
 };
 
@@ -154,8 +164,7 @@ std::optional<RawKey> named_key(std::string name) {
 
 }  // namespace
 
-std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script,
-                                                      std::string& error) {
+std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script, std::string& error) {
   std::vector<KeyEvent> keys;
   auto push = [&keys](const RawKey& raw) { keys.push_back(KeyEvent{KeyEvent::Kind::key, raw}); };
   std::size_t pos = 0;

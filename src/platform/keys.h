@@ -12,10 +12,10 @@
 namespace mivo::key {
 
 inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-inline constexpr int kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF6 = 192,
-                     kF7 = 193, kF8 = 194, kF9 = 195, kF10 = 196;
-inline constexpr int kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 205,
-                     kEnd = 207, kDown = 208, kPgDn = 209, kIns = 210, kDel = 211;
+inline constexpr int kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF6 = 192, kF7 = 193,
+                     kF8 = 194, kF9 = 195, kF10 = 196;
+inline constexpr int kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 205, kEnd = 207,
+                     kDown = 208, kPgDn = 209, kIns = 210, kDel = 211;
 inline constexpr int kShiftUp = 184, kShiftLeft = 180, kShiftRight = 182, kShiftDown = 178;
 inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159;
 inline constexpr int kMicro = 230, kOhm = 234, kDegree = 248, kParallel = 186;
@@ -41,7 +41,6 @@ int translate_key(const RawKey& raw, int current_window);
 // Parses a key script: every character stands for itself (UTF-8 µ Ω ° ║ give
 // their code page 437 codes), {Name} for other keys, {{ for a brace.
 // Line ends are ignored. On an unknown name returns nothing and sets error.
-std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script,
-                                                      std::string& error);
+std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script, std::string& error);
 
 }  // namespace mivo::key

@@ -37,7 +37,7 @@ std::uint64_t free_memory_bytes() {
 void system_version(int& major, int& minor) {
   major = 0;
   minor = 0;
-  struct utsname name{};
+  struct utsname name {};
   if (::uname(&name) == 0) std::sscanf(name.release, "%d.%d", &major, &minor);
 }
 
@@ -47,14 +47,14 @@ std::string home_dir() {
 }
 
 bool is_regular_file(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::uint64_t free_space_bytes(const std::string& folder) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
-  struct statvfs space{};
+  struct statvfs space {};
   if (::statvfs(folder.c_str(), &space) != 0) return 0;
   return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }

@@ -21,11 +21,9 @@ TEST(CodedMessages, TypeLetterSubstitution) {
     const char* line1;
   };
   const Case cases[] = {
-      {2, 't', "  Invalid tline  "},  // 11th character
-      {7, 'q', "  Invalid qline  "},
-      {5, 'c', " cline impedance "},  // 2nd character
-      {9, 'q', " qline is longer "},
-      {10, 't', " tline too short "},
+      {2, 't', "  Invalid tline  "},                                 // 11th character
+      {7, 'q', "  Invalid qline  "}, {5, 'c', " cline impedance "},  // 2nd character
+      {9, 'q', " qline is longer "}, {10, 't', " tline too short "},
       {1, 'k', "  is an unknown  "},  // no substitution
   };
   for (const Case& c : cases) {

@@ -21,13 +21,13 @@ TEST(TextEntry, CharacterClassesPerKind) {
     const char* expected;
   };
   const Case cases[] = {
-      {"1,5", kEntryNumber, "1.5"},          // a comma is stored as a point
-      {"12a-3", kEntryNumber, "123"},        // letters and signs are refused
-      {"my amp.miv", kEntryFileName, "myamp.miv"},  // a blank is refused
+      {"1,5", kEntryNumber, "1.5"},                          // a comma is stored as a point
+      {"12a-3", kEntryNumber, "123"},                        // letters and signs are refused
+      {"my amp.miv", kEntryFileName, "myamp.miv"},           // a blank is refused
       {"~/rf/Amp_2.MIV", kEntryFileName, "~/rf/Amp_2.MIV"},  // names keep their case
-      {"a*b?", kEntryFileName, "ab"},        // wildcards only when allowed
-      {"50\xEA 90\xF8", 86, "50\xEA 90\xF8"},  // symbols in general text
-      {"abc", 2, "ab"},                      // nothing beyond the kind length
+      {"a*b?", kEntryFileName, "ab"},                        // wildcards only when allowed
+      {"50\xEA 90\xF8", 86, "50\xEA 90\xF8"},                // symbols in general text
+      {"abc", 2, "ab"},                                      // nothing beyond the kind length
   };
   for (const Case& c : cases) {
     EXPECT_EQ(type(c.typed, c.kind).buffer, c.expected) << c.typed;

@@ -45,11 +45,11 @@ TEST(StartUp, AnyOtherKeyReachesTheFourWindows) {
   // The parts window is the first to run: its F3 is white, the others keep
   // their window colours.
   const auto screen = read_screenshot(run.screenshot);
-  EXPECT_GT(pixels_in_cell(screen, 8, 11, kWhite), 0);       // "F" of F3
+  EXPECT_GT(pixels_in_cell(screen, 8, 11, kWhite), 0);  // "F" of F3
   EXPECT_EQ(pixels_in_cell(screen, 8, 11, kYellow), 0);
-  EXPECT_GT(pixels_in_cell(screen, 9, 1, kLightGreen), 0);   // "F" of F2
-  EXPECT_GT(pixels_in_cell(screen, 33, 1, kLightCyan), 0);   // "F" of F1
-  EXPECT_GT(pixels_in_cell(screen, 8, 22, kLightBlue), 0);   // "F" of F4
+  EXPECT_GT(pixels_in_cell(screen, 9, 1, kLightGreen), 0);  // "F" of F2
+  EXPECT_GT(pixels_in_cell(screen, 33, 1, kLightCyan), 0);  // "F" of F1
+  EXPECT_GT(pixels_in_cell(screen, 8, 22, kLightBlue), 0);  // "F" of F4
 }
 
 TEST(MainLoop, FunctionKeysSwitchTheActiveTitleKey) {
@@ -105,8 +105,7 @@ TEST(MessageBox, StandsOverTheWindowThatIsNotInQuestion) {
     const char* keys;
     int top_row;
   };
-  const Case cases[] = {{"x{F4}{Esc}", 11}, {"x{F1}{Esc}", 26}, {"x{F2}{Esc}", 26},
-                        {"x{Esc}", 26}};
+  const Case cases[] = {{"x{F4}{Esc}", 11}, {"x{F1}{Esc}", 26}, {"x{F2}{Esc}", 26}, {"x{Esc}", 26}};
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = c.keys});
     EXPECT_TRUE(contains(run.row(c.top_row + 1), "Exit? Type Esc to")) << c.keys;
@@ -120,11 +119,14 @@ TEST(Background, F5AndF6StepThroughTheEightColours) {
     const char* keys;
     const char* shown;
   };
-  const Case cases[] = {{"x{F5}", "Colour 7"}, {"x{F6}", "Colour 1"}, {"x{F5}{F6}", "Colour 0"},
+  const Case cases[] = {{"x{F5}", "Colour 7"},
+                        {"x{F6}", "Colour 1"},
+                        {"x{F5}{F6}", "Colour 0"},
                         {"x{F5}{F5}{F5}{F5}{F5}{F5}{F5}{F5}", "Colour 0"}};
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = c.keys});
-    EXPECT_TRUE(run.row(10).starts_with(std::string("       ") + c.shown + "   ")) << c.keys;  // column 8
+    EXPECT_TRUE(run.row(10).starts_with(std::string("       ") + c.shown + "   "))
+        << c.keys;  // column 8
   }
 }
 

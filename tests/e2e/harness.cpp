@@ -44,8 +44,8 @@ std::filesystem::path fresh_dir(const std::string& name) {
 
 RunResult run_mivo(const RunSpec& spec) {
   static int counter = 0;
-  const auto dir = spec.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter))
-                                         : spec.work_dir;
+  const auto dir =
+      spec.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter)) : spec.work_dir;
   const auto scratch = fresh_dir("scratch" + std::to_string(++counter));
   RunResult result;
   std::vector<std::string> args = {MIVO_EXE, "--headless"};
@@ -83,8 +83,10 @@ RunResult run_mivo(const RunSpec& spec) {
   posix_spawn_file_actions_init(&actions);
   const std::string out_path = (scratch / "out.txt").string();
   const std::string err_path = (scratch / "err.txt").string();
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
   if (posix_spawn(&pid, MIVO_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -121,8 +123,8 @@ std::vector<std::uint32_t> read_screenshot(const std::filesystem::path& path) {
   if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
   std::vector<std::uint32_t> pixels(rgb.size() / 3);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) |
-                rgb[3 * i + 2];
+    pixels[i] =
+        (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
   }
   return pixels;
 }

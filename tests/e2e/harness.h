@@ -13,8 +13,8 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
-  std::string dump;                // the screen dump, when one was asked for
-  std::vector<std::string> rows;   // the dump split into rows
+  std::string dump;               // the screen dump, when one was asked for
+  std::vector<std::string> rows;  // the dump split into rows
   int beeps = 0;
   std::filesystem::path screenshot;
 

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   const std::string fault = argv[1];
   if (fault == "divide") return g_hundred / g_zero;
   if (fault == "stack") return recurse(0);
-  if (fault == "segv") return *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(g_zero + 8));
+  if (fault == "segv")
+    return *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(g_zero + 8));
   if (fault == "memory") {
     for (;;) {
       char* block = new char[std::size_t{1} << 46];

@@ -1,10 +1,11 @@
+#include "files/board.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "display/message_state.h"
-#include "files/board.h"
 #include "files/board_params.h"
 #include "platform/cp437.h"
 
@@ -38,22 +39,14 @@ TEST_F(BoardTest, DefaultLinesCharacterByCharacter) {
   // Key padded to 3, value right-aligned in 8 (5 for o and t), then blank,
   // prefix and unit except for er, lt, cd, p and m.
   const Case cases[] = {
-      {kParamO, "o      2   "},
-      {kParamT, "t      0   "},
-      {kParamZd, "zd   50.000  " + kO},
-      {kParamFd, "fd    1.000 GHz"},
-      {kParamEr, "er    4.800"},
-      {kParamH, "h     1.600 mm"},
-      {kParamS, "s   100.000 mm"},
-      {kParamC, "c    75.000 mm"},
-      {kParamR, "r     0.100 mm"},
-      {kParamA, "a     0.000 mm"},
-      {kParamMt, "mt    0.035 mm"},
-      {kParamSr, "sr    0.000 " + kU + "m"},
-      {kParamLt, "lt  3.000E-04"},
-      {kParamCd, "cd  5.800E+07"},
-      {kParamP, "p     5.000"},
-      {kParamM, "m     0.600"},
+      {kParamO, "o      2   "},         {kParamT, "t      0   "},
+      {kParamZd, "zd   50.000  " + kO}, {kParamFd, "fd    1.000 GHz"},
+      {kParamEr, "er    4.800"},        {kParamH, "h     1.600 mm"},
+      {kParamS, "s   100.000 mm"},      {kParamC, "c    75.000 mm"},
+      {kParamR, "r     0.100 mm"},      {kParamA, "a     0.000 mm"},
+      {kParamMt, "mt    0.035 mm"},     {kParamSr, "sr    0.000 " + kU + "m"},
+      {kParamLt, "lt  3.000E-04"},      {kParamCd, "cd  5.800E+07"},
+      {kParamP, "p     5.000"},         {kParamM, "m     0.600"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(board.board_line[c.index], c.line) << board_key(c.index);
@@ -72,17 +65,17 @@ TEST_F(BoardTest, EditModeAccepts) {
   struct Case {
     int index;
     std::string line;
-    double value;      // in the internal unit
+    double value;  // in the internal unit
     std::string rebuilt;
   };
   const Case cases[] = {
-      {kParamH, "h  1.6 m", 1600, "h       1.6  m"},        // a lone m is metres
+      {kParamH, "h  1.6 m", 1600, "h       1.6  m"},  // a lone m is metres
       {kParamH, "h  1600 " + kU + "m", 1.6, "h      1600 " + kU + "m"},
       {kParamH, "h  1,6 mm", 1.6, "h       1.6 mm"},
       {kParamH, "h  1.6 km", 1.6e6, "h       1.6 km"},
       {kParamZd, "zd 50 " + kO, 50, "zd       50  " + kO},
       {kParamZd, "zd 50 k" + kO, 50000, "zd       50 k" + kO},
-      {kParamM, "m  1", 1, "m         1"},                  // the limit itself
+      {kParamM, "m  1", 1, "m         1"},  // the limit itself
       {kParamR, "r  0.025 mm", 0.025, "r     0.025 mm"},
       {kParamR, "r  25 " + kU + "m", 0.025, "r        25 " + kU + "m"},
       {kParamMt, "mt 0.002 mm", 0.002, "mt    0.002 mm"},
@@ -122,11 +115,9 @@ TEST_F(BoardTest, EditModeFrequency) {
     char prefix;
   };
   const Case cases[] = {
-      {"fd 2.4 GHz", 2.4, 'G'},
-      {"fd 2400 MHz", 2400, 'M'},  // fd is held in units of its own prefix
-      {"fd 5 Hz", 5, ' '},
-      {"fd 1 THz", 1, 'T'},
-      {"fd 10 kHz", 10, 'k'},
+      {"fd 2.4 GHz", 2.4, 'G'}, {"fd 2400 MHz", 2400, 'M'},  // fd is held in units of its own
+                                                             // prefix
+      {"fd 5 Hz", 5, ' '},      {"fd 1 THz", 1, 'T'},       {"fd 10 kHz", 10, 'k'},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -145,26 +136,26 @@ TEST_F(BoardTest, EditModeRejects) {
     std::string line;
   };
   const Case cases[] = {
-      {kParamH, "h  1.6"},          // no unit
-      {kParamH, "h  1.6 xm"},       // x is no prefix
-      {kParamH, "h  1.6 Hz"},       // wrong unit
-      {kParamH, "h  1.6 m m"},      // a blank inside the unit
-      {kParamH, "h  0 mm"},         // h > 0
+      {kParamH, "h  1.6"},      // no unit
+      {kParamH, "h  1.6 xm"},   // x is no prefix
+      {kParamH, "h  1.6 Hz"},   // wrong unit
+      {kParamH, "h  1.6 m m"},  // a blank inside the unit
+      {kParamH, "h  0 mm"},     // h > 0
       {kParamH, "h  abc mm"},
       {kParamH, "h  1.6.1 mm"},
       {kParamH, "h   mm"},
       {kParamFd, "fd 2.4 G Hz"},
-      {kParamFd, "fd 2.4 GH"},      // fd must end in Hz
+      {kParamFd, "fd 2.4 GH"},  // fd must end in Hz
       {kParamFd, "fd 2.4 Gz"},
       {kParamFd, "fd 0 GHz"},
       {kParamZd, "zd 50"},
       {kParamZd, "zd -50 " + kO},
-      {kParamEr, "er 1"},           // er must exceed 1
-      {kParamEr, "er 4.8 x"},       // er has no unit
+      {kParamEr, "er 1"},      // er must exceed 1
+      {kParamEr, "er 4.8 x"},  // er has no unit
       {kParamM, "m  1.01"},
       {kParamM, "m  -0.1"},
-      {kParamR, "r  0.02 mm"},      // below 25 um
-      {kParamMt, "mt 0.0005 mm"},   // below 1 um
+      {kParamR, "r  0.02 mm"},     // below 25 um
+      {kParamMt, "mt 0.0005 mm"},  // below 1 um
       {kParamA, "a  -1 mm"},
       {kParamS, "s  0 mm"},
       {kParamC, "c  -1 mm"},
@@ -173,7 +164,7 @@ TEST_F(BoardTest, EditModeRejects) {
       {kParamLt, "lt -1E-4"},
       // values no board can have: refused before they overflow the models
       {kParamH, "h  1e400 mm"},
-      {kParamH, "h  1e300 Em"},     // finite number, infinite once scaled
+      {kParamH, "h  1e300 Em"},  // finite number, infinite once scaled
       {kParamH, "h  nan mm"},
       {kParamH, "h  inf mm"},
       {kParamCd, "cd 1e31"},
@@ -399,16 +390,16 @@ TEST_F(BoardTest, DerivedQuantitiesOfManhattanBoard) {
   compute_board_derived(board, messages, errors, [&] { ++marked; });
   EXPECT_EQ(marked, 1);
   EXPECT_DOUBLE_EQ(board.c, 100);
-  EXPECT_DOUBLE_EQ(board.layout_unit, 0.5);       // s / 200
+  EXPECT_DOUBLE_EQ(board.layout_unit, 0.5);  // s / 200
   EXPECT_DOUBLE_EQ(board.manhattan_length, 10);
-  EXPECT_DOUBLE_EQ(board.port_line_width, 5);     // the Manhattan width 0.05 s
-  EXPECT_EQ(board.half_width_layout_x, 5);        // 2.5 mm / 0.5 mm
-  EXPECT_EQ(board.half_width_pitch_x, 59);        // 2.5 / 0.04234 = 59.05
-  EXPECT_EQ(board.half_width_pitch_y, 71);        // 2.5 / 0.03528 = 70.86
+  EXPECT_DOUBLE_EQ(board.port_line_width, 5);  // the Manhattan width 0.05 s
+  EXPECT_EQ(board.half_width_layout_x, 5);     // 2.5 mm / 0.5 mm
+  EXPECT_EQ(board.half_width_pitch_x, 59);     // 2.5 / 0.04234 = 59.05
+  EXPECT_EQ(board.half_width_pitch_y, 71);     // 2.5 / 0.03528 = 70.86
   // Copper (5.8e7 S/m) at 1 GHz: skin depth 2.09 um, Rs = 8.25 mOhm.
   EXPECT_NEAR(board.skin_depth, 2.0898e-3, 1e-6);
   EXPECT_NEAR(board.surface_resistance, 8.2502e-3, 1e-6);
-  EXPECT_DOUBLE_EQ(board.wavelength_fd, 300);     // 3e11 mm/s at 1 GHz
+  EXPECT_DOUBLE_EQ(board.wavelength_fd, 300);  // 3e11 mm/s at 1 GHz
 }
 
 TEST_F(BoardTest, PortLineWidthIsTheZdLinePlusCorrection) {

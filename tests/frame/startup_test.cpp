@@ -11,8 +11,8 @@ TEST(MaxPoints, FreeMemoryDiv266Minus250WithinLimits) {
     int points;
   };
   const Case cases[] = {
-      {79800, 50},    // 300 - 250: the fewest points that run
-      {79799, 49},    // below 50: not enough memory
+      {79800, 50},  // 300 - 250: the fewest points that run
+      {79799, 49},  // below 50: not enough memory
       {0, -250},
       {199765, 500},
       {199766, 501},  // from here on the limit of 501

@@ -26,9 +26,9 @@ TEST_F(Readers, RefusalsGiveTheirCodedMessage) {
   };
   const Case cases[] = {
       // tline and qline
-      {"t 50" + kO + " 90", 7},               // no length unit
-      {"t 50" + kO + " 90F", 7},              // not a length unit
-      {"t 50 90" + kD, 2},                    // no impedance unit
+      {"t 50" + kO + " 90", 7},   // no length unit
+      {"t 50" + kO + " 90F", 7},  // not a length unit
+      {"t 50 90" + kD, 2},        // no impedance unit
       {"t 50F 90" + kD, 2},
       {"t 50" + kO + " 90" + kD + " 2F", 8},  // correction unit
       {"t 50" + kO + " 200mm", 9},            // longer than the 100 mm board
@@ -36,16 +36,16 @@ TEST_F(Readers, RefusalsGiveTheirCodedMessage) {
       {"t 50" + kO + " 0" + kD, 10},
       {"t 50" + kO + " -90" + kD, 10},
       {"t 50" + kO + " 90" + kD + " -80mm", 10},  // corrected below the resolution
-      {"t 500" + kO + " 90" + kD, 4},         // above the board's maximum impedance
-      {"t 1" + kO + " 90" + kD, 5},           // below its minimum
+      {"t 500" + kO + " 90" + kD, 4},             // above the board's maximum impedance
+      {"t 1" + kO + " 90" + kD, 5},               // below its minimum
       {"t 0" + kO + " 90" + kD, 5},
-      {"t 0S 90" + kD, 4},                    // 1/0 S is an infinite impedance
+      {"t 0S 90" + kD, 4},  // 1/0 S is an infinite impedance
       {"q! 50" + kO + " 90" + kD, 11},
       {"q 50" + kO + " 90" + kD + " !", 11},
       {"t ?" + kO + "! 90" + kD, 14},
       {"q 50" + kO + " 90" + kD + " 2mm", 12},
       {"q 50" + kO + " 90" + kD + " 2" + kD, 12},
-      {"q 50" + kO + " 90" + kD + " 75", 13},   // Q without its unit
+      {"q 50" + kO + " 90" + kD + " 75", 13},  // Q without its unit
       {"q 50" + kO + " 90" + kD + " 0Q", 13},
       {"q 50" + kO + " 90" + kD + " -75Q", 13},  // a negative Q would amplify
       // cline
@@ -54,7 +54,7 @@ TEST_F(Readers, RefusalsGiveTheirCodedMessage) {
       {"c 61.11" + kO + " 40.91" + kO, 21},           // no length
       {"c 61.11" + kO + " 40.91" + kO + " 0mm", 21},
       {"c 61.11" + kO + " 40.91" + kO + " 90F", 15},
-      {"c 90" + kD, 38},                              // no impedance at all
+      {"c 90" + kD, 38},  // no impedance at all
       {"c ?" + kO + "! 90" + kD, 14},
       {"c 60" + kO + " 40" + kO + " 200mm", 9},
       {"c 60" + kO + " 40" + kO + " 0.05mm", 10},
@@ -65,21 +65,21 @@ TEST_F(Readers, RefusalsGiveTheirCodedMessage) {
       {"l 10pF+20pF", 37},
       {"l 10nH+20nH", 37},
       {"l j10+j20" + kO, 37},
-      {"l 50", 37},                    // bare numbers: no unit
+      {"l 50", 37},  // bare numbers: no unit
       {"l 10mm", 37},
       {"l", 37},
       {"l ??pF", 37},
       {"l ?pF+?nH", 37},
       {"l 10nH+", 37},
       {"l 1.2.3" + kO, 37},
-      {"l 10nx", 37},                  // prefix without its unit
-      {"l 10mm+5" + kO, 37},           // a length must end the line
+      {"l 10nx", 37},         // prefix without its unit
+      {"l 10mm+5" + kO, 37},  // a length must end the line
       {"l 10pFx", 37},
-      {"l 50" + kO + "+2S", 37},       // two different units
+      {"l 50" + kO + "+2S", 37},             // two different units
       {"l 1" + kO + "+2nH+3pF+j4+5mm", 37},  // five elements
-      {"l 50" + kO + " ?5mm", 37},     // a swept length sweeps nothing
+      {"l 50" + kO + " ?5mm", 37},           // a swept length sweeps nothing
       {"l ?pF+10nH", 25},
-      {"l ?pF" + kP + "10nH", 25},     // two values, so 25 before 26
+      {"l ?pF" + kP + "10nH", 25},  // two values, so 25 before 26
       {"l ?" + kO + "+j20", 25},
       {"l ?pF" + kP, 26},
       {"l ?" + kO + kP, 26},
@@ -108,12 +108,9 @@ TEST_F(Readers, MissingAndInvalidNumbers) {
     std::string line2;
   };
   const Case cases[] = {
-      {"t 50" + kO, "Number is missing"},
-      {"t", "Number is missing"},
-      {"c 61.11" + kO, "Number is missing"},
-      {"x", "Number is missing"},
-      {"a dB", "Number is missing"},
-      {"t 5.0.0" + kO + " 90" + kD, "Invalid number "},
+      {"t 50" + kO, "Number is missing"},    {"t", "Number is missing"},
+      {"c 61.11" + kO, "Number is missing"}, {"x", "Number is missing"},
+      {"a dB", "Number is missing"},         {"t 5.0.0" + kO + " 90" + kD, "Invalid number "},
   };
   for (const Case& c : cases) {
     bool ok = true;
@@ -156,8 +153,7 @@ TEST_F(Readers, LumpedValuesNormalisedToZd) {
   const double zd = 50;
   const Case cases[] = {
       // series R + jwL - j/(wC), divided by zd
-      {"l 100nH+22pF+1.3" + kO, 1.3 / zd, kOmega * 100e-9 / zd, -1 / (kOmega * 22e-12) / zd, 1,
-       10},
+      {"l 100nH+22pF+1.3" + kO, 1.3 / zd, kOmega * 100e-9 / zd, -1 / (kOmega * 22e-12) / zd, 1, 10},
       // parallel without a unit: admittances jwC and -j/(wL), times zd
       {"l 56nH" + kP + "10pF", 0, kOmega * 10e-12 * zd, -1 / (kOmega * 56e-9) * zd, -1, 10},
       // one unit serves the whole line
@@ -226,8 +222,8 @@ TEST_F(Readers, OtherTypesCarryNoModel) {
   bool ok = false;
   read_alone("t 50" + kO + " 90" + kD + " !", ok);
   ASSERT_TRUE(ok && part(0).advanced);
-  for (const std::string& description : {std::string("l 5nH"), std::string("x 2"),
-                                         std::string("a 3dB"), "q 50" + kO + " 90" + kD}) {
+  for (const std::string& description :
+       {std::string("l 5nH"), std::string("x 2"), std::string("a 3dB"), "q 50" + kO + " 90" + kD}) {
     read_alone(description, ok);
     ASSERT_TRUE(ok) << description;
     EXPECT_FALSE(part(0).advanced) << description;
@@ -240,9 +236,9 @@ TEST_F(Readers, TransformerRatios) {
     double ratio;
   };
   const Case cases[] = {
-      {"x 2", 2},      {"x 3:2", 3},  // the ":n" is ignored
-      {"x 4Z", 2},     {"x -4z", -2},  // impedance ratio: square root, sign kept
-      {"x 2k", 2},     // the k is the unit candidate at the line's end
+      {"x 2", 2},           {"x 3:2", 3},   // the ":n" is ignored
+      {"x 4Z", 2},          {"x -4z", -2},  // impedance ratio: square root, sign kept
+      {"x 2k", 2},                          // the k is the unit candidate at the line's end
       {"xformer 0.5", 0.5},
   };
   for (const Case& c : cases) {
@@ -262,7 +258,7 @@ TEST_F(Readers, AttenuatorValues) {
     std::string description;
     double db;
   };
-  const Case cases[] = {{"a 3dB", 3},   {"a 3 dB", 3},     {"a 3", 3},       {"a 3D", 3},
+  const Case cases[] = {{"a 3dB", 3},   {"a 3 dB", 3},    {"a 3", 3},          {"a 3D", 3},
                         {"a -3dB", -3}, {"a 100dB", 100}, {"atten 0.5dB", 0.5}};
   for (const Case& c : cases) {
     bool ok = false;
@@ -358,7 +354,7 @@ TEST_F(Readers, TlineManhattanSize) {
     bool ok = false;
     read_alone(c.description, ok);
     ASSERT_TRUE(ok) << c.description;
-    EXPECT_DOUBLE_EQ(part(0).width, 5.0) << c.description;  // 0.05 s
+    EXPECT_DOUBLE_EQ(part(0).width, 5.0) << c.description;    // 0.05 s
     EXPECT_DOUBLE_EQ(part(0).length, 10.0) << c.description;  // 0.1 s
     EXPECT_DOUBLE_EQ(part(0).wavelengths, 0.25) << c.description;
   }
@@ -536,12 +532,12 @@ TEST_F(Readers, SweptValuesRegisterTheirKindAndElement) {
       {"q 50" + kO + " 90" + kD + " ?Q", 'Q', 0, "Q"},
       {"x ?", 't', 0, "n:1"},
       {"a ?dB", 'a', 0, "dB"},
-      {"l ?pF", 'F', 3, "pF"},          // a series capacitance is the negative reactance
+      {"l ?pF", 'F', 3, "pF"},  // a series capacitance is the negative reactance
       {"l ?nH", 'H', 2, "nH"},
       {"l ?k" + kO, ' ', 1, "k" + kO},
       {"l -j?k" + kO, 'j', 3, "-jk" + kO},
       {"l j?" + kO, 'j', 2, "j" + kO},
-      {"l ?pF+0" + kO, 'F', 3, "pF"},   // a zero value does not count
+      {"l ?pF+0" + kO, 'F', 3, "pF"},  // a zero value does not count
       // cline: 1 Ze with Zo = zd^2/Ze, 2 the reverse, 3 and 4 with the other fixed
       {"c ?61.11" + kO + " 90" + kD, 'z', 1, kO},
       {"c ?40.91" + kO + " 90" + kD, 'z', 2, kO},

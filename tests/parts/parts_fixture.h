@@ -60,23 +60,12 @@ class PartsFixture : public ::testing::Test {
     p.type_letter = type_letter(p);
     switch (p.type_letter) {
       case 't':
-      case 'q':
-        ok = read_line_part(context, 0);
-        break;
-      case 'c':
-        ok = read_cline_part(context, 0);
-        break;
-      case 'l':
-        ok = read_lumped_part(context, 0);
-        break;
-      case 'x':
-        ok = read_transformer_part(context, 0);
-        break;
-      case 'a':
-        ok = read_attenuator_part(context, 0);
-        break;
-      default:
-        ok = false;
+      case 'q': ok = read_line_part(context, 0); break;
+      case 'c': ok = read_cline_part(context, 0); break;
+      case 'l': ok = read_lumped_part(context, 0); break;
+      case 'x': ok = read_transformer_part(context, 0); break;
+      case 'a': ok = read_attenuator_part(context, 0); break;
+      default: ok = false;
     }
     EXPECT_EQ(ok, !errors.parse_error) << description;
     return messages.message_code;

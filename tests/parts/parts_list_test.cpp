@@ -35,9 +35,15 @@ TEST_F(PartsList_, TypeLetterFoldsOnlyAsciiCapitals) {
     std::string text;
     char expected;
   };
-  const Case cases[] = {{"a ", ' '},          {"a", ' '},        {"b    Lumped", 'l'},
-                        {"c X 2", 'x'},       {"d " + kO, kOhm}, {"e 5", '5'},
-                        {"f \xC7" "x", '\xC7'}};
+  const Case cases[] = {{"a ", ' '},
+                        {"a", ' '},
+                        {"b    Lumped", 'l'},
+                        {"c X 2", 'x'},
+                        {"d " + kO, kOhm},
+                        {"e 5", '5'},
+                        {"f \xC7"
+                         "x",
+                         '\xC7'}};
   for (const Case& c : cases) {
     PartRecord p;
     p.text = c.text;
@@ -242,9 +248,8 @@ TEST_F(PartsList_, DeviceAndIndefLinesAreRefusedForNow) {
     std::string description;
     std::string line1;
   };
-  const Case cases[] = {{"d FET1", "Device parts"},
-                        {"device AMP", "Device parts"},
-                        {"i FET1", "Indef parts"}};
+  const Case cases[] = {
+      {"d FET1", "Device parts"}, {"device AMP", "Device parts"}, {"i FET1", "Indef parts"}};
   for (const Case& c : cases) {
     messages = MessageState{};
     set_line(5, c.description);
@@ -312,7 +317,7 @@ TEST_F(PartsList_, ManhattanAndAdvancedMarks) {
       {"t 50" + kO + " 90" + kD + "M  ", true, false},
       {"t ?" + kO + " 90" + kD, true, false},
       {"c ?" + kO + " 90" + kD, true, false},
-      {"q ?" + kO + " 90" + kD, false, false},   // only t and c are swept at Manhattan size
+      {"q ?" + kO + " 90" + kD, false, false},  // only t and c are swept at Manhattan size
       {"l ?pF", false, false},
       {"t 50" + kO + " 90" + kD + " !", false, true},
       {"c 60" + kO + "! 90" + kD, false, true},

@@ -22,10 +22,10 @@ TEST(PrefixMultiplier, TableAndOthers) {
   };
   // Exactly the decimal powers (m = 1 must stay within 0..1 after scaling by
   // the blank); blank and unknown characters give 1.
-  const Case cases[] = {{'E', 1e18}, {'P', 1e15}, {'T', 1e12},  {'G', 1e9},  {'M', 1e6},
-                        {'k', 1e3},  {' ', 1.0},  {'m', 1e-3},  {kMicro, 1e-6}, {'n', 1e-9},
-                        {'p', 1e-12}, {'f', 1e-15}, {'a', 1e-18}, {'x', 1.0}, {'K', 1.0},
-                        {'u', 1.0},  {'\0', 1.0}};
+  const Case cases[] = {{'E', 1e18},  {'P', 1e15},  {'T', 1e12},  {'G', 1e9},     {'M', 1e6},
+                        {'k', 1e3},   {' ', 1.0},   {'m', 1e-3},  {kMicro, 1e-6}, {'n', 1e-9},
+                        {'p', 1e-12}, {'f', 1e-15}, {'a', 1e-18}, {'x', 1.0},     {'K', 1.0},
+                        {'u', 1.0},   {'\0', 1.0}};
   for (const Case& c : cases) {
     EXPECT_EQ(prefix_multiplier(c.c), c.expected) << "char " << int(c.c);
   }
@@ -44,15 +44,15 @@ TEST(ConvertDecimal, AcceptsSignDigitsPointAndReportsFailure) {
       {"-12", false, true, -12, 0},
       {"+.5", false, true, 0.5, 0},
       {"5.", false, true, 5, 0},
-      {"1.2.3", false, false, 0, 4},   // a second point
-      {"3+", false, false, 0, 2},      // 3+j20 is not a number
-      {"-", false, false, 0, 2},       // a sign alone: the text ends too soon
+      {"1.2.3", false, false, 0, 4},  // a second point
+      {"3+", false, false, 0, 2},     // 3+j20 is not a number
+      {"-", false, false, 0, 2},      // a sign alone: the text ends too soon
       {"", false, false, 0, 1},
-      {"1e3", false, false, 0, 2},     // exponents only where allowed
+      {"1e3", false, false, 0, 2},  // exponents only where allowed
       {"5.8E7", true, true, 5.8e7, 0},
       {"3.000E-04", true, true, 3e-4, 0},
       {"1e", true, false, 0, 3},
-      {"1e400", true, false, 0, 2},    // overflows to infinity: refused
+      {"1e400", true, false, 0, 2},  // overflows to infinity: refused
       {"-1e999", true, false, 0, 3},
       {"nan", true, false, 0, 1},
       {"inf", true, false, 0, 1},
@@ -105,7 +105,7 @@ TEST(FindNumber, MissingNumber) {
   };
   const Case cases[] = {
       {"t 50" + kO + " 90" + kD, 3},
-      {"t (50 90", 1},             // no ")": the rest is comment
+      {"t (50 90", 1},  // no ")": the rest is comment
       {"t", 1},
       {"", 1},
       {"t 50 (spare", 2},
@@ -148,7 +148,7 @@ TEST(ReadPartValue, Readings) {
       {"t 50" + kO + " 10mM", 't', 2, 10000, 'm', ' ', false, "10"},  // m metres, M Manhattan
       {"t 50" + kO + " 10mm M", 't', 2, 10, 'm', 'm', false, "10"},
       {"t 50" + kO + " 10mmM", 't', 2, 10, 'm', 'm', false, "10"},
-      {"t 50" + kO + " 10 mm", 't', 2, 10, 'm', 'm', false, "10"},  // blanks before the unit
+      {"t 50" + kO + " 10 mm", 't', 2, 10, 'm', 'm', false, "10"},        // blanks before the unit
       {"t 75" + kO + " ?" + kD, 't', 2, 1.0, kDegree, ' ', true, "1.0"},  // bare sweep from 1
       {"t ?55" + kO + " 90" + kD, 't', 1, 55, kOhm, ' ', true, "55"},
       {"t 1e3 90" + kD, 't', 1, 1, 'e', ' ', false, "1"},  // 1e3 is 1 with unit candidate e
@@ -190,9 +190,9 @@ TEST(ReadPartValue, Errors) {
     char type;
     int n;
     bool parts_window;
-    int code;         // coded message expected, 0 none
-    std::string line2; // message line 2 expected
-    int column;       // error_column, -1 when not valid
+    int code;           // coded message expected, 0 none
+    std::string line2;  // message line 2 expected
+    int column;         // error_column, -1 when not valid
   };
   const Case cases[] = {
       // 22pF: F is not a unit letter of this reader; the error is at the p (position 9)
@@ -235,7 +235,7 @@ TEST(ReadPlainNumber, WholeRestOfLine) {
       {"pts  1 0 1", true, 101, "101"},  // blanks inside are dropped
       {"du   -12.5", true, -12.5, "-12.5"},
       {"fu   123456.789", true, 123456.789, "123456.7"},  // display cut to 8
-      {"fu   2GHz", false, 0, ""},  // a unit letter makes the conversion fail
+      {"fu   2GHz", false, 0, ""},                        // a unit letter makes the conversion fail
       {"fu   1e3", false, 0, ""},
       {"fu", false, 0, ""},
   };
@@ -265,7 +265,7 @@ TEST(FormatWithPrefix, Examples) {
   const Case cases[] = {
       {"Min Zo ", 5.123, 1, "Min Zo 5.1230 " + kO + " "},
       {"< ", 0.025, 8, "< 25.000 " + kU + "m"},  // 0.025 mm in micrometres
-      {"w : ", 0.5, 8, "w : 0.5000 mm"},          // 0.1..1 mm stays in mm
+      {"w : ", 0.5, 8, "w : 0.5000 mm"},         // 0.1..1 mm stays in mm
       {"l : ", 12.5, 8, "l : 12.500 mm"},
       {"", 2500, 8, "2.5000 m "},
       {"", -12.345, 13, "-12.35dB"},  // one decimal fewer for the sign; 12.345 rounds up
@@ -278,9 +278,9 @@ TEST(FormatWithPrefix, Examples) {
       {"", 3.2, 15, "3.2000 :1"},
       {"", 2000, 15, "> 1000 :1"},
       {"", 2.2e9, 1, "2.2000 G" + kO},
-      {"", 5e12, 1, "> 1000 G" + kO},   // beyond the largest prefix
+      {"", 5e12, 1, "> 1000 G" + kO},  // beyond the largest prefix
       {"", 0.047, 1, "47.000 m" + kO},
-      {"", 0, 1, "0.0000 p" + kO},      // 0 is shown at the smallest prefix
+      {"", 0, 1, "0.0000 p" + kO},  // 0 is shown at the smallest prefix
       {"", 9.0, 16, "9.0000 "},
       {"", 1e-12, 31, "0.0000 m" + kO},  // at least milli; tiny values count as 1e-8
       {"", 0.5, 31, "500.00 m" + kO},
@@ -325,7 +325,7 @@ TEST(FormatValue, Examples) {
       {-2.5, 12, "-2.500E+00"},
       {1.23456789, 8, "1.234568"},
       {1.23456789, 11, "1.2345678900"},
-      {12345678, 1, " 1.2E+0007"},   // decimals would be negative: exponent form
+      {12345678, 1, " 1.2E+0007"},  // decimals would be negative: exponent form
       {12345678901234.0, 11, " 1.235E+0013"},
       {-0.25, 1, "-0.250000"},
   };

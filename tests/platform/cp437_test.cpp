@@ -25,7 +25,10 @@ TEST(Cp437, Utf8DecodingStopsAtTruncatedSequences) {
   EXPECT_EQ(decode_utf8(text, pos), 0x03A9u);
   EXPECT_EQ(decode_utf8(text, pos), 0xFFFDu);
   EXPECT_EQ(pos, text.size());
-  EXPECT_EQ(cp437_to_utf8("\xEA" "1"), "\xCE\xA9" "1");
+  EXPECT_EQ(cp437_to_utf8("\xEA"
+                          "1"),
+            "\xCE\xA9"
+            "1");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(DisplayTest, GlyphsOfEachKindArePixelExact) {
   };
   const Case cases[] = {
       {'A', {0, 0, 0, 0, 0x18, 0x24, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x42, 0, 0}},
-      {205, {0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},  // ═
+      {205, {0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},                          // ═
       {234, {0, 0, 0, 0, 0x3E, 0x41, 0x41, 0x41, 0x41, 0x41, 0x22, 0x14, 0x14, 0x77, 0, 0}},  // Ω
   };
   for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST(Palette, SixBitValuesGiveTheEgaColours) {
     std::uint32_t rgb;
   };
   // rgbRGB: primary bits give 0xAA, secondary bits 0x55.
-  const Case cases[] = {{0, 0x000000}, {1, 0x0000AA}, {20, 0xAA5500}, {63, 0xFFFFFF},
+  const Case cases[] = {{0, 0x000000},  {1, 0x0000AA},  {20, 0xAA5500}, {63, 0xFFFFFF},
                         {38, 0xFFAA00}, {30, 0xAAFF55}, {56, 0x555555}};
   for (const Case& c : cases) EXPECT_EQ(palette_value_rgb(c.value), c.rgb) << c.value;
 }

@@ -6,7 +6,9 @@ namespace mivo::key {
 namespace {
 
 RawKey alt(char letter) { return RawKey{0, scan::of_letter(letter), false, false, true}; }
-RawKey extended(int scan_code, bool shift = false) { return RawKey{0, scan_code, shift, false, false}; }
+RawKey extended(int scan_code, bool shift = false) {
+  return RawKey{0, scan_code, shift, false, false};
+}
 
 TEST(KeyTranslation, TableOfKeysAndWindows) {
   struct Case {
