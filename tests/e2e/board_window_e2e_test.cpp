@@ -6,29 +6,15 @@
 namespace mivo::test {
 namespace {
 
-// Row r of the window's interior, columns 2 to 23, without trailing blanks.
-std::string board_row(const RunResult& run, int r) {
-  std::string cells;
-  const std::string row = run.row(r);
-  // Skip the frame character (3 bytes of UTF-8) and keep the interior.
-  std::size_t pos = row.find("\u2502");
-  if (pos != 0) return "";
-  cells = row.substr(3);
-  const std::size_t end = cells.find("\u2502");
-  cells = cells.substr(0, end);
-  cells.erase(cells.find_last_not_of(' ') + 1);
-  return cells;
-}
-
 TEST(BoardWindow, ShowsTheDefaultLines) {
   const RunResult run = run_mivo({.keys = "x{F4}"});
-  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
-  EXPECT_EQ(board_row(run, 24), "fd    1.000 GHz");
-  EXPECT_EQ(board_row(run, 25), "er    4.800");
-  EXPECT_EQ(board_row(run, 26), "h     1.600 mm");
-  EXPECT_EQ(board_row(run, 27), "s   100.000 mm");
-  EXPECT_EQ(board_row(run, 28), "c    75.000 mm");
-  EXPECT_EQ(board_row(run, 29), "Tab  Microstrip");
+  EXPECT_EQ(left_window_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_window_row(run, 24), "fd    1.000 GHz");
+  EXPECT_EQ(left_window_row(run, 25), "er    4.800");
+  EXPECT_EQ(left_window_row(run, 26), "h     1.600 mm");
+  EXPECT_EQ(left_window_row(run, 27), "s   100.000 mm");
+  EXPECT_EQ(left_window_row(run, 28), "c    75.000 mm");
+  EXPECT_EQ(left_window_row(run, 29), "Tab  Microstrip");
 }
 
 TEST(BoardWindow, ScrollingShowsTheLaterParameters) {
@@ -36,12 +22,12 @@ TEST(BoardWindow, ScrollingShowsTheLaterParameters) {
                                           "{Down}{Down}{Down}{Down}{Down}"});
   EXPECT_EQ(run.beeps, 0);
   // Scrolled by 8: the last six parameters.
-  EXPECT_EQ(board_row(run, 23), "mt    0.035 mm");
-  EXPECT_EQ(board_row(run, 24), "sr    0.000 \u00B5m");
-  EXPECT_EQ(board_row(run, 25), "lt  3.000E-04");
-  EXPECT_EQ(board_row(run, 26), "cd  5.800E+07");
-  EXPECT_EQ(board_row(run, 27), "p     5.000");
-  EXPECT_EQ(board_row(run, 28), "m     0.600");
+  EXPECT_EQ(left_window_row(run, 23), "mt    0.035 mm");
+  EXPECT_EQ(left_window_row(run, 24), "sr    0.000 \u00B5m");
+  EXPECT_EQ(left_window_row(run, 25), "lt  3.000E-04");
+  EXPECT_EQ(left_window_row(run, 26), "cd  5.800E+07");
+  EXPECT_EQ(left_window_row(run, 27), "p     5.000");
+  EXPECT_EQ(left_window_row(run, 28), "m     0.600");
 }
 
 TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
@@ -60,7 +46,7 @@ TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
   };
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
-    EXPECT_EQ(board_row(run, c.row), c.shown) << c.what;
+    EXPECT_EQ(left_window_row(run, c.row), c.shown) << c.what;
     EXPECT_FALSE(run.dump.find("Bad value") != std::string::npos) << c.what;
   }
 }
@@ -86,7 +72,7 @@ TEST(BoardWindow, CursorStandsOnTheFaultAfterACheck) {
   // After the check the cursor is on the second point of "1..00": typing 5
   // over it shows where it stood.
   const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Enter}5"});
-  EXPECT_EQ(board_row(run, 26), "h     1.500 mm");
+  EXPECT_EQ(left_window_row(run, 26), "h     1.500 mm");
 }
 
 TEST(BoardWindow, ABoardOnWhichAPartNoLongerReadsCannotBeLeft) {
@@ -108,7 +94,7 @@ TEST(BoardWindow, ABoardThatCannotCarryItsConnectorLinesCannotBeLeft) {
   // window says so and stays, with no part in the list to blame.
   const std::string too_big = "x{F4}{Home}500";
   const RunResult run = run_mivo({.keys = too_big + "{F1}", .screenshot = true});
-  EXPECT_EQ(board_row(run, 23), "zd   500000  \u03A9");
+  EXPECT_EQ(left_window_row(run, 23), "zd   500000  \u03A9");
   EXPECT_NE(run.row(12).find("Impedance too big"), std::string::npos) << run.dump;
   EXPECT_NE(run.row(13).find("Width < 100.00 \u00B5m"), std::string::npos) << run.dump;
   EXPECT_EQ(run.beeps, 1);
@@ -146,7 +132,7 @@ TEST(BoardWindow, CursorKeys) {
   };
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
-    EXPECT_EQ(board_row(run, 23), c.shown) << c.keys;
+    EXPECT_EQ(left_window_row(run, 23), c.shown) << c.keys;
     EXPECT_EQ(run.beeps, 0) << c.keys;
   }
 }
@@ -155,8 +141,8 @@ TEST(BoardWindow, AFailedCheckKeepsTheCursorAndTheNextMoveGoesOn) {
   // The Up that finds h wrong stays on h (cursor on the second point); the
   // check ran, so the next Up moves on to er, column 10: its 8.
   const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Home}{Right}{Right}.{Up}{Up}5"});
-  EXPECT_EQ(board_row(run, 26), "h     1..00 mm");
-  EXPECT_EQ(board_row(run, 25), "er    4.500");
+  EXPECT_EQ(left_window_row(run, 26), "h     1..00 mm");
+  EXPECT_EQ(left_window_row(run, 25), "er    4.500");
   EXPECT_EQ(run.beeps, 1);  // the message only
 }
 
@@ -168,15 +154,15 @@ TEST(BoardWindow, TheLineLeftShowsWhatItNowReads) {
       {.keys = "x{F4}{Down}{Down}{Down}{Down}{Home}{Right}.{Down}{Up}{Up}{Up}{Up}{End}{Left}"
                "{Bksp}{Down}"});
   EXPECT_NE(run.row(14).find("in s  "), std::string::npos) << run.dump;
-  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
-  EXPECT_EQ(board_row(run, 27), "s   1.0.000 mm");
+  EXPECT_EQ(left_window_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_window_row(run, 27), "s   1.0.000 mm");
 }
 
 TEST(BoardWindow, UpScrollsBackAndBeepsAtTheFirstParameter) {
   const RunResult run =
       run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Up}{Up}{Up}{Up}{Up}"});
-  EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9");
-  EXPECT_EQ(board_row(run, 28), "c    75.000 mm");
+  EXPECT_EQ(left_window_row(run, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_window_row(run, 28), "c    75.000 mm");
   EXPECT_EQ(run.beeps, 0);
   const RunResult beeped =
       run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Up}{Up}{Up}{Up}{Up}{Up}"});
@@ -186,14 +172,14 @@ TEST(BoardWindow, UpScrollsBackAndBeepsAtTheFirstParameter) {
 TEST(BoardWindow, LeavingRedrawsThePartsWindowItCovered) {
   // With the extended parts view the PARTS window runs down to row 30 again.
   const RunResult extended = run_mivo({.keys = "x{Tab}{F4}{F1}"});
-  EXPECT_EQ(board_row(extended, 22), "k");
-  EXPECT_EQ(board_row(extended, 29), "r");
+  EXPECT_EQ(left_window_row(extended, 22), "k");
+  EXPECT_EQ(left_window_row(extended, 29), "r");
   EXPECT_EQ(extended.dump.find("F4 : BOARD"), std::string::npos) << extended.dump;
   // The board's key help stood over the normal PARTS window.
   const RunResult help = run_mivo({.keys = "x{F4}{F10}{F1}"});
   EXPECT_EQ(help.dump.find("BOARD HELP"), std::string::npos) << help.dump;
-  EXPECT_EQ(board_row(help, 12), "a");
-  EXPECT_EQ(board_row(help, 20), "i");
+  EXPECT_EQ(left_window_row(help, 12), "a");
+  EXPECT_EQ(left_window_row(help, 20), "i");
 }
 
 TEST(BoardWindow, KeysWithoutMeaning) {
@@ -210,11 +196,11 @@ TEST(BoardWindow, KeysWithoutMeaning) {
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
     EXPECT_EQ(run.beeps, c.beeps) << c.keys;
-    EXPECT_EQ(board_row(run, 23), "zd   50.000  \u03A9") << c.keys;
+    EXPECT_EQ(left_window_row(run, 23), "zd   50.000  \u03A9") << c.keys;
   }
   // A resumed exit continues the window: the next key edits zd.
   const RunResult resumed = run_mivo({.keys = "x{F4}{Esc}x{Home}7"});
-  EXPECT_EQ(board_row(resumed, 23), "zd   70.000  \u03A9");
+  EXPECT_EQ(left_window_row(resumed, 23), "zd   70.000  \u03A9");
 }
 
 TEST(BoardWindow, TabCyclesTheBoardType) {
@@ -227,7 +213,7 @@ TEST(BoardWindow, TabCyclesTheBoardType) {
                         {"{Tab}{Tab}{Tab}", "Tab  Microstrip"}};
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = std::string("x{F4}") + c.keys});
-    EXPECT_EQ(board_row(run, 29), c.shown) << c.keys;
+    EXPECT_EQ(left_window_row(run, 29), c.shown) << c.keys;
   }
 }
 
@@ -238,11 +224,11 @@ TEST(BoardWindow, EnterWrapsAtTheLastParameterAndDownBeeps) {
     return keys;
   }();
   const RunResult wrapped = run_mivo({.keys = to_last + "{Enter}"});
-  EXPECT_EQ(board_row(wrapped, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_window_row(wrapped, 23), "zd   50.000  \u03A9");
   EXPECT_EQ(wrapped.beeps, 0);
   const RunResult beeped = run_mivo({.keys = to_last + "{Down}"});
   EXPECT_EQ(beeped.beeps, 1);
-  EXPECT_EQ(board_row(beeped, 28), "m     0.600");
+  EXPECT_EQ(left_window_row(beeped, 28), "m     0.600");
   const RunResult top = run_mivo({.keys = "x{F4}{Up}"});
   EXPECT_EQ(top.beeps, 1);
 }
@@ -251,14 +237,14 @@ TEST(BoardWindow, LineTooLong) {
   const RunResult run = run_mivo({.keys = "x{F4}{Ins}{Home}1111"});
   EXPECT_NE(run.row(13).find("Line too long"), std::string::npos) << run.dump;
   // Each character past 16 is dropped: the unit and then a blank went.
-  EXPECT_EQ(board_row(run, 23), "zd   111150.000");
+  EXPECT_EQ(left_window_row(run, 23), "zd   111150.000");
 }
 
 TEST(BoardWindow, KeyHelpFollowsTheScrolling) {
   const RunResult run = run_mivo({.keys = "x{F4}{F10}{Down}{Down}{Down}{Down}{Down}{Down}"});
   EXPECT_NE(run.row(11).find(" BOARD HELP "), std::string::npos);
-  EXPECT_EQ(board_row(run, 12), "fd: design frequency");  // scrolled by one
-  EXPECT_EQ(board_row(run, 20), "Tab : toggle type");
+  EXPECT_EQ(left_window_row(run, 12), "fd: design frequency");  // scrolled by one
+  EXPECT_EQ(left_window_row(run, 20), "Tab : toggle type");
 }
 
 }  // namespace

@@ -8,10 +8,6 @@
 namespace mivo::test {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(StartUp, ScreenShowsItsTextsAndEscEndsWithStatusZero) {
   const RunResult run = run_mivo({.keys = "{Esc}"});
   EXPECT_EQ(run.status, 0);

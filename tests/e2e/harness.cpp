@@ -34,6 +34,20 @@ std::string RunResult::cells(int r) const {
   return out;
 }
 
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string left_window_row(const RunResult& run, int r) {
+  const std::string row = run.row(r);
+  const std::string side = "\u2502";
+  if (!row.starts_with(side)) return "";
+  std::string cells = row.substr(side.size());
+  cells = cells.substr(0, cells.find(side));
+  cells.erase(cells.find_last_not_of(' ') + 1);
+  return cells;
+}
+
 std::filesystem::path fresh_dir(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("mivo-e2e-" + name + "-" + std::to_string(::getpid()));

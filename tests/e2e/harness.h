@@ -35,6 +35,13 @@ struct RunSpec {
 
 RunResult run_mivo(const RunSpec& spec);
 
+// Whether text holds part.
+bool contains(const std::string& text, const std::string& part);
+
+// The interior (columns 2 to 23) of a row of the left-column windows, trailing
+// blanks removed; empty when the row does not start with the frame's side.
+std::string left_window_row(const RunResult& run, int r);
+
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path fresh_dir(const std::string& name);
 

@@ -6,25 +6,11 @@
 namespace mivo::test {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The interior of a left-column row (columns 2 to 23), trailing blanks removed.
-std::string left_row(const RunResult& run, int r) {
-  const std::string row = run.row(r);
-  if (!row.starts_with("\u2502")) return "";
-  std::string cells = row.substr(3);
-  cells = cells.substr(0, cells.find("\u2502"));
-  cells.erase(cells.find_last_not_of(' ') + 1);
-  return cells;
-}
-
 TEST(PartsWindow, TypedLineAndReadout) {
   // The same line typed with Alt+O / Alt+D and with UTF-8 symbols.
   for (const char* keys : {"xt 50{Alt+O} 90{Alt+D}=", "xt 50\u03A9 90\u00B0="}) {
     const RunResult run = run_mivo({.keys = keys});
-    EXPECT_EQ(left_row(run, 12), "a t 50\u03A9 90\u00B0") << keys;
+    EXPECT_EQ(left_window_row(run, 12), "a t 50\u03A9 90\u00B0") << keys;
     // The read-out stands in rows 26 to 30 in colour 7, without a beep.
     EXPECT_TRUE(contains(run.row(27), "l : ")) << run.dump;
     EXPECT_TRUE(contains(run.row(27), "mm")) << run.dump;
@@ -77,18 +63,18 @@ TEST(PartsWindow, MessageBoxKeepsClearOfTheCurrentLine) {
   // The read-out of part n stands in rows 11 to 15, that of m in 26 to 30.
   const RunResult n = run_mivo({.keys = to_m + "{Down}t 50\u03A9 90\u00B0="});
   EXPECT_TRUE(contains(n.row(12), "l : ")) << n.dump;
-  EXPECT_EQ(left_row(n, 25), "n t 50\u03A9 90\u00B0");
+  EXPECT_EQ(left_window_row(n, 25), "n t 50\u03A9 90\u00B0");
   const RunResult m = run_mivo({.keys = to_m + "t 50\u03A9 90\u00B0="});
   EXPECT_TRUE(contains(m.row(27), "l : ")) << m.dump;
   // Enter moves the current line under the box: the box goes.
   const RunResult entered = run_mivo({.keys = to_m + "t 50\u03A9 90\u00B0={Enter}{Enter}"});
-  EXPECT_EQ(left_row(entered, 26), "o");
-  EXPECT_EQ(left_row(entered, 29), "r");
+  EXPECT_EQ(left_window_row(entered, 26), "o");
+  EXPECT_EQ(left_window_row(entered, 29), "r");
   // A message that is not about a part follows the current line, not the
   // part of the last read-out: back on m, the exit question stands low.
   const RunResult exit = run_mivo({.keys = to_m + "{Down}t 50\u03A9 90\u00B0={Up}{Esc}"});
   EXPECT_TRUE(contains(exit.row(27), "Exit? Type Esc to")) << exit.dump;
-  EXPECT_EQ(left_row(exit, 12), "a");
+  EXPECT_EQ(left_window_row(exit, 12), "a");
 }
 
 TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
@@ -103,7 +89,7 @@ TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
   // the stray character: Del removes it and the window can be left.
   const RunResult fixed =
       run_mivo({.keys = "xt 50\u03A9x 90\u00B0{F1}{Del}{F1}", .screenshot = true});
-  EXPECT_EQ(left_row(fixed, 12), "a t 50\u03A9 90\u00B0");
+  EXPECT_EQ(left_window_row(fixed, 12), "a t 50\u03A9 90\u00B0");
   const auto after = read_screenshot(fixed.screenshot);
   EXPECT_GT(pixels_in_cell(after, 33, 1, kWhite), 0);  // LAYOUT now
 }
@@ -111,39 +97,39 @@ TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
 TEST(PartsWindow, EnterWrapsAndDownBeepsAtTheLastLine) {
   const RunResult enter = run_mivo({.keys = "x{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
                                             "{Enter}{Enter}A"});
-  EXPECT_EQ(left_row(enter, 12), "a A");  // nine Enters from a come back to a
+  EXPECT_EQ(left_window_row(enter, 12), "a A");  // nine Enters from a come back to a
   EXPECT_EQ(enter.beeps, 0);
   const RunResult down = run_mivo({.keys = "x{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
                                            "{Down}I"});
   EXPECT_EQ(down.beeps, 1);
-  EXPECT_EQ(left_row(down, 20), "i I");
+  EXPECT_EQ(left_window_row(down, 20), "i I");
   const RunResult up = run_mivo({.keys = "x{Up}"});
   EXPECT_EQ(up.beeps, 1);
 }
 
 TEST(PartsWindow, TheLabelCannotBeDeleted) {
   const RunResult run = run_mivo({.keys = "x50{Bksp}{Bksp}{Bksp}{Bksp}{Home}{Bksp}"});
-  EXPECT_EQ(left_row(run, 12), "a");
+  EXPECT_EQ(left_window_row(run, 12), "a");
   EXPECT_EQ(run.beeps, 0);
 }
 
 TEST(PartsWindow, ExtendedViewShowsPartsJtoR) {
   const RunResult run = run_mivo({.keys = "x{Tab}"});
-  EXPECT_EQ(left_row(run, 21), "j");
-  EXPECT_EQ(left_row(run, 29), "r");
+  EXPECT_EQ(left_window_row(run, 21), "j");
+  EXPECT_EQ(left_window_row(run, 29), "r");
   EXPECT_TRUE(run.row(30).starts_with("\u2558"));  // the frame runs to row 30
   EXPECT_FALSE(contains(run.dump, "F4 : BOARD"));
   // Enter on r wraps to a.
   std::string keys = "x{Tab}";
   for (int i = 0; i < 18; ++i) keys += "{Enter}";
   keys += "Z";
-  EXPECT_EQ(left_row(run_mivo({.keys = keys}), 12), "a Z");
+  EXPECT_EQ(left_window_row(run_mivo({.keys = keys}), 12), "a Z");
   // Tab again: the normal view with the BOARD window below, lines and all.
   const RunResult back = run_mivo({.keys = "x{Tab}{Tab}"});
   EXPECT_TRUE(contains(back.dump, "F4 : BOARD"));
-  EXPECT_EQ(left_row(back, 23), "zd   50.000  \u03A9");
-  EXPECT_EQ(left_row(back, 28), "c    75.000 mm");
-  EXPECT_EQ(left_row(back, 29), "Tab  Microstrip");
+  EXPECT_EQ(left_window_row(back, 23), "zd   50.000  \u03A9");
+  EXPECT_EQ(left_window_row(back, 28), "c    75.000 mm");
+  EXPECT_EQ(left_window_row(back, 29), "Tab  Microstrip");
   EXPECT_TRUE(back.row(21).starts_with("\u2558"));  // the normal frame ends at row 21
 }
 
@@ -153,18 +139,18 @@ TEST(PartsWindow, KeyHelpInTheExtendedView) {
   // The help box covers k to r: j is the last line, Down beeps, Enter wraps.
   const RunResult down = run_mivo({.keys = to_j + "{Down}J"});
   EXPECT_EQ(down.beeps, 1);
-  EXPECT_EQ(left_row(down, 21), "j J");
+  EXPECT_EQ(left_window_row(down, 21), "j J");
   EXPECT_TRUE(contains(down.row(22), "PARTS HELP"));
-  EXPECT_EQ(left_row(run_mivo({.keys = to_j + "{Enter}A"}), 12), "a A");
+  EXPECT_EQ(left_window_row(run_mivo({.keys = to_j + "{Enter}A"}), 12), "a A");
   // Opening the help while on p makes a the current line.
   std::string to_p = "x{Tab}";
   for (int i = 0; i < 15; ++i) to_p += "{Down}";
   const RunResult opened = run_mivo({.keys = to_p + "{F10}Z"});
-  EXPECT_EQ(left_row(opened, 12), "a Z");
+  EXPECT_EQ(left_window_row(opened, 12), "a Z");
   EXPECT_TRUE(contains(opened.row(22), "PARTS HELP"));  // over k to r
   // Closing it shows the extended window again.
   const RunResult closed = run_mivo({.keys = to_p + "{F10}{F10}"});
-  EXPECT_EQ(left_row(closed, 29), "r");
+  EXPECT_EQ(left_window_row(closed, 29), "r");
   // An exit that is not confirmed resumes with the help open.
   const RunResult resumed = run_mivo({.keys = "x{F10}{Esc}x"});
   EXPECT_TRUE(contains(resumed.row(22), "PARTS HELP")) << resumed.dump;
@@ -188,7 +174,7 @@ TEST(PartsWindow, CursorIndexBetweenLines) {
   };
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.keys = c.keys});
-    EXPECT_EQ(left_row(run, c.row), c.shown) << c.keys;
+    EXPECT_EQ(left_window_row(run, c.row), c.shown) << c.keys;
     EXPECT_EQ(run.beeps, 0) << c.keys;
   }
 }
@@ -196,8 +182,8 @@ TEST(PartsWindow, CursorIndexBetweenLines) {
 TEST(PartsWindow, LeavingReadsTheListAndEscDoesNot) {
   // The failing part c becomes the current line, cursor at its description.
   const RunResult failed = run_mivo({.keys = "x{Down}{Down}t 50\u03A9 90{Up}{Up}{F1}Z"});
-  EXPECT_EQ(left_row(failed, 14), "c Z 50\u03A9 90");
-  EXPECT_EQ(left_row(failed, 12), "a");
+  EXPECT_EQ(left_window_row(failed, 14), "c Z 50\u03A9 90");
+  EXPECT_EQ(left_window_row(failed, 12), "a");
   // Esc leaves without reading: no message, and the program ends.
   const RunResult quit = run_mivo({.keys = "xt 50\u03A9 90{Esc}{Esc}x"});
   EXPECT_EQ(quit.status, 0);
@@ -207,13 +193,13 @@ TEST(PartsWindow, LeavingReadsTheListAndEscDoesNot) {
 TEST(PartsWindow, AKeyWithoutCodeIsIgnored) {
   const RunResult run = run_mivo({.keys = "xt{Ctrl+[}5"});
   EXPECT_EQ(run.beeps, 0);
-  EXPECT_EQ(left_row(run, 12), "a t5");
+  EXPECT_EQ(left_window_row(run, 12), "a t5");
 }
 
 TEST(PartsWindow, LineTooLong) {
   const RunResult run = run_mivo({.keys = "xt 50\u03A9 90\u00B0 123456789012"});
   EXPECT_TRUE(contains(run.dump, "Line too long")) << run.dump;
-  EXPECT_EQ(left_row(run, 12), "a t 50\u03A9 90\u00B0 123456789");  // 21 characters
+  EXPECT_EQ(left_window_row(run, 12), "a t 50\u03A9 90\u00B0 123456789");  // 21 characters
 }
 
 TEST(PartsWindow, CommentEntryEscKeepsTheComment) {
