@@ -705,14 +705,26 @@ bool read_lumped_part(PartsContext& context, int part) {
 // ---------------------------------------------------------------------------
 // transformer and attenuator
 
-bool read_transformer_part(PartsContext& context, int part) {
+namespace {
+
+// The start shared by the transformer and the attenuator: a two-terminal
+// part of one value that takes no prefix (else coded message no_prefix_code).
+bool read_single_value(PartsContext& context, int part, int no_prefix_code, PartValue& v) {
   begin_read(context, part);
   PartRecord& p = record(context, part);
   p.terminal_count = 2;
   p.line_offset = 0;
-  PartValue v;
   if (!read_value(context, part, 1, v)) return false;
-  if (v.prefix != ' ') return fail_with_code(context, 28);
+  if (v.prefix != ' ') return fail_with_code(context, no_prefix_code);
+  return true;
+}
+
+}  // namespace
+
+bool read_transformer_part(PartsContext& context, int part) {
+  PartValue v;
+  if (!read_single_value(context, part, 28, v)) return false;
+  PartRecord& p = record(context, part);
   if (v.swept && !register_sweep(context.list, part, 't', v.prefix, v.unit, context.board,
                                  context.messages, context.errors)) {
     return false;
@@ -729,13 +741,9 @@ bool read_transformer_part(PartsContext& context, int part) {
 }
 
 bool read_attenuator_part(PartsContext& context, int part) {
-  begin_read(context, part);
-  PartRecord& p = record(context, part);
-  p.terminal_count = 2;
-  p.line_offset = 0;
   PartValue v;
-  if (!read_value(context, part, 1, v)) return false;
-  if (v.prefix != ' ') return fail_with_code(context, 29);
+  if (!read_single_value(context, part, 29, v)) return false;
+  PartRecord& p = record(context, part);
   if (v.unit != '?' && v.unit != 'D' && v.unit != 'd') return fail_with_code(context, 30);
   if (std::fabs(v.value) > 100) return fail_with_code(context, 31);
   if (v.swept && !register_sweep(context.list, part, 'a', v.prefix, v.unit, context.board,
