@@ -74,26 +74,21 @@ Display::Display(VideoOutput& output)
   cells_.fill(' ');
 }
 
-void Display::enter_text_mode() {
-  graphics_ = false;
+void Display::reset(bool graphics) {
+  graphics_ = graphics;
   palette_ = kDefaultPalette;
   reset_viewport();
   std::fill(pixels_.begin(), pixels_.end(), 0);
   cells_.fill(' ');
-  cell_colours_.fill(7);
+  cell_colours_.fill(graphics ? 0 : 7);
+  line_pattern_ = 0xFFFF;
   dirty_ = true;
 }
 
-bool Display::open_graphics(std::string& error) {
-  (void)error;
-  graphics_ = true;
-  palette_ = kDefaultPalette;
-  reset_viewport();
-  std::fill(pixels_.begin(), pixels_.end(), 0);
-  cells_.fill(' ');
-  cell_colours_.fill(0);
-  line_pattern_ = 0xFFFF;
-  dirty_ = true;
+void Display::enter_text_mode() { reset(false); }
+
+bool Display::open_graphics(std::string& /*error*/) {
+  reset(true);
   return true;
 }
 

@@ -93,6 +93,8 @@ class Display {
   bool write_png(const std::string& path) const;
 
  private:
+  // A cleared screen in the mode with the power-on palette.
+  void reset(bool graphics);
   void draw_glyph(int x, int y, unsigned char ch, int fg, int bg);
   // Cuts a line with an end far off the screen down to a square around it;
   // false when nothing of it is left. step is set to the pixels cut off.
