@@ -1,0 +1,54 @@
+// The SETUP.MIV that the build places next to the program holds the default
+// board, written as the circuit-file writer writes board lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/board_params.h"
+
+namespace mivo {
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(line.ends_with('\r')) << "line " << lines.size() + 1 << " lacks CR LF";
+    if (line.ends_with('\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(SetupFile, CarriesTheDefaultBoardAndTheFixedLines) {
+  const auto lines = read_lines(std::string(MIVO_SOURCE_DIR) + "/data/SETUP.MIV");
+  ASSERT_EQ(lines.size(), 32u);
+  // Header: a brace, the (empty) data path padded to column 68, " Colour ",
+  // the colour right-aligned in columns 77-78 and a closing brace.
+  EXPECT_EQ(lines[0], "{" + std::string(67, ' ') + " Colour  0}");
+  EXPECT_EQ(lines[1], "\\b{oard} {.miv file for MIVO, version 2.3}");
+  EXPECT_EQ(lines[2], "d      0     {display: 0 VGA}");
+
+  Board board;
+  set_board_defaults(board);
+  for (int index = kParamO; index <= kParamM; ++index) {
+    std::string written = board.board_line[index];
+    if (index == kParamZd) written = written.substr(0, written.size() - 1);  // Ohm as "Ohms "
+    for (char& c : written) {
+      if (c == '\xE6') c = 'U';  // a micro prefix is written as U
+    }
+    if (index >= kParamFd) written.resize(18, ' ');
+    const std::string& line = lines[static_cast<std::size_t>(index + 1)];
+    EXPECT_EQ(line.substr(0, written.size()), written) << board_key(index);
+    EXPECT_EQ(line[written.size()], index == kParamZd ? 'O' : '{') << board_key(index);
+  }
+  const std::vector<std::string> fixed = {"\\k{ey  ", "du   0 ", "dl -50 ", "fl   0 ",  "fu   2 ",
+                                          "pts 51 ",  "sr   1 ", "S   11 ", "\\p{arts", "l 50 O ",
+                                          "at 6dB ",  "xf 2:1 ", "t75O90D"};
+  for (std::size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(lines[19 + i], fixed[i]);
+}
+
+}  // namespace
+}  // namespace mivo
