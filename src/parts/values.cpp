@@ -328,11 +328,12 @@ PartValue read_part_value(std::string_view text, char type_letter, int n, int pa
       } else {
         const char after = char_at(line, p + 2);
         const bool after_ok = is_after_unit_char(after) && after != '?' && after != ',';
-        if (candidate == 'm' && (last_char == 'H' || last_char == 'M' || last_char == 'h') &&
-            (after_ok || after == 'H' || after == 'M' || after == 'h')) {
-          result.prefix = ' ';  // a lone m before a final mark is metres
-        } else if (last_char == '!' || last_char == 'M') {
-          // kept as it stands: the letter is the unit, no multiplier applied
+        // A lone m before a final mark is metres; before a final "!" or "M"
+        // the letter is kept as the unit, without a multiplier.
+        const bool metres_before_mark =
+            candidate == 'm' && (last_char == 'H' || last_char == 'M' || last_char == 'h') &&
+            (after_ok || after == 'H' || after == 'M' || after == 'h');
+        if (metres_before_mark || last_char == '!' || last_char == 'M') {
           result.prefix = ' ';
         } else {
           unit_error = true;
