@@ -6,28 +6,25 @@
 namespace mivo::test {
 namespace {
 
-TEST(BoardWindow, ShowsTheDefaultLines) {
-  const RunResult run = run_mivo({.keys = "x{F4}"});
-  EXPECT_EQ(left_window_row(run, 23), "zd   50.000  \u03A9");
-  EXPECT_EQ(left_window_row(run, 24), "fd    1.000 GHz");
-  EXPECT_EQ(left_window_row(run, 25), "er    4.800");
-  EXPECT_EQ(left_window_row(run, 26), "h     1.600 mm");
-  EXPECT_EQ(left_window_row(run, 27), "s   100.000 mm");
-  EXPECT_EQ(left_window_row(run, 28), "c    75.000 mm");
-  EXPECT_EQ(left_window_row(run, 29), "Tab  Microstrip");
-}
-
-TEST(BoardWindow, ScrollingShowsTheLaterParameters) {
-  const RunResult run = run_mivo({.keys = "x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
-                                          "{Down}{Down}{Down}{Down}{Down}"});
-  EXPECT_EQ(run.beeps, 0);
-  // Scrolled by 8: the last six parameters.
-  EXPECT_EQ(left_window_row(run, 23), "mt    0.035 mm");
-  EXPECT_EQ(left_window_row(run, 24), "sr    0.000 \u00B5m");
-  EXPECT_EQ(left_window_row(run, 25), "lt  3.000E-04");
-  EXPECT_EQ(left_window_row(run, 26), "cd  5.800E+07");
-  EXPECT_EQ(left_window_row(run, 27), "p     5.000");
-  EXPECT_EQ(left_window_row(run, 28), "m     0.600");
+TEST(BoardWindow, ShowsTheDefaultLinesAndScrollsToTheLaterOnes) {
+  struct Case {
+    const char* keys;
+    const char* rows[7];  // window rows 23 to 29
+  };
+  const Case cases[] = {
+      {"x{F4}",
+       {"zd   50.000  \u03A9", "fd    1.000 GHz", "er    4.800", "h     1.600 mm", "s   100.000 mm",
+        "c    75.000 mm", "Tab  Microstrip"}},
+      // Thirteen steps down: the window has scrolled by 8 to the last six.
+      {"x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}",
+       {"mt    0.035 mm", "sr    0.000 \u00B5m", "lt  3.000E-04", "cd  5.800E+07", "p     5.000",
+        "m     0.600", "Tab  Microstrip"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = c.keys});
+    EXPECT_EQ(run.beeps, 0) << c.keys;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(left_window_row(run, 23 + i), c.rows[i]) << c.keys;
+  }
 }
 
 TEST(BoardWindow, EditedValuesAreReadWithTheirUnits) {
