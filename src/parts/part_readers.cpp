@@ -435,7 +435,8 @@ struct LumpedElements {
   double vr = 0;   // resistance or conductance
   double vp = 0;   // positive reactance or susceptance
   double vm = 0;   // negative reactance or susceptance
-  double len = 0;  // drawn length in mm, 0 when none was given
+  double len = 0;  // drawn length in mm
+  bool has_length = false;  // a length was given (it may be 0 or negative)
   char unit = '?';
   char kind = ' ';    // kind of the swept element
   char prefix = ' ';  // prefix of the swept element
@@ -470,8 +471,7 @@ bool scan_lumped_elements(const std::string& text, const Board& board, LumpedEle
   };
 
   double inductance = 0, capacitance = 0;
-  bool have_l = false, have_c = false, have_vr = false, have_vp = false, have_vm = false,
-       have_len = false;
+  bool have_l = false, have_c = false, have_vr = false, have_vp = false, have_vm = false;
   out.parallel = contains(text, kParallel);
 
   for (int element = 0;; ++element) {
@@ -569,8 +569,8 @@ bool scan_lumped_elements(const std::string& text, const Board& board, LumpedEle
         }
         break;
       case 'm':
-        if (have_len) return fail_at(element_start);
-        have_len = true;
+        if (out.has_length) return fail_at(element_start);
+        out.has_length = true;
         out.len = 1000.0 * value;
         break;
       default:
@@ -671,7 +671,9 @@ bool read_lumped_part(PartsContext& context, int part) {
     set_sweep_element(context.list, element);
   }
 
-  p.length = (context.list.manhattan_part || e.len == 0) ? 0.1 * board.s : e.len;
+  // A given length of 0 is refused below like any other too short length;
+  // only a line without a length is drawn at the default size.
+  p.length = (context.list.manhattan_part || !e.has_length) ? 0.1 * board.s : e.len;
   p.width = 0.05 * board.s;
 
   const double zd = board.zd;

@@ -84,6 +84,7 @@ TEST_F(Readers, RefusalsGiveTheirCodedMessage) {
       {"l ?pF" + kP, 26},
       {"l ?" + kO + kP, 26},
       {"l 50" + kO + " 0.05mm", 27},
+      {"l 50" + kO + " 0mm", 27},  // a given length of 0 is not the default size
       {"l 50" + kO + " -5mm", 27},
       // transformer and attenuator
       {"x 2kZ", 28},
@@ -171,6 +172,23 @@ TEST_F(Readers, LumpedValuesNormalisedToZd) {
       {"l 1z+1nH", 1, kOmega * 1e-9 / zd, 0, 1, 10},
       // negative resistances are kept just inside the unit circle
       {"l -10" + kO, -0.2 * 0.999999999999999, 0, 0, 1, 10},
+      // Each unit's rule for adding C and L (numbers from python, w = 2 pi 1e9):
+      // z: -1/(zd w C) = -3.18310 for 1 pF
+      {"l 1z+1pF", 1, 0, -3.183098861837907, 1, 10},
+      // y: -zd/(w L) = -7.95775 for 1 nH
+      {"l 1y+1nH", 1, 0, -7.957747154594766, -1, 10},
+      // S: -1/(w L) siemens, times zd
+      {"l 20mS+1nH", 1, 0, -7.957747154594766, -1, 10},
+      // a bare number in series with C is ohms: 100/zd = 2, -1/(w C)/zd = -0.31831
+      {"l 100+10pF", 2, 0, -0.31830988618379075, 1, 10},
+      // in parallel it is turned into 1/100 S: 0.5 after zd, w C zd = 3.14159
+      {"l 100" + kP + "10pF", 0.5, 3.1415926535897927, 0, -1, 10},
+      // ohms in parallel become siemens before C or L adds: -zd/(w L) = -0.79577
+      {"l 100" + kO + kP + "10pF", 0.5, 3.1415926535897927, 0, -1, 10},
+      {"l 100" + kO + kP + "10nH", 0.5, 0, -0.7957747154594766, -1, 10},
+      // 1/(j50) = -j0.02 is the negative and 1/(-j25) = +j0.04 the positive
+      // susceptance: 0.04 zd = 2, -0.02 zd = -1
+      {"l 100" + kO + kP + "j50" + kO + kP + "-j25" + kO, 0.5, 2, -1, -1, 10},
   };
   for (const Case& c : cases) {
     bool ok = false;
@@ -584,6 +602,65 @@ TEST_F(Readers, SweepScales) {
   ASSERT_TRUE(ok);
   EXPECT_NEAR(list.sweep.scale * 0.25, part(0).wavelengths, 1e-12);
   EXPECT_NEAR(list.sweep.scale_2 * 0.25, part(0).wavelengths_odd, 1e-12);
+}
+
+// Lengths in substrate heights: h = 1.6 mm, and the sweep scale is the
+// electrical length of one h (wavelengths per unit of the swept number).
+TEST_F(Readers, SweepScalesInSubstrateHeights) {
+  bool ok = false;
+  read_alone("t 50" + kO + " ?2h", ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NEAR(part(0).line_length, 3.2, 1e-12);
+  EXPECT_NEAR(list.sweep.scale * 2, part(0).wavelengths, 1e-15);
+  EXPECT_EQ(list.sweep.scale_2, 0.0);
+
+  clear_sweep(list);
+  read_alone("c 60" + kO + " 40" + kO + " ?5h", ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NEAR(part(0).line_length, 8.0, 1e-12);
+  EXPECT_NEAR(list.sweep.scale * 5, part(0).wavelengths, 1e-15);
+  EXPECT_NEAR(list.sweep.scale_2 * 5, part(0).wavelengths_odd, 1e-15);
+}
+
+// A cline's length correction in degrees is taken at the mean phase
+// velocity, like its length: 10 degrees on a 90 degree line add a ninth of
+// the line; h and mm add 1.6 mm per h and the millimetres.
+TEST_F(Readers, ClineLengthCorrections) {
+  struct Case {
+    std::string correction;
+    double added_per_line;  // added length as a fraction of the line
+    double added_mm;        // added length in mm
+  };
+  const Case cases[] = {{"10" + kD, 1.0 / 9, 0}, {"1h", 0, 1.6}, {"2mm", 0, 2}, {"-1mm", 0, -1}};
+  for (const Case& c : cases) {
+    bool ok = false;
+    read_alone("c 60" + kO + " 40" + kO + " 90" + kD + " " + c.correction, ok);
+    ASSERT_TRUE(ok) << c.correction;
+    const PartRecord& p = part(0);
+    EXPECT_NEAR(p.length - p.line_length, c.added_per_line * p.line_length + c.added_mm, 1e-9)
+        << c.correction;
+    // The electrical lengths follow the uncorrected line.
+    EXPECT_NEAR(2 / (1 / p.wavelengths + 1 / p.wavelengths_odd), 0.25, 1e-12) << c.correction;
+  }
+}
+
+// The even and odd permittivities are the coupled-microstrip capacitance
+// ratios C(er)/C(1) at the synthesised w/h and s/h (a = 0 here, so the drawn
+// width is w and the offset minus the width is the spacing).
+TEST_F(Readers, ClineModePermittivitiesAreCapacitanceRatios) {
+  bool ok = false;
+  read_alone("c 60" + kO + " 40" + kO + " 10mm", ok);
+  ASSERT_TRUE(ok);
+  const PartRecord& p = part(0);
+  const double u = p.width / board.h;
+  const double g = (p.line_offset - p.width) / board.h;
+  const CoupledCapacitances with_dielectric = cm_capacitances(u, g, board.er);
+  const CoupledCapacitances in_air = cm_capacitances(u, g, 1.0);
+  const double eps_e = with_dielectric.even / in_air.even;
+  const double eps_o = with_dielectric.odd / in_air.odd;
+  EXPECT_GT(eps_e, eps_o);
+  EXPECT_NEAR(p.wavelengths, std::sqrt(eps_e) * 10 / kLambda0, 1e-12);
+  EXPECT_NEAR(p.wavelengths_odd, std::sqrt(eps_o) * 10 / kLambda0, 1e-12);
 }
 
 TEST(SweepDescriptor, ClearAndSecondRegistration) {

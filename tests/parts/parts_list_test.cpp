@@ -130,7 +130,7 @@ TEST_F(PartsList_, FailedLineStopsThePassAndIsNotValid) {
   EXPECT_DOUBLE_EQ(part(3).z_value, 5.0);
 }
 
-// Messages of Part 3.1 arrive as message lines and are kept; a check that
+// Messages of the number reader arrive as message lines and are kept; a check that
 // fails without any text still names the part.
 TEST_F(PartsList_, PlainMessagesAreKeptAndSilentFailuresNamed) {
   set_line(0, "x");
