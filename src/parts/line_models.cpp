@@ -403,7 +403,8 @@ void ms_line_at(ModelState& models, const Board& board, PartRecord& part, double
       blend(static_cast<float>(board.er), static_cast<float>(part.model.model_eeff), pf);
   part.z_value = blend(static_cast<float>(part.model.model_z_inf),
                        static_cast<float>(part.model.model_z0), pf);
-  part.wavelengths = std::sqrt(eps_f) * part.line_length / lambda0;
+  // Only the blend is single precision; the root and the length are not.
+  part.wavelengths = std::sqrt(static_cast<double>(eps_f)) * part.line_length / lambda0;
 }
 
 void cm_pair_at(ModelState& models, const Board& board, PartRecord& part, double f_hz) {
@@ -459,8 +460,8 @@ void cm_pair_at(ModelState& models, const Board& board, PartRecord& part, double
   part.z_value = blend(static_cast<float>(m.model_z_inf), static_cast<float>(m.model_z0), fe_f);
   part.z_value_2 =
       blend(static_cast<float>(m.model_z_inf_odd), static_cast<float>(m.model_z0_odd), fo_f);
-  part.wavelengths = std::sqrt(eps_e) * part.line_length / lambda0;
-  part.wavelengths_odd = std::sqrt(eps_o) * part.line_length / lambda0;
+  part.wavelengths = std::sqrt(static_cast<double>(eps_e)) * part.line_length / lambda0;
+  part.wavelengths_odd = std::sqrt(static_cast<double>(eps_o)) * part.line_length / lambda0;
 }
 
 LineAttenuation line_attenuation(const Board& board, const PartRecord& part, double f_hz) {

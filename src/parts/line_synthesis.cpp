@@ -133,6 +133,8 @@ double synthesize_width(ModelState& models, const Board& board, MessageState& me
       messages.coded_messages[5][2] = limit;
       messages.message_code = 5;
     }
+    // The widest strip, in mm on both board types: the connector line takes
+    // this result as its width, so a bare ratio u = w/h would be wrong.
     return fail(range.w_max);
   }
   if (!(kMargin * z_max >= z)) {

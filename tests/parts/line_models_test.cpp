@@ -244,6 +244,108 @@ TEST(MicrostripDispersion, KjTermsRecordFh) {
   EXPECT_GT(full.p4, 1.0);
 }
 
+TEST(MicrostripDispersion, KjTermsReferenceValues) {
+  // P1..P4 of Kirschning-Jansen with Fh = f h / 1e10, evaluated
+  // independently on the default board (er 4.8, h 1.6). P2 and P4 depend on
+  // er only; P3 is tiny until Fh nears 3.87.
+  struct Case {
+    double u, f_hz;
+    double p1, p2, p3, p4, fh;
+  };
+  const Case cases[] = {
+      {1.8, 5e9, 1.500244562119584, 0.05120274918709769, 3.641632517388099e-09,
+       1.0001882496536725, 0.8},
+      {0.5, 3e10, 0.5898071818271837, 0.05120274918709769, 0.0034423999124660993,
+       1.0001882496536725, 4.8},
+      {3.0, 1e11, 2.1693800000190677, 0.05120274918709769, 3.6867422397390454e-08,
+       1.0001882496536725, 16.0},
+  };
+  const Board board = microstrip_board();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "u " << c.u << " f " << c.f_hz);
+    ModelState models;
+    const KjTerms p = kj_terms(models, board, c.u, c.f_hz, false);
+    EXPECT_NEAR(p.p1, c.p1, 1e-13 * c.p1);
+    EXPECT_NEAR(p.p2, c.p2, 1e-13 * c.p2);
+    EXPECT_NEAR(p.p3, c.p3, 1e-12 * c.p3);
+    EXPECT_NEAR(p.p4, c.p4, 1e-13 * c.p4);
+    EXPECT_NEAR(models.kj_fh, c.fh, 1e-13 * c.fh);
+  }
+}
+
+TEST(MicrostripDispersion, AdvancedLineAtFrequencyReference) {
+  // ms_line_at on hand-set model fields (Z0 49.25, Z_inf 63.5, static eeff
+  // 3.6, u 1.8, 20 mm), evaluated independently: P = P1 P2 ((0.1844 +
+  // P3 P4) 10 Fh)^1.5763, both blends in single precision, the square root
+  // of the blended permittivity and the length in double precision.
+  struct Case {
+    double f_hz;
+    double z;
+    double wavelengths;
+  };
+  const Case cases[] = {
+      {1e9, 49.45857238769531, 0.12679930251043675},
+      {1e10, 53.3273811340332, 0.13238594120265998},
+      {1e11, 62.60921096801758, 0.14491356125777013},
+  };
+  const Board board = microstrip_board();
+  PartRecord part;
+  part.type_letter = 't';
+  part.line_length = 20;
+  part.model.model_z0 = 49.25;
+  part.model.model_z_inf = 63.5;
+  part.model.model_eeff = 3.6;
+  part.model.u_even = 1.8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f_hz);
+    ModelState models;
+    PartRecord at = part;
+    ms_line_at(models, board, at, c.f_hz);
+    EXPECT_FLOAT_EQ(static_cast<float>(at.z_value), static_cast<float>(c.z));
+    EXPECT_NEAR(at.wavelengths, c.wavelengths, 1e-14);
+  }
+}
+
+TEST(MicrostripDispersion, AdvancedPairAtFrequencyReference) {
+  // cm_pair_at on hand-set model fields (ue 1.53, uo 1.56, g 0.16; Ze 68.9,
+  // Zo 34.26, Ze_inf 85.34, Zo_inf 51.52, eeff 3.78 and 3.06; 15 mm),
+  // evaluated independently from the even-mode P5, P6 and the odd-mode
+  // P7..P13 terms; a wrong constant in any of them moves these numbers. As
+  // for the single line, only the blends are single precision.
+  struct Case {
+    double f_hz;
+    double ze, zo, wavelengths, wavelengths_odd;
+  };
+  const Case cases[] = {
+      {1e9, 69.39596557617188, 34.260101318359375, 0.09760598987408628, 0.08746442752909639},
+      {1e10, 75.19066619873047, 35.444087982177734, 0.10210652120465111, 0.08915393218495019},
+      {1e11, 84.35977172851562, 48.92815017700195, 0.10884832278296898, 0.10652127696337288},
+  };
+  const Board board = microstrip_board();
+  PartRecord part;
+  part.type_letter = 'c';
+  part.line_length = 15;
+  part.model.u_even = 1.53;
+  part.model.u_odd = 1.56;
+  part.model.gap_ratio = 0.16;
+  part.model.model_z0 = 68.9;
+  part.model.model_z0_odd = 34.26;
+  part.model.model_z_inf = 85.34;
+  part.model.model_z_inf_odd = 51.52;
+  part.model.model_eeff = 3.78;
+  part.model.model_eeff_odd = 3.06;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f_hz);
+    ModelState models;
+    PartRecord at = part;
+    cm_pair_at(models, board, at, c.f_hz);
+    EXPECT_FLOAT_EQ(static_cast<float>(at.z_value), static_cast<float>(c.ze));
+    EXPECT_FLOAT_EQ(static_cast<float>(at.z_value_2), static_cast<float>(c.zo));
+    EXPECT_NEAR(at.wavelengths, c.wavelengths, 1e-14);
+    EXPECT_NEAR(at.wavelengths_odd, c.wavelengths_odd, 1e-14);
+  }
+}
+
 class AdvancedLineTest : public ::testing::Test {
  protected:
   void SetUp() override {

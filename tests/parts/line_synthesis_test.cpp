@@ -89,6 +89,31 @@ TEST(SynthesizeWidth, FiftyOhmMicrostripIsWidenedForDispersionAtFd) {
   }
 }
 
+TEST(SynthesizeWidth, ReferenceWidthsOnTheDefaultBoards) {
+  // Widths evaluated independently by running the same iterations from the
+  // same start values: microstrip from 377/(Z sqrt(er + sqrt er)) - 1 with
+  // the short dispersion form at fd = 1 GHz, stripline from the exact
+  // zero-thickness width refined with Wheeler's thick-strip impedance. A
+  // different start or update rule would stop elsewhere inside the
+  // tolerance and miss these by more than 1e-9.
+  struct Case {
+    bool stripline;
+    double z;
+    double width;
+  };
+  const Case cases[] = {
+      {false, 20, 10.572659103777475}, {false, 50, 2.8379338661088305},
+      {false, 100, 0.5942069656124266}, {true, 20, 2.5985693745902396},
+      {true, 50, 0.6035614030648235},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stripline " << c.stripline << " Z " << c.z);
+    Synthesis s(c.stripline ? default_stripline() : default_microstrip());
+    EXPECT_NEAR(s.width('t', c.z), c.width, 1e-9 * c.width);
+    EXPECT_FALSE(s.errors.parse_error);
+  }
+}
+
 TEST(SynthesizeWidth, RoundTripThroughTheModel) {
   // The width found gives back the asked impedance through the model to the
   // iteration's tolerance: 2e-5 for microstrip (at fd, with dispersion),
@@ -391,6 +416,34 @@ TEST(StriplinePair, RoundTripThroughCohnsModel) {
     const CoupledStripline pair = cs_pair(s.board, ratios.w_over_h, ratios.s_over_h);
     EXPECT_NEAR(pair.ze, c.ze, 1e-4);
     EXPECT_NEAR(pair.zo, c.zo, 1e-4);
+  }
+}
+
+TEST(CoupledPairs, ReferenceRatiosOnTheDefaultBoards) {
+  // A 70 / 35 ohm pair, evaluated independently with the same iterations:
+  // Cohn's zero-thickness start, then (stripline) the ce, co corrections
+  // against the thick-strip model or (microstrip) four times that start
+  // refined with u Ze'/Ze and g (Zo/Zo')^(300/(sqrt(er) Ze)). The coupled
+  // microstrip model works in single precision, hence the wider tolerance.
+  struct Case {
+    bool stripline;
+    double w_over_h, s_over_h, tolerance;
+  };
+  const Case cases[] = {
+      {true, 0.31299477505596945, 0.10913331953793093, 1e-9},
+      {false, 1.458684133599536, 0.16990082315681557, 1e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stripline " << c.stripline);
+    Synthesis s(c.stripline ? default_stripline() : default_microstrip());
+    PartRecord part;
+    const PairRatios ratios =
+        c.stripline
+            ? synthesize_stripline_pair(s.models, s.board, 70, 35)
+            : synthesize_microstrip_pair(s.models, s.board, s.messages, s.errors, part, 70, 35);
+    EXPECT_FALSE(s.errors.parse_error);
+    EXPECT_NEAR(ratios.w_over_h, c.w_over_h, c.tolerance * c.w_over_h);
+    EXPECT_NEAR(ratios.s_over_h, c.s_over_h, c.tolerance * c.s_over_h);
   }
 }
 
