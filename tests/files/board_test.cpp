@@ -281,6 +281,32 @@ TEST_F(BoardTest, FileMode) {
   }
 }
 
+TEST_F(BoardTest, FileModeFrequencyPrefix) {
+  struct Case {
+    std::string buffer;  // the fd line less its first character
+    double fd;
+    char prefix;
+    std::string line;
+  };
+  // fd is held in units of the prefix read from the file; "Hz" alone is a
+  // blank prefix; a refused value falls back to 1 GHz.
+  const Case cases[] = {
+      {"d 2400 MHz {design frequency}", 2400, 'M', "fd     2400 MHz"},
+      {"d 5 Hz", 5, ' ', "fd        5  Hz"},
+      {"d 2,4 GHz", 2.4, 'G', "fd      2.4 GHz"},
+      {"d 0 MHz", 1, 'G', "fd    1.000 GHz"},
+      {"d x kHz", 1, 'G', "fd    1.000 GHz"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    board.frequency_prefix = '?';
+    parse_file(kParamFd, c.buffer);
+    EXPECT_DOUBLE_EQ(board.fd, c.fd) << c.buffer;
+    EXPECT_EQ(board.frequency_prefix, c.prefix) << c.buffer;
+    EXPECT_EQ(board.board_line[kParamFd], c.line) << c.buffer;
+  }
+}
+
 TEST_F(BoardTest, FileModeIntegersRoundHalvesToEven) {
   struct Case {
     int index;

@@ -306,6 +306,29 @@ TEST(FormatWithPrefix, OddValuesGiveText) {
   EXPECT_EQ(format_with_prefix("", 1e-12, 8), "0.0010 pm");
 }
 
+TEST(FormatWithPrefix, BareNumberLayoutsFromCode18) {
+  struct Case {
+    double x;
+    int code;
+    std::string expected;
+  };
+  // Codes 18 and above: width code - 12 and decimals d + code - 17, with d the
+  // usual 4 - trunc(log10 |x|); below 0.1 width code - 11 and decimals width - 2;
+  // code 26 always 6 wide with 2 decimals; the unit text is that of code 16.
+  const Case cases[] = {
+      {12.3, 20, "12.300000 "},    // width 8, d = 3 + 3: longer than its field
+      {0.05, 20, "0.0500000 "},    // below 0.1: width 9, d = 7
+      {-0.5, 19, "-0.500000 "},    // negative counts as below 0.1: width 8, d = 6
+      {2.5, 18, "2.50000 "},       // width 6, d = 4 + 1
+      {1.5, 22, "1.500000000 "},   // width 10, d = 4 + 5
+      {123.456, 26, "123.46 "},    // code 26: 6 wide, 2 decimals
+      {0.001234, 26, "  0.00 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_with_prefix("", c.x, c.code), c.expected) << c.x << " code " << c.code;
+  }
+}
+
 TEST(FormatValue, Examples) {
   struct Case {
     double x;
@@ -328,6 +351,13 @@ TEST(FormatValue, Examples) {
       {12345678, 1, " 1.2E+0007"},  // decimals would be negative: exponent form
       {12345678901234.0, 11, " 1.235E+0013"},
       {-0.25, 1, "-0.250000"},
+      {123456789, 2, " 1.2E+0008"},  // 7 - 8 decimals: exponent form, 2 digits in 10
+      // e is the exponent of the 15-digit form: 999999.9999999999 rounds to
+      // 1.00000000000000E+06 there (e = 6, no decimals), 999999.99999999 does
+      // not (e = 5, one decimal), and both then round up in fixed form.
+      {999999.9999999999, 1, " 1000000"},
+      {999999.99999999, 1, "1000000.0"},
+      {12345678901.5, 11, " 12345678902"},  // e = 10: no decimals in 12
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_value(c.x, c.code), c.expected) << c.x << " code " << c.code;
