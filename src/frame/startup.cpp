@@ -11,6 +11,7 @@
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
 #include "layout/layout_window.h"
+#include "parts/line_synthesis.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -142,6 +143,7 @@ void start_graphics(Program& program) {
   // The circuit file reader fills the board and starts graphics after the
   // board section, then returns to the parts window.
   set_board_defaults(program.board);
+  set_resolution_texts(program.messages, program.board.r);
   recompute_board(program);
   start_graphics(program);
   program.screen.last_key = key::kF3;
