@@ -177,20 +177,20 @@ void set_board_defaults(Board& board) {
   MessageState unused_messages;
   board.laserjet_selected = false;
   for (int i = 1; i <= kBoardParamCount; ++i) {
-    const ParamSpec& spec = kParams[i];
-    const double v = spec.default_value;
+    const ParamSpec& param = kParams[i];
+    const double v = param.default_value;
     const bool integer = i == kParamD || i == kParamO || i == kParamT;
     const std::string text = integer ? integer_text(v) : default_text(i, v);
-    board.board_line[i] = build_board_line(i, text, spec.internal_prefix, spec.unit, 'z');
+    board.board_line[i] = build_board_line(i, text, param.internal_prefix, param.unit, 'z');
     board.unit_ok[i] = true;
-    if (i != kParamD) store_value(board, unused_messages, i, v, spec.internal_prefix);
+    if (i != kParamD) store_value(board, unused_messages, i, v, param.internal_prefix);
   }
 }
 
 bool parse_board_line(Board& board, BoardWindowState& window, MessageState& messages, int index,
                       BoardParseMode mode, std::string_view line_buffer) {
   if (index < kParamO || index > kBoardParamCount) return false;
-  const ParamSpec& spec = kParams[index];
+  const ParamSpec& param = kParams[index];
   const bool edit = mode == BoardParseMode::edit;
   const std::size_t n = line_buffer.size();
   auto at = [&](std::size_t i) { return i < n ? line_buffer[i] : ' '; };
@@ -249,11 +249,11 @@ bool parse_board_line(Board& board, BoardWindowState& window, MessageState& mess
   double v = number;
   if (index != kParamFd) v *= prefix_multiplier(p);
   if (!edit) {
-    u = spec.unit;
+    u = param.unit;
     z = 'z';
-    if (index != kParamFd) v /= prefix_multiplier(spec.internal_prefix);
+    if (index != kParamFd) v /= prefix_multiplier(param.internal_prefix);
   } else if (u == 'm' && index != kParamFd) {
-    v /= prefix_multiplier(spec.internal_prefix);
+    v /= prefix_multiplier(param.internal_prefix);
   }
 
   // 8. The limit of the parameter.
@@ -264,15 +264,15 @@ bool parse_board_line(Board& board, BoardWindowState& window, MessageState& mess
   const bool integer = index == kParamO || index == kParamT;
   std::string value_text = token;
   if (!edit && !ok) {
-    p = spec.internal_prefix;
-    v = (index == kParamEr && converted) ? 1.001 : spec.default_value;
+    p = param.internal_prefix;
+    v = (index == kParamEr && converted) ? 1.001 : param.default_value;
     value_text = default_text(index, v);
   } else if (converted) {
     // A value text that no longer says what was typed is rewritten: one
     // too long for its field, or one whose prefix has no place in the line.
-    const bool hidden_prefix = !spec.unit_place && prefix_multiplier(p) != 1.0;
-    if (static_cast<int>(token.size()) > spec.field_limit || hidden_prefix) {
-      value_text = format_value(spec.unit_place ? number : v, spec.format_code);
+    const bool hidden_prefix = !param.unit_place && prefix_multiplier(p) != 1.0;
+    if (static_cast<int>(token.size()) > param.field_limit || hidden_prefix) {
+      value_text = format_value(param.unit_place ? number : v, param.format_code);
     }
   }
   if (integer && std::isfinite(v)) {
@@ -282,7 +282,7 @@ bool parse_board_line(Board& board, BoardWindowState& window, MessageState& mess
 
   // 12. In edit mode only a readable value with the right unit is stored.
   if (edit) {
-    if (!ok || u != spec.unit || !is_board_prefix(p) || (index == kParamFd && z != 'z')) {
+    if (!ok || u != param.unit || !is_board_prefix(p) || (index == kParamFd && z != 'z')) {
       rejected = true;
     }
     if (rejected) {

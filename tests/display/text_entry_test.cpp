@@ -32,9 +32,10 @@ TEST(TextEntry, CharacterClassesPerKind) {
   for (const Case& c : cases) {
     EXPECT_EQ(type(c.typed, c.kind).buffer, c.expected) << c.typed;
   }
-  EntryEdit spec;
-  for (unsigned char key : std::string_view("*.miv")) spec.apply(key, kEntryFileSpec, true);
-  EXPECT_EQ(spec.buffer, "*.miv");
+  EntryEdit wildcard_entry;
+  for (unsigned char key : std::string_view("*.miv"))
+    wildcard_entry.apply(key, kEntryFileSpec, true);
+  EXPECT_EQ(wildcard_entry.buffer, "*.miv");
 }
 
 TEST(TextEntry, EditingKeys) {

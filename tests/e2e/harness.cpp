@@ -56,27 +56,27 @@ std::filesystem::path fresh_dir(const std::string& name) {
   return dir;
 }
 
-RunResult run_mivo(const RunSpec& spec) {
+RunResult run_mivo(const RunSpec& request) {
   static int counter = 0;
   const auto dir =
-      spec.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter)) : spec.work_dir;
+      request.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter)) : request.work_dir;
   const auto scratch = fresh_dir("scratch" + std::to_string(++counter));
   RunResult result;
   std::vector<std::string> args = {MIVO_EXE, "--headless"};
-  if (!spec.keys.empty()) {
+  if (!request.keys.empty()) {
     args.push_back("--keys");
-    args.push_back(spec.keys);
+    args.push_back(request.keys);
   }
-  if (spec.dump) {
+  if (request.dump) {
     args.push_back("--dump-screen");
     args.push_back((scratch / "dump.txt").string());
   }
-  if (spec.screenshot) {
+  if (request.screenshot) {
     result.screenshot = scratch / "screen.png";
     args.push_back("--screenshot");
     args.push_back(result.screenshot.string());
   }
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  args.insert(args.end(), request.args.begin(), request.args.end());
 
   const std::string beep_log = (scratch / "beeps.log").string();
   std::vector<std::string> env_strings;
@@ -112,7 +112,7 @@ RunResult run_mivo(const RunSpec& spec) {
 
   result.out = read_file(out_path);
   result.err = read_file(err_path);
-  if (spec.dump) {
+  if (request.dump) {
     result.dump = read_file(scratch / "dump.txt");
     std::istringstream lines(result.dump);
     for (std::string line; std::getline(lines, line);) result.rows.push_back(line);

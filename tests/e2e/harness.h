@@ -33,7 +33,7 @@ struct RunSpec {
   std::filesystem::path work_dir{};  // the current folder of the run (a fresh one when empty)
 };
 
-RunResult run_mivo(const RunSpec& spec);
+RunResult run_mivo(const RunSpec& request);
 
 // Whether text holds part.
 bool contains(const std::string& text, const std::string& part);

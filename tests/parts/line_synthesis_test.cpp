@@ -102,7 +102,7 @@ TEST(SynthesizeWidth, ReferenceWidthsOnTheDefaultBoards) {
     double width;
   };
   const Case cases[] = {
-      {false, 20, 10.572659103777475}, {false, 50, 2.8379338661088305},
+      {false, 20, 10.572659103777475},  {false, 50, 2.8379338661088305},
       {false, 100, 0.5942069656124266}, {true, 20, 2.5985693745902396},
       {true, 50, 0.6035614030648235},
   };
@@ -130,20 +130,21 @@ TEST(SynthesizeWidth, RoundTripThroughTheModel) {
       {.er = 4.8, .h = 1.0, .mt = 0.5, .stripline = true},   // t/h 0.5: Cohn
   };
   const double impedances[] = {10, 20, 35, 50, 75, 100, 150};
-  for (const LineBoardSpec& spec : boards) {
-    Synthesis s(line_board(spec));
+  for (const LineBoardSpec& board_case : boards) {
+    Synthesis s(line_board(board_case));
     const ImpedanceRange range = line_impedance_range(s.models, s.board, s.board.r, false);
     for (double z : impedances) {
       SCOPED_TRACE(testing::Message()
-                   << "er " << spec.er << " h " << spec.h << " t " << spec.mt << " fd " << spec.fd
-                   << spec.prefix << " stripline " << spec.stripline << " Z " << z);
+                   << "er " << board_case.er << " h " << board_case.h << " t " << board_case.mt
+                   << " fd " << board_case.fd << board_case.prefix << " stripline "
+                   << board_case.stripline << " Z " << z);
       const double w = s.width('t', z);
       if (z < range.z_min || z > range.z_max) {
         EXPECT_TRUE(s.errors.parse_error);
         continue;
       }
       ASSERT_FALSE(s.errors.parse_error);
-      if (spec.stripline) {
+      if (board_case.stripline) {
         EXPECT_NEAR(sl_z(s.board, w) / z, 1.0, 1e-5);
       } else {
         EXPECT_NEAR(microstrip_impedance_at_fd(s.board, w) / z, 1.0, 2e-5);
@@ -361,12 +362,13 @@ TEST(SynthesizeWidth, ExtremeBoardsEndWithAWidthOrAMessage) {
       {.h = 1.6, .mt = 1.2, .stripline = true},  // t = 0.75 h, just allowed
   };
   const double impedances[] = {1, 50, 500};
-  for (const LineBoardSpec& spec : boards) {
+  for (const LineBoardSpec& board_case : boards) {
     for (double z : impedances) {
       SCOPED_TRACE(testing::Message()
-                   << "er " << spec.er << " h " << spec.h << " t " << spec.mt << " fd " << spec.fd
-                   << spec.prefix << " stripline " << spec.stripline << " Z " << z);
-      Synthesis s(line_board(spec));
+                   << "er " << board_case.er << " h " << board_case.h << " t " << board_case.mt
+                   << " fd " << board_case.fd << board_case.prefix << " stripline "
+                   << board_case.stripline << " Z " << z);
+      Synthesis s(line_board(board_case));
       s.messages.message_lines = {};
       const double w = s.width('t', z);
       if (s.errors.parse_error) {
@@ -377,12 +379,13 @@ TEST(SynthesizeWidth, ExtremeBoardsEndWithAWidthOrAMessage) {
       }
     }
     // The pair syntheses end as well: with finite ratios or code 3.
-    SCOPED_TRACE(testing::Message() << "pair on er " << spec.er << " h " << spec.h << " t "
-                                    << spec.mt << " stripline " << spec.stripline);
-    Synthesis s(line_board(spec));
+    SCOPED_TRACE(testing::Message()
+                 << "pair on er " << board_case.er << " h " << board_case.h << " t "
+                 << board_case.mt << " stripline " << board_case.stripline);
+    Synthesis s(line_board(board_case));
     PartRecord part;
     const PairRatios ratios =
-        spec.stripline
+        board_case.stripline
             ? synthesize_stripline_pair(s.models, s.board, 70, 35)
             : synthesize_microstrip_pair(s.models, s.board, s.messages, s.errors, part, 70, 35);
     if (s.errors.parse_error) {

@@ -63,14 +63,14 @@ struct LineBoardSpec {
   bool stripline = false;
 };
 
-inline Board line_board(const LineBoardSpec& spec) {
+inline Board line_board(const LineBoardSpec& board_case) {
   Board board = default_line_board();
-  board.er = spec.er;
-  board.h = spec.h;
-  board.mt = spec.mt;
-  board.fd = spec.fd;
-  board.frequency_prefix = spec.prefix;
-  if (spec.stripline) make_stripline(board);
+  board.er = board_case.er;
+  board.h = board_case.h;
+  board.mt = board_case.mt;
+  board.fd = board_case.fd;
+  board.frequency_prefix = board_case.prefix;
+  if (board_case.stripline) make_stripline(board);
   derive_line_values(board);
   return board;
 }
