@@ -217,10 +217,11 @@ void run_parts_window(Program& program) {
       program.errors.error_column_valid = false;
     }
     PartRecord& part = program.parts.parts[static_cast<std::size_t>(window.current)];
-    // During a replay the window acts on the key that brought it here.
+    // During a replay the window acts on the key that sends it to another
+    // window (F3 would only bring it back here, for ever).
     int key = screen.last_key;
-    const bool replayed_key =
-        !program.interactive && ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
+    const bool replayed_key = !program.interactive && key != key::kF3 &&
+                              ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
       key = wait_key(program);
