@@ -18,7 +18,7 @@ void require(bool condition) {
 
 void require_sound_board(const mivo::Board& board) {
   for (int i = mivo::kParamO; i <= mivo::kBoardParamCount; ++i) {
-    require(std::isfinite(board.value[i]));
+    require(std::isfinite(board.value(i)));
     require(board.board_line[i].size() <= 21);
   }
   require(board.h > 0 && board.s > 0 && board.zd > 0 && board.fd > 0 && board.cd > 0);

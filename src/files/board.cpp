@@ -65,8 +65,10 @@ bool accepted_value(int index, double v) {
   }
 }
 
-// The named field that the models read for parameter index, or null.
-double* named_value(Board& board, int index) {
+// The named field that the models read for parameter index, or null (d, o,
+// t); const or not as the board is.
+template <typename B>
+auto named_value(B& board, int index) -> decltype(&board.zd) {
   switch (index) {
     case kParamZd: return &board.zd;
     case kParamFd: return &board.fd;
@@ -133,7 +135,6 @@ void set_pitches(Board& board) {
 }
 
 void store_value(Board& board, MessageState& messages, int index, double v, char prefix) {
-  board.value[index] = v;
   if (double* field = named_value(board, index)) *field = v;
   switch (index) {
     case kParamO:
@@ -319,6 +320,13 @@ bool check_board_lines(Board& board, BoardWindowState& window, MessageState& mes
   return all_accepted;
 }
 
+double Board::value(int index) const {
+  if (index == kParamO) return artwork_output;
+  if (index == kParamT) return board_type;
+  const double* field = named_value(*this, index);
+  return field != nullptr ? *field : 0.0;
+}
+
 void compute_board_derived(Board& board, MessageState& messages, ErrorState& errors,
                            const std::function<void()>& mark_parts_for_recomputation) {
   board.layout_unit = board.s / 200.0;
@@ -326,7 +334,6 @@ void compute_board_derived(Board& board, MessageState& messages, ErrorState& err
   board.manhattan_width = 0.05 * board.s;
   if (std::fabs(board.c) > board.s) {
     board.c = board.s;
-    board.value[kParamC] = board.s;
   }
 
   if (board.manhattan) {
@@ -360,7 +367,6 @@ void toggle_board_type(Board& board, BoardWindowState& window) {
     case 1: board.board_type = 0; break;
     default: board.board_type = 2; break;
   }
-  board.value[kParamT] = board.board_type;
   board.not_microstrip = board.board_type != 0;
   board.manhattan = board.board_type == 2;
   window.board_changed = true;

@@ -34,7 +34,6 @@ struct Board {
   // Index 1..17; index 0 unused so that the numbers match the parameter table.
   std::array<std::string, kBoardParamCount + 1> board_line{};
   std::array<bool, kBoardParamCount + 1> unit_ok{};
-  std::array<double, kBoardParamCount + 1> value{};
 
   int artwork_output = 2;  // o: 0 dot-matrix, 1 LaserJet, 2 HPGL file
   int board_type = 0;      // t: 0 microstrip, 1 stripline, 2 Manhattan
@@ -43,7 +42,8 @@ struct Board {
   bool laserjet_selected = false;
   char frequency_prefix = 'G';
 
-  // Named views of value[] that the models read; kept in step by the parser.
+  // The numeric values, held once as the fields the models read; value(i)
+  // gives parameter i (1..17) by its number.
   double zd = 50, fd = 1, er = 4.8, h = 1.6, s = 100, c = 75, r = 0.1, a = 0;
   double mt = 0.035, sr = 0, lt = 0.0003, cd = 5.8e7, p = 5, m = 0.6;
 
@@ -58,6 +58,8 @@ struct Board {
   int half_width_pitch_x = 0, half_width_pitch_y = 0;
   int half_width_layout_x = 0, half_width_layout_y = 0;
   double surface_resistance = 0, skin_depth = 0, wavelength_fd = 300;
+
+  double value(int index) const;
 };
 
 // The board window's own state, kept between visits.

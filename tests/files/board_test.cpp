@@ -56,7 +56,7 @@ TEST_F(BoardTest, DefaultLinesCharacterByCharacter) {
   EXPECT_EQ(board.artwork_output, 2);
   EXPECT_EQ(board.board_type, 0);
   EXPECT_FALSE(board.not_microstrip);
-  EXPECT_DOUBLE_EQ(board.value[kParamCd], 5.8e7);
+  EXPECT_DOUBLE_EQ(board.value(kParamCd), 5.8e7);
   EXPECT_DOUBLE_EQ(board.sqrt_er, std::sqrt(4.8));
   EXPECT_DOUBLE_EQ(board.pitch_x, 0.2117 / 5);
 }
@@ -99,12 +99,12 @@ TEST_F(BoardTest, EditModeAccepts) {
     EXPECT_TRUE(parse_edit(c.index, c.line)) << c.line;
     EXPECT_FALSE(window.error) << c.line;
     EXPECT_TRUE(board.unit_ok[c.index]) << c.line;
-    EXPECT_NEAR(board.value[c.index], c.value, std::fabs(c.value) * 1e-12) << c.line;
+    EXPECT_NEAR(board.value(c.index), c.value, std::fabs(c.value) * 1e-12) << c.line;
     EXPECT_EQ(board.board_line[c.index], c.rebuilt) << c.line;
     // The rebuilt line reads back as the same value.
-    const double first = board.value[c.index];
+    const double first = board.value(c.index);
     EXPECT_TRUE(parse_edit(c.index, board.board_line[c.index])) << c.line;
-    EXPECT_NEAR(board.value[c.index], first, std::fabs(first) * 1e-6) << c.line;
+    EXPECT_NEAR(board.value(c.index), first, std::fabs(first) * 1e-6) << c.line;
   }
 }
 
@@ -115,9 +115,12 @@ TEST_F(BoardTest, EditModeFrequency) {
     char prefix;
   };
   const Case cases[] = {
-      {"fd 2.4 GHz", 2.4, 'G'}, {"fd 2400 MHz", 2400, 'M'},  // fd is held in units of its own
-                                                             // prefix
-      {"fd 5 Hz", 5, ' '},      {"fd 1 THz", 1, 'T'},       {"fd 10 kHz", 10, 'k'},
+      {"fd 2.4 GHz", 2.4, 'G'},
+      {"fd 2400 MHz", 2400, 'M'},  // fd is held in units of its own
+                                   // prefix
+      {"fd 5 Hz", 5, ' '},
+      {"fd 1 THz", 1, 'T'},
+      {"fd 10 kHz", 10, 'k'},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -174,12 +177,12 @@ TEST_F(BoardTest, EditModeRejects) {
   for (const Case& c : cases) {
     SetUp();
     const std::string before = board.board_line[c.index];
-    const double value_before = board.value[c.index];
+    const double value_before = board.value(c.index);
     window.error = false;
     EXPECT_FALSE(parse_edit(c.index, c.line)) << c.line;
     EXPECT_TRUE(window.error) << c.line;
     EXPECT_EQ(board.board_line[c.index], before) << c.line;  // nothing is stored
-    EXPECT_EQ(board.value[c.index], value_before) << c.line;
+    EXPECT_EQ(board.value(c.index), value_before) << c.line;
     EXPECT_GE(window.error_column, 5) << c.line;
     EXPECT_LE(window.error_column, 17) << c.line;
   }
@@ -275,7 +278,7 @@ TEST_F(BoardTest, FileMode) {
     SetUp();
     EXPECT_EQ(parse_file(c.index, c.buffer), c.unit_ok) << c.buffer;
     EXPECT_EQ(board.unit_ok[c.index], c.unit_ok) << c.buffer;
-    EXPECT_NEAR(board.value[c.index], c.value, std::fabs(c.value) * 1e-12) << c.buffer;
+    EXPECT_NEAR(board.value(c.index), c.value, std::fabs(c.value) * 1e-12) << c.buffer;
     EXPECT_EQ(board.board_line[c.index], c.line) << c.buffer;
     EXPECT_FALSE(window.error) << c.buffer;  // a file read never touches the window
   }
@@ -328,7 +331,7 @@ TEST_F(BoardTest, FileModeIntegersRoundHalvesToEven) {
   for (const Case& c : cases) {
     SetUp();
     EXPECT_EQ(parse_file(c.index, c.buffer), c.unit_ok) << c.buffer;
-    EXPECT_EQ(board.value[c.index], c.value) << c.buffer;
+    EXPECT_EQ(board.value(c.index), c.value) << c.buffer;
     const std::string digit(1, static_cast<char>('0' + c.value));
     EXPECT_EQ(board.board_line[c.index], board_key(c.index) + "    " + digit + "   ") << c.buffer;
     if (c.index == kParamO) {
@@ -364,6 +367,20 @@ TEST_F(BoardTest, ResolutionTextsFollowR) {
   EXPECT_EQ(messages.coded_messages[4][1], "Width < 25.000 " + kU + "m");
 }
 
+// Spoils parameter index (o..m) so that a later read must store it again.
+void spoil(Board& board, int index) {
+  static constexpr double Board::*kFields[] = {
+      &Board::zd, &Board::fd, &Board::er, &Board::h,  &Board::s,  &Board::c, &Board::r,
+      &Board::a,  &Board::mt, &Board::sr, &Board::lt, &Board::cd, &Board::p, &Board::m};
+  if (index == kParamO) {
+    board.artwork_output = -1;
+  } else if (index == kParamT) {
+    board.board_type = -1;
+  } else {
+    board.*kFields[index - kParamZd] = -1;
+  }
+}
+
 TEST_F(BoardTest, DefaultLinesReadBackFromTheirFileForm) {
   // The writer's form of each line: zd ends in "Ohms ", lines 5..17 are
   // padded to 18 characters, a micro prefix is written as U; then a comment.
@@ -378,9 +395,9 @@ TEST_F(BoardTest, DefaultLinesReadBackFromTheirFileForm) {
     if (i >= kParamFd && line.size() < 18) line.append(18 - line.size(), ' ');
     line += "{comment}";
 
-    board.value[i] = -1;
+    spoil(board, i);
     EXPECT_TRUE(parse_file(i, line.substr(1))) << line;
-    EXPECT_DOUBLE_EQ(board.value[i], defaults.value[i]) << line;
+    EXPECT_DOUBLE_EQ(board.value(i), defaults.value(i)) << line;
     if (i != kParamLt && i != kParamCd) {
       EXPECT_EQ(board.board_line[i], defaults.board_line[i]) << line;
     }
