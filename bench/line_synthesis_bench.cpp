@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "display/message_state.h"
-#include "files/board.h"
+#include "board/board.h"
 #include "parts/line_models.h"
 #include "parts/line_synthesis.h"
 #include "parts/part_record.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/screen.h"
-#include "files/board_params.h"
+#include "board/board_params.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/message_state.h"
-#include "files/board.h"
-#include "files/board_params.h"
+#include "board/board.h"
+#include "board/board_params.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"
 #include "parts/parts_list.h"

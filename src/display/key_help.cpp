@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/screen.h"
-#include "files/board_window.h"
+#include "board/board_window.h"
 #include "parts/parts_window.h"
 
 namespace mivo {

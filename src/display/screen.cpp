@@ -5,7 +5,7 @@
 #include <string>
 
 #include "display/key_help.h"
-#include "files/board_window.h"
+#include "board/board_window.h"
 #include "files/paths.h"
 #include "frame/exit_handler.h"
 #include "parts/parts_window.h"

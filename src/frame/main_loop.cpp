@@ -3,7 +3,7 @@
 #include "display/key_help.h"
 #include "display/plot_window.h"
 #include "display/screen.h"
-#include "files/board_window.h"
+#include "board/board_window.h"
 #include "frame/exit_handler.h"
 #include "layout/layout_window.h"
 #include "parts/parts_window.h"

@@ -8,7 +8,7 @@
 #include "display/message_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
-#include "files/board.h"
+#include "board/board.h"
 #include "files/files_state.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"

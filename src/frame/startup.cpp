@@ -5,8 +5,8 @@
 
 #include "display/plot_window.h"
 #include "display/screen.h"
-#include "files/board_params.h"
-#include "files/board_window.h"
+#include "board/board_params.h"
+#include "board/board_window.h"
 #include "files/paths.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"

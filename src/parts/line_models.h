@@ -8,7 +8,7 @@
 // a model leaves behind for its caller go into ModelState.
 #pragma once
 
-#include "files/board.h"
+#include "board/board.h"
 
 namespace mivo {
 

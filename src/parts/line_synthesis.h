@@ -5,7 +5,7 @@
 #pragma once
 
 #include "display/message_state.h"
-#include "files/board.h"
+#include "board/board.h"
 #include "parts/line_models.h"
 
 namespace mivo {

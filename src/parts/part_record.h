@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/message_state.h"
-#include "files/board.h"
+#include "board/board.h"
 #include "parts/line_models.h"
 
 namespace mivo {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/board_params.h"
+#include "board/board_params.h"
 
 namespace mivo {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "files/board.h"
+#include "board/board.h"
 #include "parts/values.h"
 
 namespace mivo::testing_support {

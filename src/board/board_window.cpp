@@ -1,11 +1,11 @@
-#include "files/board_window.h"
+#include "board/board_window.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "display/key_help.h"
 #include "display/screen.h"
-#include "files/board_params.h"
+#include "board/board_params.h"
 #include "frame/main_loop.h"
 #include "parts/parts_list.h"
 #include "parts/parts_window.h"

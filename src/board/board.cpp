@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "files/board_params.h"
+#include "board/board_params.h"
 #include "parts/line_synthesis.h"
 #include "parts/values.h"
 #include "platform/cp437.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "display/message_state.h"
-#include "files/board.h"
+#include "board/board.h"
 
 namespace mivo {
 

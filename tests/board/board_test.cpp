@@ -1,4 +1,4 @@
-#include "files/board.h"
+#include "board/board.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/message_state.h"
-#include "files/board_params.h"
+#include "board/board_params.h"
 #include "platform/cp437.h"
 
 namespace mivo {
