@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "analysis/point_results.h"
 #include "display/message_state.h"
+#include "display/plot_key.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
 #include "board/board.h"
 #include "files/files_state.h"
+#include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"
 #include "parts/parts_window_state.h"
@@ -44,12 +47,16 @@ struct Program {
   PartsList parts;
   ModelState models;
   PartsWindowState parts_window;
+  LayoutState layout;
+  PlotKey plot_key;
+  PointResults results;
   std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 
   int max_points = 501;
   bool interactive = true;
   bool plot_valid = false;
+  bool curves_shown = false;
   bool video_open = false;
   bool outputs_written = false;  // screenshot and dump of a finished script
 
