@@ -17,6 +17,7 @@ struct FilesState {
   bool file_read_once = false;
   std::string not_found_hint = "Searching";
   bool circuit_changed = false;
+  bool settings_chosen_from_list = false;  // SETUP.MIV was picked in the file list
 };
 
 }  // namespace mivo

@@ -11,6 +11,7 @@
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
 #include "board/board.h"
+#include "files/file_list.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
@@ -42,6 +43,7 @@ struct Program {
   ErrorState errors;
   TextEntryState entry;
   FilesState files;
+  FileListState file_list;
   Board board;
   BoardWindowState board_window;
   PartsList parts;
