@@ -50,11 +50,9 @@ struct Program {
   LayoutState layout;
   PlotKey plot_key;
   PointResults results;
-  std::string comment_line;       // the circuit's comment, up to 86 characters
-  bool extra_parts_used = false;  // a part j..r is drawn in the layout
+  std::string comment_line;  // the circuit's comment, up to 86 characters
 
   int max_points = 501;
-  bool interactive = true;
   bool plot_valid = false;
   bool curves_shown = false;
   bool video_open = false;

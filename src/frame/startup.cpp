@@ -122,13 +122,13 @@ void start_graphics(Program& program) {
   program.screen.insert_mode = false;
   program.screen.large_smith = false;
   program.screen.long_parts_list = false;
-  program.extra_parts_used = false;
+  program.layout.extra_parts_used = false;
 
   program.max_points = max_points_for(free_bytes);
   if (program.max_points < 50) stop_program(program, kExitNoMemoryToRun);
 
   files.current_file = build_file_path(files, files.current_file, ".MIV");
-  program.interactive = true;
+  program.layout.interactive = true;
 
   std::ifstream file;
   std::string path = files.current_file;

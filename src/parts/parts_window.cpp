@@ -81,7 +81,7 @@ std::string readout_line(std::string_view label, double value, int code) {
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
   ScreenState& screen = program.screen;
-  if (program.extra_parts_used) {
+  if (program.layout.extra_parts_used) {
     set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
     return;
   }
@@ -121,7 +121,7 @@ bool may_leave(Program& program) {
   program.parts.parse_mode = true;
   PartsContext context = parts_context(program);
   if (parse_parts_list(context)) return true;
-  program.interactive = true;
+  program.layout.interactive = true;
   const int failing = std::max(program.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
   show_message(program);
@@ -220,7 +220,7 @@ void run_parts_window(Program& program) {
     // During a replay the window acts on the key that sends it to another
     // window (F3 would only bring it back here, for ever).
     int key = screen.last_key;
-    const bool replayed_key = !program.interactive && key != key::kF3 &&
+    const bool replayed_key = !program.layout.interactive && key != key::kF3 &&
                               ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
