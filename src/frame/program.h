@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
@@ -50,6 +51,7 @@ struct Program {
   LayoutState layout;
   PlotKey plot_key;
   PointResults results;
+  AnalysisState analysis;
   std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 
