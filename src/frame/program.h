@@ -9,6 +9,7 @@
 #include "analysis/point_results.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
+#include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
 #include "board/board.h"
@@ -50,6 +51,7 @@ struct Program {
   PartsWindowState parts_window;
   LayoutState layout;
   PlotKey plot_key;
+  PlotWindowState plot_window;
   PointResults results;
   AnalysisState analysis;
   std::string comment_line;       // the circuit's comment, up to 86 characters
