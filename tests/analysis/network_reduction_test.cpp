@@ -287,7 +287,9 @@ TEST_F(Reduction, NoTwoCellsShareAValue) {
   for (const Con& con : store().cons) {
     for (const MatrixCell* cell = con.column; cell != nullptr; cell = cell->next) {
       ++cells;
-      if (cell->value != nullptr) EXPECT_TRUE(values.insert(cell->value).second);
+      if (cell->value != nullptr) {
+        EXPECT_TRUE(values.insert(cell->value).second);
+      }
     }
   }
   EXPECT_GT(cells, 0u);
