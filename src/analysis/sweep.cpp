@@ -412,7 +412,9 @@ void run_sweep(Program& program, bool time_domain) {
       analysis.frequency = analysis.x0 + i * analysis.dx;
       store_point(program, i);
       release_point(analysis);
-      if (key_waiting(program)) {
+      // A headless run's keys are a script typed after the request: only a
+      // keyboard can interrupt.
+      if (!program.platform.headless && key_waiting(program)) {
         const int k = read_key(program);
         if (k == 'h' || k == 'H') {
           program.plot_valid = false;
