@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
@@ -52,6 +53,7 @@ struct Program {
   PlotKey plot_key;
   PlotWindowState plot_window;
   PointResults results;
+  AnalysisState analysis;
   std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 
