@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/sweep.h"
+#include "display/help_pager.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -347,8 +348,12 @@ void run_plot_window(Program& program) {
       case kCtrlA:
       case kCtrlS:
       case key::kAltA:
-      case key::kF8:
-      case key::kF9: beep(program); break;
+      case key::kF8: beep(program); break;
+      case key::kF9:
+        restore_message_area(program);
+        help_pager(program);
+        rebuild_right_side(program);
+        break;
       case key::kF1:
       case key::kF3:
       case key::kF4:
