@@ -12,6 +12,7 @@
 #include "display/plot_lines.h"
 #include "display/screen.h"
 #include "display/smith_chart.h"
+#include "display/time_plot.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -318,14 +319,7 @@ void run_plot_window(Program& program) {
       case 'I':
       case 's':
       case 'S':
-        restore_message_area(program);
-        if (program.parts.sweep_active) {
-          set_message(program, "Frequency", "sweep needed", "for time plot");
-        } else if (screen.large_smith) {
-          set_message(program, "Unavailable", "with large ", "Smith chart");
-        } else {
-          beep(program);  // the time-domain response is not built yet
-        }
+        time_response(program, key == 's' || key == 'S');
         break;
       case key::kTab:
         restore_message_area(program);
