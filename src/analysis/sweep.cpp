@@ -412,10 +412,7 @@ void run_sweep(Program& program, bool time_domain) {
       analysis.frequency = analysis.x0 + i * analysis.dx;
       store_point(program, i);
       release_point(analysis);
-      // A headless run's keys are a script typed after the request: only a
-      // keyboard can interrupt.
-      if (!program.platform.headless && key_waiting(program)) {
-        const int k = read_key(program);
+      if (const int k = poll_work_key(program); k != 0) {
         if (k == 'h' || k == 'H') {
           program.plot_valid = false;
           write_text(program, 5, 10, 12, "      HALT     ");
