@@ -21,7 +21,9 @@ struct RawKey {
 };
 
 struct KeyEvent {
-  enum class Kind { key, ctrl_break, script_end };
+  // wait: a script's mark that the keys after it are typed only once the
+  // program waits for a key again (never returned by read_key).
+  enum class Kind { key, ctrl_break, script_end, wait };
   Kind kind = Kind::key;
   RawKey raw{};
 };
@@ -48,6 +50,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when read_key would return at once (pumps host events).
   virtual bool key_waiting() = 0;
+  // The poll of a long operation (sweep, drawing): a key typed while it runs.
+  virtual bool key_typed_during_work() { return key_waiting(); }
   // Waits for the next key press.
   virtual KeyEvent read_key() = 0;
   virtual bool shift_held() = 0;
