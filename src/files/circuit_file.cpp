@@ -8,6 +8,7 @@
 
 #include "board/board_params.h"
 #include "board/board_window.h"
+#include "display/plot_window.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
 #include "files/circuit_reader.h"
@@ -150,6 +151,7 @@ void check_read_circuit(Program& program) {
   }
   if (error) delay_ms(program, 1000);
   force_restore(program);
+  redraw_plot(program);
   program.files.file_read_once = true;
 }
 
