@@ -9,6 +9,8 @@
 #include "display/line_editor.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/circuit_file.h"
+#include "files/paths.h"
 #include "frame/main_loop.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
@@ -306,13 +308,20 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlR:
       case kAltR:
+        restore_message_area(program);
+        // A file read sends the window round the main loop to its return window.
+        leave = read_command(program);
+        break;
       case kCtrlP:
       case kAltF:
+        restore_message_area(program);
+        enter_data_path(program);
+        break;
       case kCtrlE:
       case key::kF8:
       case key::kF9:
-        // Reading files, the data path, erasing the circuit, the file list
-        // and the help pager come with their own windows.
+        // Erasing the circuit, the file list and the help pager come with
+        // their own windows.
         beep(program);
         break;
       default:
