@@ -21,7 +21,8 @@ struct RawKey {
 };
 
 struct KeyEvent {
-  enum class Kind { key, ctrl_break, script_end };
+  // display_lost: the window was destroyed or the display connection broke.
+  enum class Kind { key, ctrl_break, script_end, display_lost };
   Kind kind = Kind::key;
   RawKey raw{};
 };
@@ -41,6 +42,8 @@ class VideoOutput {
   // Copies the frame to the screen; called at most once a display frame.
   virtual void present(std::span<const std::uint8_t> pixels, int width, int height,
                        std::span<const std::uint32_t, 16> palette) = 0;
+  // False while nobody can see the frame (minimised, hidden): blinking stops.
+  virtual bool visible() { return true; }
 };
 
 class Keyboard {
@@ -50,6 +53,12 @@ class Keyboard {
   virtual bool key_waiting() = 0;
   // Waits for the next key press.
   virtual KeyEvent read_key() = 0;
+  // Sleeps until a key is waiting, a host event needs a look or timeout_ms
+  // pass; returns key_waiting(). A keyboard that cannot sleep returns at once.
+  virtual bool wait_for_key(int timeout_ms) {
+    (void)timeout_ms;
+    return key_waiting();
+  }
   virtual bool shift_held() = 0;
 };
 
@@ -62,6 +71,8 @@ class Clock {
   // Waits n milliseconds, giving the processor to others meanwhile.
   virtual void sleep_ms(int n) = 0;
   virtual std::uint64_t milliseconds() = 0;
+  // Milliseconds until the minute of time_of_day() next changes.
+  virtual int ms_to_next_minute() { return 1000; }
 };
 
 class Speaker {
