@@ -175,8 +175,17 @@ int read_key(Program& program) {
         if (program.screen.in_exit_handler) return key::kEnter;
         stop_program(program, 0);
       case KeyEvent::Kind::key: return key::translate_key(event.raw, program.screen.current_window);
+      case KeyEvent::Kind::wait: continue;
     }
   }
+}
+
+int poll_work_key(Program& program) {
+  if (peek_stop_signal() == 0 && !program.platform.keyboard->key_typed_during_work()) {
+    program.display.present_if_due(program.platform.clock->milliseconds());
+    return 0;
+  }
+  return read_key(program);
 }
 
 int wait_key(Program& program) {
@@ -315,6 +324,8 @@ void restore_message_area(Program& program) {
     }
   }
   program.messages.message_box_shown = false;
+  program.plot_window.readout_shown = false;
+  program.plot_window.parallel_form = false;
 }
 
 void force_restore(Program& program) {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
+#include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
 #include "board/board.h"
@@ -49,7 +51,9 @@ struct Program {
   PartsWindowState parts_window;
   LayoutState layout;
   PlotKey plot_key;
+  PlotWindowState plot_window;
   PointResults results;
+  AnalysisState analysis;
   std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 

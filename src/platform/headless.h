@@ -29,6 +29,8 @@ class ScriptKeyboard final : public Keyboard {
  public:
   ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback);
   bool key_waiting() override;
+  // A key of the script that stands before any {Wait} mark; never the end.
+  bool key_typed_during_work() override;
   KeyEvent read_key() override;
   bool wait_for_key(int timeout_ms) override;
   bool shift_held() override;
@@ -37,6 +39,7 @@ class ScriptKeyboard final : public Keyboard {
   std::deque<KeyEvent> script_;
   std::unique_ptr<Keyboard> fallback_;
   bool end_reported_ = false;
+  void drop_wait_marks();
 };
 
 // Advances a fixed millisecond per poll of the tick and by the full amount of

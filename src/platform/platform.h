@@ -21,8 +21,10 @@ struct RawKey {
 };
 
 struct KeyEvent {
+  // wait: a script's mark that the keys after it are typed only once the
+  // program waits for a key again (never returned by read_key).
   // display_lost: the window was destroyed or the display connection broke.
-  enum class Kind { key, ctrl_break, script_end, display_lost };
+  enum class Kind { key, ctrl_break, script_end, wait, display_lost };
   Kind kind = Kind::key;
   RawKey raw{};
 };
@@ -51,6 +53,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when read_key would return at once (pumps host events).
   virtual bool key_waiting() = 0;
+  // The poll of a long operation (sweep, drawing): a key typed while it runs.
+  virtual bool key_typed_during_work() { return key_waiting(); }
   // Waits for the next key press.
   virtual KeyEvent read_key() = 0;
   // Sleeps until a key is waiting, a host event needs a look or timeout_ms
