@@ -16,6 +16,7 @@
 #include "parts/parts_window.h"
 #include "platform/keys.h"
 #include "platform/os.h"
+#include "platform/stop_signals.h"
 
 namespace mivo {
 
@@ -92,6 +93,7 @@ void start_graphics(Program& program) {
 [[noreturn]] void run_program(Program& program) {
   program.display.enter_text_mode();
   install_fault_handlers(program);
+  watch_stop_signals();
   // The window shows the text screen of the start-up as well as the graphics.
   std::string video_error;
   program.video_open = program.platform.video->open(video_error);
