@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
+#include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"
 #include "parts/parts_window_state.h"
@@ -47,6 +48,8 @@ struct Program {
   Board board;
   BoardWindowState board_window;
   PartsList parts;
+  DeviceState devices;
+  DeviceContext device_context{devices, files, board};
   ModelState models;
   PartsWindowState parts_window;
   LayoutState layout;

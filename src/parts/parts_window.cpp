@@ -50,7 +50,8 @@ int last_reachable(const ScreenState& screen) {
 PartsContext parts_context(Program& program) {
   return PartsContext{program.parts,    program.board,
                       program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow};
+                      program.models,   program.screen.current_window == kPartsWindow,
+                      &program.device_context};
 }
 
 void write_part_line(Program& program, int part) {
