@@ -70,4 +70,12 @@ struct Program {
   std::string faulty_board_key;     // code 8: key of the last board line counted
 };
 
+// The parts reader's view of the program.
+inline PartsContext parts_context(Program& program) {
+  PartsContext context{program.parts,  program.board,  program.messages,
+                       program.errors, program.models, program.screen.current_window == kPartsWindow};
+  context.devices = &program.device_context;
+  return context;
+}
+
 }  // namespace mivo

@@ -9,6 +9,7 @@
 #include "board/board_window.h"
 #include "files/circuit_file.h"
 #include "files/paths.h"
+#include "layout/layout.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
 #include "layout/layout_window.h"
@@ -153,8 +154,9 @@ void start_graphics(Program& program) {
   recompute_board(program);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
-  program.interactive = !program.parts.replay_pending;
   program.screen.last_key = key::kF1 + program.files.return_window - 1;
+  // The layout of the file is rebuilt first, then its window comes.
+  if (program.parts.replay_pending) start_replay(program);
 
   run_main_loop(program);
   stop_program(program, kExitNormal);

@@ -47,12 +47,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,    program.board,
-                      program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow,
-                      &program.device_context};
-}
 
 void write_part_line(Program& program, int part) {
   const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
