@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "display/screen.h"
+#include "display/smith_chart.h"
 #include "display/text_entry.h"
+#include "files/circuit_file.h"
 #include "files/paths.h"
 #include "frame/program.h"
 #include "platform/keys.h"
@@ -260,7 +262,7 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
     switch (key) {
       case key::kEnter:
         if (count == 0) return ListOutcome::kLeave;
-        program.files.settings_chosen_from_list =
+        program.files.settings_from_file_list =
             is_settings_name(entries[static_cast<std::size_t>(list.page_start + list.cursor)].name);
         program.files.current_file =
             (program.files.data_path.empty() ? std::string(".") : program.files.data_path) + "/" +
@@ -295,7 +297,7 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
       }
       case 'P': {
         const std::string before = program.files.data_path;
-        // PENDING-MERGE: enter_data_path(program);
+        enter_data_path(program);
         if (program.files.data_path == before) break;
         list.page_start = list.cursor = 0;
         with_spec = true;
@@ -314,23 +316,32 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
 
 }  // namespace
 
-bool show_file_list(Program& program) {
+bool show_file_list(Program& program, int resume_window) {
+  restore_message_area(program);
+  if (!offer_save(program)) return false;
   program.screen.large_smith = true;
   clear_cells(program, kBlue, 24, 0, 79, 29);
   xor_text(program, 50, 30, 14, "Sort");
   xor_text(program, 56, 30, 11, "S,V,P,D,F \x1B\x18\x19\x1A Enter Esc");
   std::vector<FileEntry> entries;
   bool with_spec = true;
-  for (;;) {
+  ListOutcome outcome = ListOutcome::kReadAgain;
+  while (outcome == ListOutcome::kReadAgain) {
     if (!collect_file_entries(program.files.data_path, program.file_list.file_spec, entries)) {
       entries.clear();
       set_message(program, "Cannot read", "the data path", "");
     }
     sort_file_entries(entries, program.file_list.by_date);
-    const ListOutcome outcome = run_list(program, entries, with_spec);
-    if (outcome == ListOutcome::kReadAgain) continue;
-    return outcome == ListOutcome::kChosen;
+    outcome = run_list(program, entries, with_spec);
   }
+  restore_message_area(program);
+  program.files.return_window = resume_window;
+  program.screen.last_key = toggle_smith_size(program, key::kF1 + resume_window - 1);
+  if (outcome == ListOutcome::kChosen) {
+    std::string path = program.files.current_file;
+    read_circuit_file(program, path, false);
+  }
+  return true;
 }
 
 }  // namespace mivo

@@ -65,8 +65,10 @@ std::string normalise_file_spec(std::string_view entered);
 // 5 March 1995, in local time.
 std::string file_size_and_date(const FileEntry& entry);
 
-// Runs the list over the right-hand side; true when Enter chose a file, whose
-// path is then files.current_file.
-bool show_file_list(Program& program);
+// F8 in the PARTS window (resume_window 3) or the PLOT window (2): offers to
+// save a changed circuit, runs the list over the right-hand side, rebuilds
+// that side and reads the chosen circuit. The window key of resume_window is
+// left in last_key; true when the calling window is to leave for it.
+bool show_file_list(Program& program, int resume_window);
 
 }  // namespace mivo

@@ -1,9 +1,12 @@
 #include "frame/main_loop.h"
 
 #include "display/key_help.h"
+#include "display/help_pager.h"
 #include "display/plot_window.h"
 #include "display/screen.h"
+#include "display/smith_chart.h"
 #include "board/board_window.h"
+#include "files/circuit_file.h"
 #include "frame/exit_handler.h"
 #include "layout/layout_window.h"
 #include "parts/parts_window.h"
@@ -22,6 +25,12 @@ int window_of_key(int key) {
 
 void confirm_exit(Program& program) {
   restore_message_area(program);
+  // A save the user asked for that failed keeps the program running, with
+  // the failure on screen, so that the circuit is not lost.
+  if (!offer_save(program)) {
+    program.screen.last_key = key::kF1 + program.screen.current_window - 1;
+    return;
+  }
   set_message(program, "Exit? Type Esc to", "confirm, or other", "key to resume");
   const int key = wait_key(program);
   if (key == key::kEsc) {
@@ -49,6 +58,10 @@ bool handle_common_key(Program& program, int key, bool& leave) {
       return true;
     case key::kF5: select_background(program, -1); return true;
     case key::kF6: select_background(program, +1); return true;
+    case key::kF9:
+      help_pager(program);
+      rebuild_right_side(program);
+      return true;
     case key::kF10: toggle_key_help(program); return true;
     default: return false;
   }
