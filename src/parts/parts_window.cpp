@@ -51,13 +51,6 @@ PartsContext parts_context(Program& program) {
                       program.models,   program.screen.current_window == kPartsWindow};
 }
 
-void write_part_line(Program& program, int part) {
-  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
-  std::string line = text + " ";
-  line.resize(22, ' ');
-  write_text(program, kTextColumn, row_of(part), 7, line);
-}
-
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
@@ -196,11 +189,18 @@ void show_part_readout(Program& program, int part_index) {
   show_information(program, lines[0], lines[1], lines[2]);
 }
 
+void write_part_line(Program& program, int part, int colour) {
+  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
+  std::string line = text + " ";
+  line.resize(22, ' ');
+  write_text(program, kTextColumn, row_of(part), colour, line);
+}
+
 void draw_parts_window(Program& program, bool extended) {
   draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
   if (program.screen.current_window == kPartsWindow) show_window_key(program, 15);
   const int last = extended ? kLastPart : kLastNormal;
-  for (int part = 0; part <= last; ++part) write_part_line(program, part);
+  for (int part = 0; part <= last; ++part) write_part_line(program, part, 7);
 }
 
 void run_parts_window(Program& program) {
@@ -240,7 +240,7 @@ void run_parts_window(Program& program) {
       if (result.changed) {
         part.changed = true;
         program.files.circuit_changed = true;
-        write_part_line(program, window.current);
+        write_part_line(program, window.current, 7);
       }
       if (result.too_long) {
         assign_message(program.messages, "", "Line too long", "");
