@@ -10,6 +10,7 @@
 #include "display/screen.h"
 #include "display/text_entry.h"
 #include "frame/main_loop.h"
+#include "layout/layout.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -297,7 +298,15 @@ void run_parts_window(Program& program) {
       case key::kF1:
       case key::kF2:
       case key::kF3:
-      case key::kF4: leave = may_leave(program); break;
+      case key::kF4:
+        leave = may_leave(program);
+        // A part in use was read again: the layout is rebuilt with its new
+        // size, unless the BOARD window, about to rebuild it, is next.
+        if (leave && program.parts.replay_pending &&
+            !(program.board_window.board_changed && key == key::kF4)) {
+          start_replay(program);
+        }
+        break;
       case key::kEsc:
         // Confirmed or not, the window is left: a cancelled exit comes back
         // through the main loop with F3.
