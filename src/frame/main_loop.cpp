@@ -2,6 +2,7 @@
 
 #include "display/key_help.h"
 #include "display/screen.h"
+#include "files/circuit_file.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
 
@@ -18,6 +19,12 @@ int window_of_key(int key) {
 
 void confirm_exit(Program& program) {
   restore_message_area(program);
+  // A save the user asked for that failed keeps the program running, with
+  // the failure on screen, so that the circuit is not lost.
+  if (!offer_save(program)) {
+    program.screen.last_key = key::kF1 + program.screen.current_window - 1;
+    return;
+  }
   set_message(program, "Exit? Type Esc to", "confirm, or other", "key to resume");
   const int key = wait_key(program);
   if (key == key::kEsc) {

@@ -9,6 +9,8 @@
 #include "display/line_editor.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/circuit_file.h"
+#include "files/paths.h"
 #include "frame/main_loop.h"
 #include "layout/layout.h"
 #include "parts/part_readers.h"
@@ -46,11 +48,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,    program.board,
-                      program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow};
-}
 
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
@@ -315,13 +312,20 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlR:
       case kAltR:
+        restore_message_area(program);
+        // A file read sends the window round the main loop to its return window.
+        leave = read_command(program);
+        break;
       case kCtrlP:
       case kAltF:
+        restore_message_area(program);
+        enter_data_path(program);
+        break;
       case kCtrlE:
       case key::kF8:
       case key::kF9:
-        // Reading files, the data path, erasing the circuit, the file list
-        // and the help pager come with their own windows.
+        // Erasing the circuit, the file list and the help pager come with
+        // their own windows.
         beep(program);
         break;
       default:
