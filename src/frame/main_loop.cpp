@@ -2,14 +2,10 @@
 
 #include "display/key_help.h"
 #include "display/help_pager.h"
-#include "display/plot_window.h"
 #include "display/screen.h"
 #include "display/smith_chart.h"
-#include "board/board_window.h"
 #include "files/circuit_file.h"
 #include "frame/exit_handler.h"
-#include "layout/layout_window.h"
-#include "parts/parts_window.h"
 #include "platform/keys.h"
 
 namespace mivo {
@@ -97,12 +93,7 @@ void run_main_loop(Program& program) {
       }
     }
     show_window_key(program, 15);
-    switch (screen.current_window) {
-      case kLayoutWindow: run_layout_window(program); break;
-      case kPlotWindowNo: run_plot_window(program); break;
-      case kPartsWindow: run_parts_window(program); break;
-      default: run_board_window(program); break;
-    }
+    program.windows[static_cast<std::size_t>(screen.current_window)].run(program);
     if (!(screen.current_window == kBoardWindow && screen.long_parts_list)) {
       show_window_key(program, window_colour(screen.current_window));
     }

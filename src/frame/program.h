@@ -12,6 +12,7 @@
 #include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
+#include "display/window_interface.h"
 #include "board/board.h"
 #include "files/file_list.h"
 #include "files/files_state.h"
@@ -40,6 +41,7 @@ struct Program {
   Platform& platform;
   Display display;
   RunOptions options;
+  WindowTable windows{};  // filled by the frame at start-up
 
   ScreenState screen;
   MessageState messages;
