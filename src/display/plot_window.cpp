@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/sweep.h"
+#include "display/help_pager.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -11,6 +13,7 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
+#include "files/circuit_file.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -42,10 +45,11 @@ bool parse_value_text(const std::string& text, double& value) {
   return !text.empty() && convert_decimal(text, false, value, fail) && std::isfinite(value);
 }
 
-// Runs the analysis of the circuit for the plot.
-void analyse_circuit(Program& program, bool time_mode) {
-  (void)program;
-  (void)time_mode;
+// The sweep decides which selection lines join connected ports.
+void take_curve_selection(Program& program) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    program.plot_key.selection_active[k] = program.analysis.curves[k].active;
+  }
 }
 
 // Type, delete or move within the current line.
@@ -231,11 +235,15 @@ void redraw_plot(Program& program) {
 void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
               bool mark_points) {
   PlotWindowState& window = program.plot_window;
+  if (program.analysis.memory_error) {
+    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    return;
+  }
   if (program.layout.too_many_parts) {
     set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
-  const int remembered = window.current;
+  int remembered = window.current;
   restore_message_area(program);
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
@@ -250,14 +258,19 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     draw_curves(program, true, true, true);
     place_markers(program, 0);
   }
-  const std::uint32_t start_ticks = program.platform.clock->ticks();
-  if (analyse) analyse_circuit(program, time_mode);
+  if (analyse) {
+    program.analysis.focus_entry = -1;
+    run_sweep(program, time_mode);
+    take_curve_selection(program);
+    // A refused set-up names the line to put right.
+    if (program.analysis.focus_entry >= 0) remembered = program.analysis.focus_entry;
+  }
   if (program.plot_valid) {
     program.curves_shown = true;
     const bool completed = draw_curves(program, false, false, mark_points);
     if (analyse && completed) {
       window.timing_shown = true;
-      write_elapsed_time(program, start_ticks);
+      write_elapsed_time(program, program.analysis.start_tick);
       beep(program);
     }
     place_markers(program, 0);
@@ -327,11 +340,18 @@ void run_plot_window(Program& program) {
         place_markers(program, key == key::kPgUp ? 1 : -1);
         if (window.readout_shown) show_impedance(program);
         break;
-      case kCtrlA:
       case kCtrlS:
       case key::kAltA:
-      case key::kF8:
-      case key::kF9: beep(program); break;
+        restore_message_area(program);
+        save_circuit(program);
+        break;
+      case kCtrlA:
+      case key::kF8: beep(program); break;
+      case key::kF9:
+        restore_message_area(program);
+        help_pager(program);
+        rebuild_right_side(program);
+        break;
       case key::kF1:
       case key::kF3:
       case key::kF4:

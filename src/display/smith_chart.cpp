@@ -145,16 +145,27 @@ int toggle_smith_size(Program& program, int next_key) {
     redraw_stored_curves(program);
     return next_key;
   }
+  screen.large_smith = false;
+  rebuild_right_side(program);
+  return next_key;
+}
+
+void rebuild_right_side(Program& program) {
+  PlotWindowState& window = program.plot_window;
+  if (program.screen.large_smith) {
+    window.smith = kLargeSmith;
+    draw_smith_chart(program);
+    redraw_stored_curves(program);
+    return;
+  }
   clear_cells(program, 0, 24, 0, 79, 29);
   window.smith = kSmallSmith;
   draw_plot_frame(program, false);
   draw_layout_window(program);
   write_file_line(program);
-  screen.large_smith = false;
-  screen.clock_minute = -1;  // the clock was not written meanwhile
+  program.screen.clock_minute = -1;  // the clock was not written meanwhile
   draw_smith_chart(program);
   redraw_stored_curves(program);
-  return next_key;
 }
 
 }  // namespace mivo

@@ -26,5 +26,8 @@ void toggle_grid(Program& program);
 // Alt+S: small and large chart. Returns the key the window is to act on next
 // (next_key, or F1 when the layout must be rebuilt in its window first).
 int toggle_smith_size(Program& program, int next_key);
+// The right-hand side of the screen drawn again in the chart's current size
+// (after the help pager): plot frame, layout and chart, and stored curves.
+void rebuild_right_side(Program& program);
 
 }  // namespace mivo
