@@ -1,9 +1,9 @@
 #include "frame/main_loop.h"
 
+#include "board/board_window.h"
 #include "display/key_help.h"
 #include "display/plot_window.h"
 #include "display/screen.h"
-#include "board/board_window.h"
 #include "files/circuit_file.h"
 #include "frame/exit_handler.h"
 #include "layout/layout_window.h"

@@ -164,6 +164,29 @@ TEST(Window, SignalsEndTheProgramThroughTheExitHandler) {
   }
 }
 
+TEST(Window, SigtermSavesAChangedCircuitToItsRecoveryFile) {
+  const std::string circuit = file_text(MIVO_SETUP_FILE);
+  WindowRun run(*g_server, {"AMP.MIV"}, {{"AMP.MIV", circuit}});
+  ASSERT_TRUE(run.has_window());
+  // The PARTS window takes the character into the current part line.
+  ASSERT_TRUE(run.type({"x"}));
+  std::this_thread::sleep_for(300ms);
+  ::kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.wait_exit(20), 143);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(file_text(run.dir() / "AMP.MIV"), circuit);  // the circuit itself is untouched
+  EXPECT_FALSE(std::filesystem::exists(run.dir() / "AMP.BAK"));
+  const std::string recovered = file_text(run.dir() / "AMP.MIV.recover");
+  ASSERT_FALSE(recovered.empty());
+  EXPECT_NE(recovered, circuit);
+
+  // The next start that opens the circuit says so.
+  const RunResult next = run_mivo({.args = {"AMP.MIV"}, .work_dir = run.dir()});
+  EXPECT_EQ(next.status, 0);
+  EXPECT_TRUE(contains(next.dump, "Recovery file exists:")) << next.dump;
+  EXPECT_TRUE(contains(next.dump, "AMP.MIV.recover")) << next.dump;
+}
+
 TEST(Window, DestroyedFromOutsideEndsThroughTheExitHandler) {
   {
     WindowRun run(*g_server);

@@ -165,12 +165,17 @@ XServer::~XServer() {
   }
 }
 
-WindowRun::WindowRun(const XServer& server, std::vector<std::string> args) : server_(server) {
+WindowRun::WindowRun(const XServer& server, std::vector<std::string> args,
+                     const std::vector<std::pair<std::string, std::string>>& files)
+    : server_(server) {
   static int counter = 0;
   dir_ = std::filesystem::temp_directory_path() /
          ("mivo-window-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
+  for (const auto& [name, content] : files) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
   args.insert(args.begin(), MIVO_EXE);
   auto env = child_environment(server.name());
   posix_spawn_file_actions_t actions;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mivo::test {
@@ -44,7 +45,9 @@ struct WindowSize {
 // A mivo window run: the process, its folder and its X11 window.
 class WindowRun {
  public:
-  WindowRun(const XServer& server, std::vector<std::string> args = {});
+  // files: name and content of files put in the run's folder before it starts.
+  WindowRun(const XServer& server, std::vector<std::string> args = {},
+            const std::vector<std::pair<std::string, std::string>>& files = {});
   ~WindowRun();
 
   pid_t pid() const { return pid_; }
