@@ -1,5 +1,6 @@
 #include "frame/main_loop.h"
 
+#include "board/board_window.h"
 #include "display/key_help.h"
 #include "display/help_pager.h"
 #include "display/screen.h"
