@@ -309,10 +309,6 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
 // ---------------------------------------------------------------------------
 // The PLOT window's routines
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,  program.board,  program.messages,
-                      program.errors, program.models, program.screen.current_window == kPartsWindow};
-}
 
 bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.analysis;

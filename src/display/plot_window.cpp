@@ -13,6 +13,7 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
+#include "files/circuit_file.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -339,9 +340,12 @@ void run_plot_window(Program& program) {
         place_markers(program, key == key::kPgUp ? 1 : -1);
         if (window.readout_shown) show_impedance(program);
         break;
-      case kCtrlA:
       case kCtrlS:
       case key::kAltA:
+        restore_message_area(program);
+        save_circuit(program);
+        break;
+      case kCtrlA:
       case key::kF8: beep(program); break;
       case key::kF9:
         restore_message_area(program);

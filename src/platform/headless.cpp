@@ -36,6 +36,11 @@ KeyEvent ScriptKeyboard::read_key() {
   return fallback_->read_key();
 }
 
+bool ScriptKeyboard::wait_for_key(int timeout_ms) {
+  if (!script_.empty() || !end_reported_ || !fallback_) return true;
+  return fallback_->wait_for_key(timeout_ms);
+}
+
 bool ScriptKeyboard::shift_held() {
   if (!script_.empty()) return script_.front().raw.shift;
   return fallback_ ? fallback_->shift_held() : false;

@@ -211,7 +211,7 @@ TEST(Files, CtrlBreakAtPressAKeyKeepsTheStatus) {
 
 TEST(Files, NamedFileSkipsTheStartUpScreen) {
   const auto dir = fresh_dir("named");
-  std::ofstream(dir / "amp.miv") << "amplifier\r\n";
+  std::ofstream(dir / "amp.miv") << "amplifier\r\n" << file_text(MIVO_SETUP_FILE).substr(81);
   const RunResult run = run_mivo({.args = {"amp"}, .work_dir = dir});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.row(15), "File : amp"));

@@ -244,25 +244,6 @@ TEST_F(PartsList_, PartInUseThatFailedStillAsksForAReplay) {
   EXPECT_TRUE(list.replay_pending);
 }
 
-TEST_F(PartsList_, DeviceAndIndefLinesAreRefusedForNow) {
-  struct Case {
-    std::string description;
-    std::string line1;
-  };
-  const Case cases[] = {
-      {"d FET1", "Device parts"}, {"device AMP", "Device parts"}, {"i FET1", "Indef parts"}};
-  for (const Case& c : cases) {
-    messages = MessageState{};
-    set_line(5, c.description);
-    EXPECT_FALSE(parse()) << c.description;
-    EXPECT_EQ(messages.message_lines[0], c.line1);
-    EXPECT_EQ(messages.message_lines[1], "not yet available");
-    EXPECT_FALSE(part(5).valid);
-    EXPECT_TRUE(part(5).changed);
-    EXPECT_TRUE(list.replay_pending);  // device data are discarded
-  }
-}
-
 // One changed device makes every device line be read again.
 TEST_F(PartsList_, ChangedDeviceMarksEveryDeviceChanged) {
   part(7).text = "h d AMP";
