@@ -328,7 +328,9 @@ void run_plot_window(Program& program) {
         break;
       case key::kMicro:  // Alt+S in this window
         restore_message_area(program);
-        toggle_smith_size(program, key::kF2);
+        // Back to the small chart the layout window rebuilds the layout
+        // first; the window comes back with F2 (not a leaving of the window).
+        if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
         window.parallel_form = !window.parallel_form;
@@ -355,8 +357,8 @@ void run_plot_window(Program& program) {
       case key::kF4:
         restore_message_area(program);
         tidy_selection_line(program, window.current);
-        prepare_leaving(program, key);
         screen.last_key = key;
+        prepare_leaving(program, key);  // may send the key through the layout's replay
         leave = true;
         break;
       case key::kEsc:

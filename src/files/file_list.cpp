@@ -335,12 +335,15 @@ bool show_file_list(Program& program, int resume_window) {
     outcome = run_list(program, entries, with_spec);
   }
   restore_message_area(program);
+  // The chosen circuit is read before the right-hand side is rebuilt, so
+  // that the one replay there draws the circuit now held.
   program.files.return_window = resume_window;
-  program.screen.last_key = toggle_smith_size(program, key::kF1 + resume_window - 1);
+  program.screen.large_smith = false;
   if (outcome == ListOutcome::kChosen) {
     std::string path = program.files.current_file;
     read_circuit_file(program, path, false);
   }
+  rebuild_right_side(program, key::kF1 + resume_window - 1);
   return true;
 }
 

@@ -56,8 +56,10 @@ bool handle_common_key(Program& program, int key, bool& leave) {
     case key::kF5: select_background(program, -1); return true;
     case key::kF6: select_background(program, +1); return true;
     case key::kF9:
+      // The pager covers the right-hand side; the layout there is rebuilt by
+      // replay in its own window, which then hands back to this one.
       help_pager(program);
-      rebuild_right_side(program);
+      leave = rebuild_right_side(program, key::kF1 + program.screen.current_window - 1);
       return true;
     case key::kF10: toggle_key_help(program); return true;
     default: return false;
