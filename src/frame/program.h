@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/point_results.h"
+#include "artwork/artwork_state.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
 #include "display/screen_state.h"
@@ -50,6 +51,7 @@ struct Program {
   LayoutState layout;
   PlotKey plot_key;
   PointResults results;
+  ArtworkState artwork;
   std::string comment_line;       // the circuit's comment, up to 86 characters
   bool extra_parts_used = false;  // a part j..r is drawn in the layout
 

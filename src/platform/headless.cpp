@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/printer.h"
+
 namespace mivo {
 
 ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
@@ -24,6 +26,12 @@ KeyEvent ScriptKeyboard::read_key() {
     return KeyEvent{KeyEvent::Kind::script_end, {}};
   }
   return fallback_->read_key();
+}
+
+bool ScriptKeyboard::only_script_end_waiting() {
+  if (!script_.empty() || end_reported_) return false;
+  // In a window a real key behind the end still counts.
+  return !fallback_ || !fallback_->key_waiting();
 }
 
 bool ScriptKeyboard::shift_held() {
@@ -56,6 +64,7 @@ Platform make_headless_platform(std::vector<KeyEvent> script) {
   platform.clock = std::make_unique<VirtualClock>();
   const char* log = std::getenv("MIVO_BEEP_LOG");
   platform.speaker = std::make_unique<CountingSpeaker>(log != nullptr ? log : "");
+  platform.printer = make_stream_printer();
   return platform;
 }
 

@@ -31,6 +31,7 @@ class ScriptKeyboard final : public Keyboard {
   bool key_waiting() override;
   KeyEvent read_key() override;
   bool shift_held() override;
+  bool only_script_end_waiting() override;
 
  private:
   std::deque<KeyEvent> script_;
