@@ -1,8 +1,7 @@
 #include "artwork/gerber_artwork.h"
 
-#include <png.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "display/screen.h"
 #include "display/text_entry.h"
 #include "files/paths.h"
+#include "platform/png_writer.h"
 
 namespace mivo {
 
@@ -164,21 +164,18 @@ PreviewImage render_preview(const CopperPattern& copper, const Board& board,
 }
 
 bool write_png(const std::string& path, const PreviewImage& image) {
-  std::vector<png_byte> rgb;
-  rgb.reserve(image.pixels.size() * 3);
-  for (const std::uint32_t p : image.pixels) {
-    rgb.push_back(static_cast<png_byte>(p >> 16));
-    rgb.push_back(static_cast<png_byte>(p >> 8));
-    rgb.push_back(static_cast<png_byte>(p));
+  // Three colours: an indexed image holds them exactly.
+  std::array<std::uint32_t, 16> palette{};
+  palette[0] = kPreviewMargin;
+  palette[1] = kPreviewBoard;
+  palette[2] = kPreviewCopper;
+  std::vector<std::uint8_t> indices(image.pixels.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint32_t p = image.pixels[i];
+    indices[i] = p == kPreviewCopper ? 2 : p == kPreviewBoard ? 1 : 0;
   }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&png);
-  return ok;
+  std::string error;
+  return write_indexed_png(path, indices, image.width, image.height, palette, error);
 }
 
 FabricationFiles fabrication_files(const std::string& base, bool lower_case) {

@@ -330,11 +330,9 @@ void print_artwork(Program& program) {
   show_information(program, title, "Press h to halt", "");
   Printer& printer = *program.platform.printer;
   const auto halt = [&program] {
-    while (!program.platform.keyboard->only_script_end_waiting() && key_waiting(program)) {
-      const int key = read_key(program);
-      if (key == 'h' || key == 'H') return true;
-      beep(program);
-    }
+    const int key = poll_work_key(program);
+    if (key == 'h' || key == 'H') return true;
+    if (key != 0) beep(program);
     return false;
   };
   const auto sink = [&printer](std::string_view bytes) { return printer.send(bytes); };

@@ -168,8 +168,7 @@ bool may_leave(Program& program) {
     show_message(program);
     return false;
   }
-  PartsContext context{program.parts,  program.board,  messages,
-                       program.errors, program.models, false};
+  PartsContext context = parts_context(program);
   program.parts.parse_mode = true;
   if (!parse_parts_list(context)) {
     // The fault lies in the board, not at a place in the part's line.

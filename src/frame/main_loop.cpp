@@ -4,6 +4,7 @@
 #include "display/plot_window.h"
 #include "display/screen.h"
 #include "board/board_window.h"
+#include "files/circuit_file.h"
 #include "frame/exit_handler.h"
 #include "layout/layout_window.h"
 #include "parts/parts_window.h"
@@ -22,6 +23,12 @@ int window_of_key(int key) {
 
 void confirm_exit(Program& program) {
   restore_message_area(program);
+  // A save the user asked for that failed keeps the program running, with
+  // the failure on screen, so that the circuit is not lost.
+  if (!offer_save(program)) {
+    program.screen.last_key = key::kF1 + program.screen.current_window - 1;
+    return;
+  }
   set_message(program, "Exit? Type Esc to", "confirm, or other", "key to resume");
   const int key = wait_key(program);
   if (key == key::kEsc) {

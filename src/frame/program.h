@@ -5,15 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
 #include "artwork/artwork_state.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
+#include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
 #include "board/board.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
+#include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"
 #include "parts/parts_window_state.h"
@@ -46,17 +49,19 @@ struct Program {
   Board board;
   BoardWindowState board_window;
   PartsList parts;
+  DeviceState devices;
+  DeviceContext device_context{devices, files, board};
   ModelState models;
   PartsWindowState parts_window;
   LayoutState layout;
   PlotKey plot_key;
+  PlotWindowState plot_window;
   PointResults results;
+  AnalysisState analysis;
   ArtworkState artwork;
-  std::string comment_line;       // the circuit's comment, up to 86 characters
-  bool extra_parts_used = false;  // a part j..r is drawn in the layout
+  std::string comment_line;  // the circuit's comment, up to 86 characters
 
   int max_points = 501;
-  bool interactive = true;
   bool plot_valid = false;
   bool curves_shown = false;
   bool video_open = false;
@@ -66,5 +71,13 @@ struct Program {
   std::string graphics_error_text;  // codes 4 and 5
   std::string faulty_board_key;     // code 8: key of the last board line counted
 };
+
+// The parts reader's view of the program.
+inline PartsContext parts_context(Program& program) {
+  PartsContext context{program.parts,  program.board,  program.messages,
+                       program.errors, program.models, program.screen.current_window == kPartsWindow};
+  context.devices = &program.device_context;
+  return context;
+}
 
 }  // namespace mivo

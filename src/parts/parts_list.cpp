@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "analysis/part_matrices.h"
+#include "parts/device_files.h"
 #include "parts/part_readers.h"
 
 namespace mivo {
@@ -12,20 +14,10 @@ bool is_device_letter(char c) { return c == 'd' || c == 'i'; }
 
 PartRecord& record(PartsList& list, int part) { return list.parts[static_cast<std::size_t>(part)]; }
 
-// Device and indef files are not read yet; such a line is refused with a
-// message rather than accepted without data.
-bool refuse_device_part(PartsContext& context, bool indef) {
-  context.errors.parse_error = true;
-  assign_message(context.messages, indef ? "Indef parts" : "Device parts", "not yet available", "");
-  return false;
-}
-
-// The scattering matrices of the parts are built by the analysis, which is
-// not available yet: a request fails with a message, so that no sweep runs
-// on parts without matrices.
+// A matrix pass outside an analysis point has no frequency to work at.
 bool request_part_matrix_unavailable(PartsContext& context) {
   context.errors.parse_error = true;
-  assign_message(context.messages, "Part analysis", "not yet available", "");
+  assign_message(context.messages, "Part analysis", "needs a frequency", "");
   return false;
 }
 
@@ -46,7 +38,7 @@ bool read_part(PartsContext& context, int part, char letter) {
     case 't': return read_line_part(context, part);
     case 'x': return read_transformer_part(context, part);
     case 'd':
-    case 'i': return refuse_device_part(context, letter == 'i');
+    case 'i': return read_device_part(context, part, letter == 'i');
     default: return false;
   }
 }
@@ -54,7 +46,8 @@ bool read_part(PartsContext& context, int part, char letter) {
 bool build_matrix(PartsContext& context, int part) {
   const PartRecord& p = record(context.list, part);
   if (!p.valid || p.changed) return refuse_unread_part(context, part);
-  return request_part_matrix_unavailable(context);
+  if (context.point == nullptr) return request_part_matrix_unavailable(context);
+  return build_part_matrix(context, part, *context.point);
 }
 
 // Loads a pending coded message into the message lines. Code 1 shows the
@@ -93,6 +86,8 @@ bool parse_parts_list(PartsContext& context) {
       }
     }
     if (device_changed) {
+      // All device data are discarded together and read again.
+      if (context.devices != nullptr) empty_device_store(list, context.devices->state);
       for (PartRecord& p : list.parts) {
         if (is_device_letter(type_letter(p))) p.changed = true;
       }

@@ -9,6 +9,8 @@
 #include "display/line_editor.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/circuit_file.h"
+#include "files/paths.h"
 #include "frame/main_loop.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
@@ -45,11 +47,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,    program.board,
-                      program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow};
-}
 
 void write_part_line(Program& program, int part) {
   const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
@@ -81,7 +78,7 @@ std::string readout_line(std::string_view label, double value, int code) {
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
   ScreenState& screen = program.screen;
-  if (program.extra_parts_used) {
+  if (program.layout.extra_parts_used) {
     set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
     return;
   }
@@ -121,7 +118,7 @@ bool may_leave(Program& program) {
   program.parts.parse_mode = true;
   PartsContext context = parts_context(program);
   if (parse_parts_list(context)) return true;
-  program.interactive = true;
+  program.layout.interactive = true;
   const int failing = std::max(program.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
   show_message(program);
@@ -220,7 +217,7 @@ void run_parts_window(Program& program) {
     // During a replay the window acts on the key that sends it to another
     // window (F3 would only bring it back here, for ever).
     int key = screen.last_key;
-    const bool replayed_key = !program.interactive && key != key::kF3 &&
+    const bool replayed_key = !program.layout.interactive && key != key::kF3 &&
                               ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
@@ -306,13 +303,20 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlR:
       case kAltR:
+        restore_message_area(program);
+        // A file read sends the window round the main loop to its return window.
+        leave = read_command(program);
+        break;
       case kCtrlP:
       case kAltF:
+        restore_message_area(program);
+        enter_data_path(program);
+        break;
       case kCtrlE:
       case key::kF8:
       case key::kF9:
-        // Reading files, the data path, erasing the circuit, the file list
-        // and the help pager come with their own windows.
+        // Erasing the circuit, the file list and the help pager come with
+        // their own windows.
         beep(program);
         break;
       default:

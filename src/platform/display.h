@@ -87,10 +87,16 @@ class Display {
   void present();
   // The same, but at most once per display frame (16 ms).
   void present_if_due(std::uint64_t now_ms);
+  // Something was drawn that present() has not shown yet.
+  bool present_pending() const { return dirty_; }
+  // The earliest time present_if_due shows a pending frame.
+  std::uint64_t present_due_ms() const { return last_present_ms_ + kFrameMs; }
+  static constexpr std::uint64_t kFrameMs = 16;
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
   // The character cells as UTF-8, one row a line, trailing blanks removed.
   std::string dump_cells() const;
-  bool write_png(const std::string& path) const;
+  // Writes the screen as a PNG file; false with the reason on failure.
+  bool write_png(const std::string& path, std::string& error) const;
 
  private:
   // A cleared screen in the mode with the power-on palette.

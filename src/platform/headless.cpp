@@ -10,12 +10,22 @@ namespace mivo {
 ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
     : script_(script.begin(), script.end()), fallback_(std::move(fallback)) {}
 
+void ScriptKeyboard::drop_wait_marks() {
+  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::wait) script_.pop_front();
+}
+
+bool ScriptKeyboard::key_typed_during_work() {
+  return !script_.empty() && script_.front().kind != KeyEvent::Kind::wait;
+}
+
 bool ScriptKeyboard::key_waiting() {
+  drop_wait_marks();
   if (!script_.empty() || !end_reported_) return true;
   return fallback_ ? fallback_->key_waiting() : true;
 }
 
 KeyEvent ScriptKeyboard::read_key() {
+  drop_wait_marks();
   if (!script_.empty()) {
     KeyEvent event = script_.front();
     script_.pop_front();
@@ -28,10 +38,9 @@ KeyEvent ScriptKeyboard::read_key() {
   return fallback_->read_key();
 }
 
-bool ScriptKeyboard::only_script_end_waiting() {
-  if (!script_.empty() || end_reported_) return false;
-  // In a window a real key behind the end still counts.
-  return !fallback_ || !fallback_->key_waiting();
+bool ScriptKeyboard::wait_for_key(int timeout_ms) {
+  if (!script_.empty() || !end_reported_ || !fallback_) return true;
+  return fallback_->wait_for_key(timeout_ms);
 }
 
 bool ScriptKeyboard::shift_held() {

@@ -22,7 +22,10 @@ struct RawKey {
 };
 
 struct KeyEvent {
-  enum class Kind { key, ctrl_break, script_end };
+  // wait: a script's mark that the keys after it are typed only once the
+  // program waits for a key again (never returned by read_key).
+  // display_lost: the window was destroyed or the display connection broke.
+  enum class Kind { key, ctrl_break, script_end, wait, display_lost };
   Kind kind = Kind::key;
   RawKey raw{};
 };
@@ -42,6 +45,8 @@ class VideoOutput {
   // Copies the frame to the screen; called at most once a display frame.
   virtual void present(std::span<const std::uint8_t> pixels, int width, int height,
                        std::span<const std::uint32_t, 16> palette) = 0;
+  // False while nobody can see the frame (minimised, hidden): blinking stops.
+  virtual bool visible() { return true; }
 };
 
 class Keyboard {
@@ -49,12 +54,17 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when read_key would return at once (pumps host events).
   virtual bool key_waiting() = 0;
+  // The poll of a long operation (sweep, drawing): a key typed while it runs.
+  virtual bool key_typed_during_work() { return key_waiting(); }
   // Waits for the next key press.
   virtual KeyEvent read_key() = 0;
+  // Sleeps until a key is waiting, a host event needs a look or timeout_ms
+  // pass; returns key_waiting(). A keyboard that cannot sleep returns at once.
+  virtual bool wait_for_key(int timeout_ms) {
+    (void)timeout_ms;
+    return key_waiting();
+  }
   virtual bool shift_held() = 0;
-  // True when all that waits is the end of a key script; operations that poll
-  // for a halt key then run to their end instead of taking it.
-  virtual bool only_script_end_waiting() { return false; }
 };
 
 // The 18.2 Hz system tick, the time of day and waiting.
@@ -66,6 +76,8 @@ class Clock {
   // Waits n milliseconds, giving the processor to others meanwhile.
   virtual void sleep_ms(int n) = 0;
   virtual std::uint64_t milliseconds() = 0;
+  // Milliseconds until the minute of time_of_day() next changes.
+  virtual int ms_to_next_minute() { return 1000; }
 };
 
 class Speaker {
