@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/sweep.h"
+#include "artwork/artwork.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -22,7 +23,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlP = 16, kCtrlS = 19;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -347,7 +348,14 @@ void run_plot_window(Program& program) {
         restore_message_area(program);
         save_circuit(program);
         break;
-      case kCtrlA: beep(program); break;
+      case kCtrlA:
+        restore_message_area(program);
+        artwork_key(program);
+        break;
+      case kCtrlG:
+        restore_message_area(program);
+        write_gerber_artwork(program);
+        break;
       case key::kF8:
         tidy_selection_line(program, window.current);
         leave = show_file_list(program, kPlotWindowNo);

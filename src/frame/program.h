@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
+#include "artwork/artwork_state.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
 #include "display/plot_state.h"
@@ -61,6 +62,7 @@ struct Program {
   PlotWindowState plot_window;
   PointResults results;
   AnalysisState analysis;
+  ArtworkState artwork;
   std::string comment_line;  // the circuit's comment, up to 86 characters
 
   int max_points = 501;
