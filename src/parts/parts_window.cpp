@@ -48,7 +48,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
@@ -322,10 +321,14 @@ void run_parts_window(Program& program) {
         enter_data_path(program);
         break;
       case kCtrlE:
+        restore_message_area(program);
+        erase_circuit(program);
+        draw_window(program, kLayoutWindow);
+        program.files.circuit_changed = true;
+        break;
       case key::kF8:
       case key::kF9:
-        // Erasing the circuit, the file list and the help pager come with
-        // their own windows.
+        // The file list and the help pager come with their own windows.
         beep(program);
         break;
       default:
