@@ -104,6 +104,17 @@ TEST(LayoutWindow, KeyHelpAndErase) {
   EXPECT_GT(pixels_in(read_screenshot(drawn.screenshot), 310, 105, 370, 115, kBrown), 0);
 }
 
+TEST(LayoutWindow, HelpPagerRebuildsTheLayout) {
+  const RunResult run =
+      run_mivo({.keys = "x{F1}{Right}{F9}{Esc}", .screenshot = true, .settings = two_lines()});
+  const auto screen = read_screenshot(run.screenshot);
+  ASSERT_EQ(screen.size(), 640u * 480u);
+  EXPECT_GT(pixels_in(screen, 310, 105, 370, 115, kBrown), 0);
+  EXPECT_TRUE(contains(run.row(1), "F1 : LAYOUT")) << run.dump;
+  EXPECT_TRUE(contains(run.row(15), "File : SETUP")) << run.dump;
+  EXPECT_FALSE(contains(run.dump, "Checking Circuit")) << run.dump;
+}
+
 TEST(LayoutWindow, FileLayoutIsReplayedAtStart) {
   const auto dir = fresh_dir("layout_replay");
   circuit_file(dir, "\\c{ircuit}\r\n  33   0  shift-1\r\n 205   2  right\r\n  61   2  =\r\n");
