@@ -49,7 +49,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
@@ -322,12 +321,14 @@ void run_parts_window(Program& program) {
         restore_message_area(program);
         enter_data_path(program);
         break;
+      case kCtrlE:
+        restore_message_area(program);
+        erase_circuit(program);
+        draw_window(program, kLayoutWindow);
+        program.files.circuit_changed = true;
+        break;
       case key::kF8:
         leave = show_file_list(program, kPartsWindow);
-        break;
-      case kCtrlE:
-        // Ctrl+E erases the circuit in the LAYOUT window only.
-        beep(program);
         break;
       default:
         restore_message_area(program);
