@@ -21,6 +21,20 @@ struct MatrixCell {
   MatrixCell* next = nullptr;
 };
 
+// A new cell, with a complex record of its own when with_value (taken in
+// the same allocation: one store request per element).
+struct CellWithValue {
+  MatrixCell cell;
+  Complex value;
+};
+inline MatrixCell* new_cell(Arena& store, bool with_value, Complex v = {}) {
+  if (!with_value) return store.make<MatrixCell>();
+  CellWithValue* both = store.make<CellWithValue>();
+  both->value = v;
+  both->cell.value = &both->value;
+  return &both->cell;
+}
+
 // A part's scattering matrix at the current point, in column order
 // (S11, S21, ..., Sn1, S12, ...): element (j - 1) * n + i - 1 is Sij.
 inline constexpr int kMaxTerminals = 5;

@@ -115,8 +115,7 @@ void make_columns(AnalysisState& analysis, Net& net) {
   const int n = net.con_count;
   if (n < 1 || net.first_con == nullptr) return;
   if (n == 1) {
-    MatrixCell* cell = arena.make<MatrixCell>();
-    cell->value = c_make(arena, net.grounded ? -kJunction : kJunction, 0);
+    MatrixCell* cell = new_cell(arena, true, {net.grounded ? -kJunction : kJunction, 0});
     net.first_con->column = cell;
     return;
   }
@@ -137,14 +136,10 @@ void make_columns(AnalysisState& analysis, Net& net) {
     MatrixCell** tail = &head;
     const bool skip_column = column_not_needed(analysis, *q);
     for (Con* r = net.first_con; r != nullptr; r = r->next) {
-      MatrixCell* cell = arena.make<MatrixCell>();
-      if (!skip_column && !row_not_needed(analysis, *r)) {
-        if (!net.is_node) {
-          cell->value = c_make(arena, 0, 0);  // filled at every point
-        } else {
-          cell->value = c_make(arena, r == q ? diagonal : across, 0);
-        }
-      }
+      // A part's values are filled at every point.
+      const bool needed = !skip_column && !row_not_needed(analysis, *r);
+      const double v = net.is_node ? (r == q ? diagonal : across) : 0.0;
+      MatrixCell* cell = new_cell(arena, needed, {v, 0});
       *tail = cell;
       tail = &cell->next;
     }
@@ -272,11 +267,8 @@ void join_nets(AnalysisState& analysis, LayoutState& layout, Con& k) {
       tail = &r->next;
     }
     for (const MatrixCell* rl = l.column; rl != nullptr; rl = rl->next) {
-      MatrixCell* cell = arena.make<MatrixCell>();
-      if (rl->value != nullptr) {
-        cell->value = arena.make<Complex>();
-        c_mul(*cell->value, *rl->value, v);
-      }
+      MatrixCell* cell = new_cell(arena, rl->value != nullptr);
+      if (cell->value != nullptr) c_mul(*cell->value, *rl->value, v);
       *tail = cell;
       tail = &cell->next;
     }
@@ -308,11 +300,8 @@ void join_nets(AnalysisState& analysis, LayoutState& layout, Con& k) {
     MatrixCell* head = nullptr;
     MatrixCell** tail = &head;
     for (const MatrixCell* rk = k.column; rk != nullptr; rk = rk->next) {
-      MatrixCell* cell = arena.make<MatrixCell>();
-      if (rk->value != nullptr) {
-        cell->value = arena.make<Complex>();
-        c_mul(*cell->value, *rk->value, u);
-      }
+      MatrixCell* cell = new_cell(arena, rk->value != nullptr);
+      if (cell->value != nullptr) c_mul(*cell->value, *rk->value, u);
       *tail = cell;
       tail = &cell->next;
     }

@@ -51,8 +51,7 @@ MatrixCell* copy_column(Arena& store, const MatrixCell* column) {
   MatrixCell* head = nullptr;
   MatrixCell** tail = &head;
   for (const MatrixCell* c = column; c != nullptr; c = c->next) {
-    MatrixCell* cell = store.make<MatrixCell>();
-    if (c->value != nullptr) cell->value = store.make<Complex>(*c->value);
+    MatrixCell* cell = new_cell(store, c->value != nullptr, c->value ? *c->value : Complex{});
     *tail = cell;
     tail = &cell->next;
   }

@@ -6,18 +6,17 @@ namespace mivo {
 
 Complex* c_make(Arena& store, double re, double im) { return store.make<Complex>(re, im); }
 
-void* Arena::allocate(std::size_t bytes, std::size_t alignment) {
+void* Arena::allocate_in_next_block(std::size_t bytes, std::size_t alignment) {
   for (;;) {
     if (block_ < blocks_.size()) {
       Block& b = blocks_[block_];
-      const auto base = reinterpret_cast<std::uintptr_t>(b.data.get());
-      std::size_t start = (base + offset_ + alignment - 1) / alignment * alignment - base;
+      const std::size_t start = (offset_ + alignment - 1) & ~(alignment - 1);
       if (start + bytes <= b.size) {
         const std::size_t taken = start + bytes - offset_;
         offset_ = start + bytes;
         used_ += taken;
         budget_->used += taken;
-        return b.data.get() + start;
+        return b.data + start;
       }
       // The rest of this block is left unused; the next one is tried.
       const std::size_t wasted = b.size - offset_;
@@ -28,7 +27,12 @@ void* Arena::allocate(std::size_t bytes, std::size_t alignment) {
       continue;
     }
     const std::size_t size = std::max(block_size_, bytes + alignment);
-    blocks_.push_back(Block{std::make_unique<std::byte[]>(size), size});
+    const std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    Block block;
+    block.storage = std::make_unique<std::max_align_t[]>(units);
+    block.data = reinterpret_cast<std::byte*>(block.storage.get());
+    block.size = units * sizeof(std::max_align_t);
+    blocks_.push_back(std::move(block));
     block_ = blocks_.size() - 1;
     offset_ = 0;
   }

@@ -39,7 +39,21 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena() { reset(); }
 
-  void* allocate(std::size_t bytes, std::size_t alignment);
+  // alignment is a power of two of at most 16 (the blocks' own alignment).
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    if (block_ < blocks_.size()) {
+      Block& b = blocks_[block_];
+      const std::size_t start = (offset_ + alignment - 1) & ~(alignment - 1);
+      if (start + bytes <= b.size) {
+        const std::size_t taken = start + bytes - offset_;
+        offset_ = start + bytes;
+        used_ += taken;
+        budget_->used += taken;
+        return b.data + start;
+      }
+    }
+    return allocate_in_next_block(bytes, alignment);
+  }
 
   // A default-constructed T; T must be trivially destructible, since a
   // discard runs no destructors.
@@ -62,8 +76,11 @@ class Arena {
   std::size_t blocks() const { return blocks_.size(); }
 
  private:
+  void* allocate_in_next_block(std::size_t bytes, std::size_t alignment);
+
   struct Block {
-    std::unique_ptr<std::byte[]> data;
+    std::unique_ptr<std::max_align_t[]> storage;
+    std::byte* data = nullptr;  // the storage's bytes
     std::size_t size = 0;
   };
   StorageBudget* budget_;

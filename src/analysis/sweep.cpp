@@ -309,10 +309,6 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
 // ---------------------------------------------------------------------------
 // The PLOT window's routines
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,  program.board,  program.messages,
-                      program.errors, program.models, program.screen.current_window == kPartsWindow};
-}
 
 bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.analysis;
@@ -412,8 +408,7 @@ void run_sweep(Program& program, bool time_domain) {
       analysis.frequency = analysis.x0 + i * analysis.dx;
       store_point(program, i);
       release_point(analysis);
-      if (key_waiting(program)) {
-        const int k = read_key(program);
+      if (const int k = poll_work_key(program); k != 0) {
         if (k == 'h' || k == 'H') {
           program.plot_valid = false;
           write_text(program, 5, 10, 12, "      HALT     ");

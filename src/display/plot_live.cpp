@@ -7,7 +7,11 @@
 namespace mivo {
 
 void plot_live_point(Program& program, int n) {
-  const PlotKey& key = program.plot_key;
+  PlotKey& key = program.plot_key;
+  if (n == 0) {
+    // The sweep has just decided which lines join connected ports.
+    for (std::size_t k = 0; k < 4; ++k) key.selection_active[k] = program.analysis.curves[k].active;
+  }
   if (!program.plot_window.fast_plot) show_marker_frequency(program, n);
   const int x = point_column(program, n);
   for (int k = 0; k < 4; ++k) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/sweep.h"
+#include "artwork/artwork.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -11,6 +13,7 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
+#include "files/file_list.h"
 #include "files/circuit_file.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
@@ -20,7 +23,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlP = 16, kCtrlS = 19;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -43,10 +46,11 @@ bool parse_value_text(const std::string& text, double& value) {
   return !text.empty() && convert_decimal(text, false, value, fail) && std::isfinite(value);
 }
 
-// Runs the analysis of the circuit for the plot.
-void analyse_circuit(Program& program, bool time_mode) {
-  (void)program;
-  (void)time_mode;
+// The sweep decides which selection lines join connected ports.
+void take_curve_selection(Program& program) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    program.plot_key.selection_active[k] = program.analysis.curves[k].active;
+  }
 }
 
 // Type, delete or move within the current line.
@@ -232,11 +236,15 @@ void redraw_plot(Program& program) {
 void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
               bool mark_points) {
   PlotWindowState& window = program.plot_window;
+  if (program.analysis.memory_error) {
+    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    return;
+  }
   if (program.layout.too_many_parts) {
     set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
-  const int remembered = window.current;
+  int remembered = window.current;
   restore_message_area(program);
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
@@ -251,14 +259,19 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     draw_curves(program, true, true, true);
     place_markers(program, 0);
   }
-  const std::uint32_t start_ticks = program.platform.clock->ticks();
-  if (analyse) analyse_circuit(program, time_mode);
+  if (analyse) {
+    program.analysis.focus_entry = -1;
+    run_sweep(program, time_mode);
+    take_curve_selection(program);
+    // A refused set-up names the line to put right.
+    if (program.analysis.focus_entry >= 0) remembered = program.analysis.focus_entry;
+  }
   if (program.plot_valid) {
     program.curves_shown = true;
     const bool completed = draw_curves(program, false, false, mark_points);
     if (analyse && completed) {
       window.timing_shown = true;
-      write_elapsed_time(program, start_ticks);
+      write_elapsed_time(program, program.analysis.start_tick);
       beep(program);
     }
     place_markers(program, 0);
@@ -316,7 +329,9 @@ void run_plot_window(Program& program) {
         break;
       case key::kMicro:  // Alt+S in this window
         restore_message_area(program);
-        toggle_smith_size(program, key::kF2);
+        // Back to the small chart the layout window rebuilds the layout
+        // first; the window comes back with F2 (not a leaving of the window).
+        if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
         window.parallel_form = !window.parallel_form;
@@ -334,15 +349,24 @@ void run_plot_window(Program& program) {
         save_circuit(program);
         break;
       case kCtrlA:
+        restore_message_area(program);
+        artwork_key(program);
+        break;
+      case kCtrlG:
+        restore_message_area(program);
+        write_gerber_artwork(program);
+        break;
       case key::kF8:
-      case key::kF9: beep(program); break;
+        tidy_selection_line(program, window.current);
+        leave = show_file_list(program, kPlotWindowNo);
+        break;
       case key::kF1:
       case key::kF3:
       case key::kF4:
         restore_message_area(program);
         tidy_selection_line(program, window.current);
-        prepare_leaving(program, key);
         screen.last_key = key;
+        prepare_leaving(program, key);  // may send the key through the layout's replay
         leave = true;
         break;
       case key::kEsc:

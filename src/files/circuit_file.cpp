@@ -29,11 +29,6 @@ namespace {
 // The run-time error of a file that cannot be read (a disc read error).
 constexpr int kExitDiskRead = 100;
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,    program.board,
-                      program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow};
-}
 
 bool is_settings_current(const FilesState& files) {
   return is_settings_file_name(files.current_name);
@@ -181,7 +176,7 @@ void check_read_circuit(Program& program) {
 
 bool read_circuit_file(Program& program, std::string& path, bool start_graphics_flag) {
   FilesState& files = program.files;
-  program.interactive = true;
+  program.layout.interactive = true;
   program.plot_valid = false;
   program.board_window.scroll_offset = 0;
   const std::string file_before = files.current_file;

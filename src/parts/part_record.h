@@ -23,6 +23,7 @@ struct DeviceMatrices;
 struct PointMatrices;
 struct DeviceFrequencies;
 struct MatrixPoint;  // analysis: the frequency the matrices are built at
+struct DeviceContext;
 
 // One part of the list. Lengths in mm, impedances in ohms, losses in Np/mm at
 // fd, electrical lengths in wavelengths at fd. The meaning of z_value,
@@ -110,6 +111,7 @@ struct PartsContext {
   ModelState& models;
   bool parts_window_active = false;  // the PARTS window is the current window
   const MatrixPoint* point = nullptr;  // set by the analysis for the matrix pass
+  DeviceContext* devices = nullptr;   // device files, their reader state and store
 };
 
 // Label letter of part index 0..17.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/part_matrices.h"
+#include "parts/device_files.h"
 #include "parts/part_readers.h"
 
 namespace mivo {
@@ -12,14 +13,6 @@ namespace {
 bool is_device_letter(char c) { return c == 'd' || c == 'i'; }
 
 PartRecord& record(PartsList& list, int part) { return list.parts[static_cast<std::size_t>(part)]; }
-
-// Device and indef files are not read yet; such a line is refused with a
-// message rather than accepted without data.
-bool refuse_device_part(PartsContext& context, bool indef) {
-  context.errors.parse_error = true;
-  assign_message(context.messages, indef ? "Indef parts" : "Device parts", "not yet available", "");
-  return false;
-}
 
 // A matrix pass outside an analysis point has no frequency to work at.
 bool request_part_matrix_unavailable(PartsContext& context) {
@@ -45,7 +38,7 @@ bool read_part(PartsContext& context, int part, char letter) {
     case 't': return read_line_part(context, part);
     case 'x': return read_transformer_part(context, part);
     case 'd':
-    case 'i': return refuse_device_part(context, letter == 'i');
+    case 'i': return read_device_part(context, part, letter == 'i');
     default: return false;
   }
 }
@@ -93,6 +86,8 @@ bool parse_parts_list(PartsContext& context) {
       }
     }
     if (device_changed) {
+      // All device data are discarded together and read again.
+      if (context.devices != nullptr) empty_device_store(list, context.devices->state);
       for (PartRecord& p : list.parts) {
         if (is_device_letter(type_letter(p))) p.changed = true;
       }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/printer.h"
+
 namespace mivo {
 
 ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
@@ -36,6 +38,11 @@ KeyEvent ScriptKeyboard::read_key() {
   return fallback_->read_key();
 }
 
+bool ScriptKeyboard::wait_for_key(int timeout_ms) {
+  if (!script_.empty() || !end_reported_ || !fallback_) return true;
+  return fallback_->wait_for_key(timeout_ms);
+}
+
 bool ScriptKeyboard::shift_held() {
   if (!script_.empty()) return script_.front().raw.shift;
   return fallback_ ? fallback_->shift_held() : false;
@@ -66,6 +73,7 @@ Platform make_headless_platform(std::vector<KeyEvent> script) {
   platform.clock = std::make_unique<VirtualClock>();
   const char* log = std::getenv("MIVO_BEEP_LOG");
   platform.speaker = std::make_unique<CountingSpeaker>(log != nullptr ? log : "");
+  platform.printer = make_stream_printer();
   return platform;
 }
 

@@ -32,6 +32,7 @@ class ScriptKeyboard final : public Keyboard {
   // A key of the script that stands before any {Wait} mark; never the end.
   bool key_typed_during_work() override;
   KeyEvent read_key() override;
+  bool wait_for_key(int timeout_ms) override;
   bool shift_held() override;
 
  private:
@@ -49,6 +50,7 @@ class VirtualClock final : public Clock {
   TimeOfDay time_of_day() override;
   void sleep_ms(int n) override { now_ms_ += n > 0 ? n : 0; }
   std::uint64_t milliseconds() override { return now_ms_; }
+  int ms_to_next_minute() override { return static_cast<int>(60000 - now_ms_ % 60000); }
 
  private:
   std::uint64_t now_ms_ = 0;

@@ -23,8 +23,11 @@ using cx = std::complex<double>;
 
 inline cx to_cx(const Complex& c) { return {c.re, c.im}; }
 
-class NetworkFixture : public PartsFixture {
- protected:
+// Builds a layout record by record, as the layout operations would.
+struct LayoutBuilder {
+  LayoutState& layout;
+  PartsList& parts;
+
   LayoutStore& store() { return layout.store; }
 
   Net& add_net(PartRecord* p, bool node) {
@@ -58,7 +61,7 @@ class NetworkFixture : public PartsFixture {
 
   // Places part index with terminal t on nodes[t - 1].
   Net& place(int index, std::initializer_list<Net*> nodes) {
-    PartRecord& p = part(index);
+    PartRecord& p = parts.parts[static_cast<std::size_t>(index)];
     Net& net = add_net(&p, false);
     std::int16_t terminal = 1;
     for (Net* at : nodes) {
@@ -79,6 +82,14 @@ class NetworkFixture : public PartsFixture {
     store().ports[static_cast<std::size_t>(port)].joined = true;
     if (port > 2) layout.port_count = 4;
   }
+};
+
+class NetworkFixture : public PartsFixture {
+ protected:
+  LayoutStore& store() { return layout.store; }
+  Net& node(bool grounded = false) { return builder.node(grounded); }
+  Net& place(int index, std::initializer_list<Net*> nodes) { return builder.place(index, nodes); }
+  void join_port(Net& at, int port) { builder.join_port(at, port); }
 
   // Reads the part lines set so far.
   void read_parts() {
@@ -121,6 +132,7 @@ class NetworkFixture : public PartsFixture {
 
   LayoutState layout;
   AnalysisState analysis;
+  LayoutBuilder builder{layout, list};
 };
 
 // ---------------------------------------------------------------------------

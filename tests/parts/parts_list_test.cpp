@@ -244,19 +244,15 @@ TEST_F(PartsList_, PartInUseThatFailedStillAsksForAReplay) {
   EXPECT_TRUE(list.replay_pending);
 }
 
-TEST_F(PartsList_, DeviceAndIndefLinesAreRefusedForNow) {
-  struct Case {
-    std::string description;
-    std::string line1;
-  };
-  const Case cases[] = {
-      {"d FET1", "Device parts"}, {"device AMP", "Device parts"}, {"i FET1", "Indef parts"}};
-  for (const Case& c : cases) {
+// A pass without access to the device files refuses device lines instead of
+// accepting them without data.
+TEST_F(PartsList_, DeviceAndIndefLinesNeedTheDeviceFiles) {
+  for (const std::string description : {"d FET1", "device AMP", "i FET1"}) {
     messages = MessageState{};
-    set_line(5, c.description);
-    EXPECT_FALSE(parse()) << c.description;
-    EXPECT_EQ(messages.message_lines[0], c.line1);
-    EXPECT_EQ(messages.message_lines[1], "not yet available");
+    set_line(5, description);
+    EXPECT_FALSE(parse()) << description;
+    EXPECT_EQ(messages.message_lines[0], "Device files");
+    EXPECT_EQ(messages.message_lines[1], "cannot be read here");
     EXPECT_FALSE(part(5).valid);
     EXPECT_TRUE(part(5).changed);
     EXPECT_TRUE(list.replay_pending);  // device data are discarded
