@@ -313,8 +313,10 @@ void run_parts_window(Program& program) {
       case kCtrlR:
       case kAltR:
         restore_message_area(program);
-        // A file read sends the window round the main loop to its return window.
+        // A file read sends the window round the main loop to its return
+        // window, by way of the replay of its layout when it has one.
         leave = read_command(program);
+        if (leave && program.parts.replay_pending) start_replay(program);
         break;
       case kCtrlP:
       case kAltF:
