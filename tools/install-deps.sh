@@ -2,7 +2,7 @@
 # Installs the Debian packages Mivo builds and tests with, when missing.
 set -eu
 packages="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
-unifont clang libclang-rt-14-dev"
+unifont clang libclang-rt-14-dev gerbv"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
