@@ -6,7 +6,6 @@
 
 #include "analysis/sweep.h"
 #include "artwork/artwork.h"
-#include "display/help_pager.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -14,6 +13,7 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
+#include "files/file_list.h"
 #include "files/circuit_file.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
@@ -329,7 +329,9 @@ void run_plot_window(Program& program) {
         break;
       case key::kMicro:  // Alt+S in this window
         restore_message_area(program);
-        toggle_smith_size(program, key::kF2);
+        // Back to the small chart the layout window rebuilds the layout
+        // first; the window comes back with F2 (not a leaving of the window).
+        if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
         window.parallel_form = !window.parallel_form;
@@ -354,19 +356,17 @@ void run_plot_window(Program& program) {
         restore_message_area(program);
         write_gerber_artwork(program);
         break;
-      case key::kF8: beep(program); break;
-      case key::kF9:
-        restore_message_area(program);
-        help_pager(program);
-        rebuild_right_side(program);
+      case key::kF8:
+        tidy_selection_line(program, window.current);
+        leave = show_file_list(program, kPlotWindowNo);
         break;
       case key::kF1:
       case key::kF3:
       case key::kF4:
         restore_message_area(program);
         tidy_selection_line(program, window.current);
-        prepare_leaving(program, key);
         screen.last_key = key;
+        prepare_leaving(program, key);  // may send the key through the layout's replay
         leave = true;
         break;
       case key::kEsc:

@@ -13,7 +13,9 @@
 #include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
+#include "display/window_interface.h"
 #include "board/board.h"
+#include "files/file_list.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
 #include "parts/device_files.h"
@@ -40,12 +42,14 @@ struct Program {
   Platform& platform;
   Display display;
   RunOptions options;
+  WindowTable windows{};  // filled by the frame at start-up
 
   ScreenState screen;
   MessageState messages;
   ErrorState errors;
   TextEntryState entry;
   FilesState files;
+  FileListState file_list;
   Board board;
   BoardWindowState board_window;
   PartsList parts;

@@ -10,8 +10,10 @@
 #include "display/screen.h"
 #include "display/text_entry.h"
 #include "files/circuit_file.h"
+#include "files/file_list.h"
 #include "files/paths.h"
 #include "frame/main_loop.h"
+#include "layout/layout.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -47,13 +49,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-
-void write_part_line(Program& program, int part) {
-  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
-  std::string line = text + " ";
-  line.resize(22, ' ');
-  write_text(program, kTextColumn, row_of(part), 7, line);
-}
 
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
@@ -193,11 +188,18 @@ void show_part_readout(Program& program, int part_index) {
   show_information(program, lines[0], lines[1], lines[2]);
 }
 
+void write_part_line(Program& program, int part, int colour) {
+  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
+  std::string line = text + " ";
+  line.resize(22, ' ');
+  write_text(program, kTextColumn, row_of(part), colour, line);
+}
+
 void draw_parts_window(Program& program, bool extended) {
   draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
   if (program.screen.current_window == kPartsWindow) show_window_key(program, 15);
   const int last = extended ? kLastPart : kLastNormal;
-  for (int part = 0; part <= last; ++part) write_part_line(program, part);
+  for (int part = 0; part <= last; ++part) write_part_line(program, part, 7);
 }
 
 void run_parts_window(Program& program) {
@@ -237,7 +239,7 @@ void run_parts_window(Program& program) {
       if (result.changed) {
         part.changed = true;
         program.files.circuit_changed = true;
-        write_part_line(program, window.current);
+        write_part_line(program, window.current, 7);
       }
       if (result.too_long) {
         assign_message(program.messages, "", "Line too long", "");
@@ -294,7 +296,15 @@ void run_parts_window(Program& program) {
       case key::kF1:
       case key::kF2:
       case key::kF3:
-      case key::kF4: leave = may_leave(program); break;
+      case key::kF4:
+        leave = may_leave(program);
+        // A part in use was read again: the layout is rebuilt with its new
+        // size, unless the BOARD window, about to rebuild it, is next.
+        if (leave && program.parts.replay_pending &&
+            !(program.board_window.board_changed && key == key::kF4)) {
+          start_replay(program);
+        }
+        break;
       case key::kEsc:
         // Confirmed or not, the window is left: a cancelled exit comes back
         // through the main loop with F3.
@@ -312,11 +322,11 @@ void run_parts_window(Program& program) {
         restore_message_area(program);
         enter_data_path(program);
         break;
-      case kCtrlE:
       case key::kF8:
-      case key::kF9:
-        // Erasing the circuit, the file list and the help pager come with
-        // their own windows.
+        leave = show_file_list(program, kPartsWindow);
+        break;
+      case kCtrlE:
+        // Ctrl+E erases the circuit in the LAYOUT window only.
         beep(program);
         break;
       default:
