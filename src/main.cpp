@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/exit_handler.h"
 #include "frame/options.h"
 #include "frame/program.h"
 #include "frame/startup.h"
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
     std::cout << "mivo " << MIVO_VERSION << "\n";
     return 0;
   }
-  mivo::Platform platform =
-      mivo::make_platform(command_line.run.headless, std::move(command_line.keys));
+  mivo::Platform platform = mivo::make_platform(
+      command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);
   mivo::Program program(platform);
   program.options = command_line.run;
   mivo::run_program(program);

@@ -7,6 +7,7 @@
 #include "display/screen.h"
 #include "board/board_params.h"
 #include "frame/main_loop.h"
+#include "layout/layout.h"
 #include "parts/parts_list.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
@@ -168,8 +169,7 @@ bool may_leave(Program& program) {
     show_message(program);
     return false;
   }
-  PartsContext context{program.parts,  program.board,  messages,
-                       program.errors, program.models, false, &program.device_context};
+  PartsContext context = parts_context(program);
   program.parts.parse_mode = true;
   if (!parse_parts_list(context)) {
     // The fault lies in the board, not at a place in the part's line.
@@ -177,7 +177,8 @@ bool may_leave(Program& program) {
     show_message(program);
     return false;
   }
-  window.board_changed = false;
+  // The layout is rebuilt on the new board (its end clears board_changed).
+  start_replay(program);
   return true;
 }
 

@@ -1,15 +1,19 @@
 #include "display/screen.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "display/key_help.h"
-#include "board/board_window.h"
 #include "files/paths.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
-#include "parts/parts_window.h"
 #include "platform/keys.h"
+#include "platform/stop_signals.h"
 
 namespace mivo {
 
@@ -94,14 +98,68 @@ void show_window_key(Program& program, int colour) {
   write_text(program, title.column + 1, title.row, colour, std::string_view(title.text + 1, 2));
 }
 
+namespace {
+
+// The first millisecond at which the 18.2 Hz tick count reaches tick.
+std::uint64_t ms_of_tick(std::uint64_t tick) { return (tick * 10000 + 181) / 182; }
+
+// The clock line shows another minute than the time of day.
+bool clock_due(Program& program) {
+  return !program.screen.large_smith &&
+         program.platform.clock->time_of_day().minutes != program.screen.clock_minute;
+}
+
+// Acts on SIGINT, SIGTERM or SIGHUP read in place of a key. Inside the exit
+// handler's own wait it only ends that wait.
+int act_on_stop_signal(Program& program, int signal_number) {
+  if (program.screen.in_exit_handler) return key::kEnter;
+  if (signal_number == SIGINT) {
+    // As Ctrl+Break, but a changed circuit is kept in its recovery file.
+    (void)save_recovery_file(program);
+    stop_program(program, 0);
+  }
+  end_on_request(program, signal_number);
+}
+
+// Sleeps in the keyboard's wait until a key or a stop signal is waiting
+// (true) or the clock reaches deadline_ms (false). A frame drawn meanwhile is
+// shown as soon as a display frame allows it, never while keys are waiting.
+bool wait_until(Program& program, std::uint64_t deadline_ms) {
+  Clock& clock = *program.platform.clock;
+  Keyboard& keyboard = *program.platform.keyboard;
+  Display& display = program.display;
+  for (;;) {
+    if (peek_stop_signal() != 0 || keyboard.key_waiting()) return true;
+    const std::uint64_t now = clock.milliseconds();
+    std::uint64_t wake = deadline_ms;
+    if (display.present_pending()) {
+      if (now >= display.present_due_ms()) {
+        display.present_if_due(now);
+        continue;
+      }
+      wake = std::min(wake, display.present_due_ms());
+    }
+    if (now >= deadline_ms) return false;
+    const std::uint64_t span = std::min<std::uint64_t>(wake - now, INT_MAX);
+    (void)keyboard.wait_for_key(static_cast<int>(span));
+  }
+}
+
+}  // namespace
+
 bool key_waiting(Program& program) {
+  if (peek_stop_signal() != 0 || program.platform.keyboard->key_waiting()) return true;
   program.display.present_if_due(program.platform.clock->milliseconds());
-  return program.platform.keyboard->key_waiting();
+  return false;
 }
 
 int read_key(Program& program) {
   for (;;) {
-    program.display.present();
+    while (!wait_until(program, UINT64_MAX)) {
+    }
+    if (const int signal_number = take_stop_signal(); signal_number != 0) {
+      return act_on_stop_signal(program, signal_number);
+    }
     const KeyEvent event = program.platform.keyboard->read_key();
     switch (event.kind) {
       case KeyEvent::Kind::ctrl_break:
@@ -109,6 +167,9 @@ int read_key(Program& program) {
         // from there would turn the stop's status into 0.
         if (program.screen.in_exit_handler) return key::kEnter;
         stop_program(program, 0);
+      case KeyEvent::Kind::display_lost:
+        // Nobody sees the window any more: end as on a hang-up.
+        return act_on_stop_signal(program, SIGHUP);
       case KeyEvent::Kind::script_end:
         write_run_outputs(program);
         if (!program.platform.headless) continue;
@@ -117,17 +178,27 @@ int read_key(Program& program) {
         if (program.screen.in_exit_handler) return key::kEnter;
         stop_program(program, 0);
       case KeyEvent::Kind::key: return key::translate_key(event.raw, program.screen.current_window);
+      case KeyEvent::Kind::wait: continue;
     }
   }
 }
 
+int poll_work_key(Program& program) {
+  if (peek_stop_signal() == 0 && !program.platform.keyboard->key_typed_during_work()) {
+    program.display.present_if_due(program.platform.clock->milliseconds());
+    return 0;
+  }
+  return read_key(program);
+}
+
 int wait_key(Program& program) {
-  std::uint32_t last_tick = program.platform.clock->ticks();
+  Clock& clock = *program.platform.clock;
+  // One reading of the tick per wait, as the headless clock counts its polls.
+  (void)clock.ticks();
   while (!key_waiting(program)) {
-    const std::uint32_t tick = program.platform.clock->ticks();
-    if (tick != last_tick && tick % 18 == 0) update_clock(program);
-    last_tick = tick;
-    program.platform.clock->sleep_ms(5);
+    if (clock_due(program)) update_clock(program);
+    // Nothing changes on the screen before the next minute or a key.
+    if (wait_until(program, clock.milliseconds() + clock.ms_to_next_minute() + 5)) break;
   }
   program.screen.last_key = read_key(program);
   return program.screen.last_key;
@@ -135,26 +206,31 @@ int wait_key(Program& program) {
 
 void blink_cursor(Program& program, int column, int row, int colour) {
   Display& display = program.display;
+  Clock& clock = *program.platform.clock;
   const std::string saved(1, static_cast<char>(display.cell_char(column - 1, row - 1)));
   const int lines = program.screen.insert_mode ? 6 : 2;
   bool drawn = false;
-  std::uint32_t last_tick = program.platform.clock->ticks();
+  std::uint32_t tick = clock.ticks();
   while (!key_waiting(program)) {
-    const std::uint32_t tick = program.platform.clock->ticks();
+    // While nobody sees the window the cursor stays as it is and only the
+    // clock's minute wakes the wait.
+    const bool seen = program.platform.video->visible();
     const bool even = (tick / 3) % 2 == 0;
-    if (even && !drawn) {
+    if (seen && even && !drawn) {
       display.set_colour(15);
       for (int i = 0; i < lines; ++i) {
         display.line(8 * (column - 1), 16 * row - 2 - i, 8 * column - 2, 16 * row - 2 - i);
       }
       drawn = true;
-    } else if (!even && drawn) {
+    } else if (seen && !even && drawn) {
       write_text(program, column, row, colour, saved);
       drawn = false;
     }
-    if (tick != last_tick && tick % 18 == 0) update_clock(program);
-    last_tick = tick;
-    program.platform.clock->sleep_ms(5);
+    if (clock_due(program)) update_clock(program);
+    std::uint64_t deadline = clock.milliseconds() + clock.ms_to_next_minute() + 5;
+    if (seen) deadline = std::min(deadline, ms_of_tick((tick / 3 + 1) * 3));
+    if (wait_until(program, deadline)) break;
+    tick = clock.ticks();
   }
   write_text(program, column, row, colour, saved);
 }
@@ -230,27 +306,33 @@ void restore_message_area(Program& program) {
       if (screen.key_help_shown) {
         show_key_help(program);
       } else {
-        draw_parts_window(program, false);
+        draw_window(program, kPartsWindow, false);
       }
     } else if (screen.long_parts_list) {
       if (!screen.key_help_shown) {
-        draw_parts_window(program, true);
+        draw_window(program, kPartsWindow, true);
       } else {
         show_key_help(program);
       }
     } else {
       if (screen.parts_redraw_pending) {
-        draw_parts_window(program, false);
+        draw_window(program, kPartsWindow, false);
         screen.parts_redraw_pending = false;
       }
       if (screen.key_help_shown) {
         show_key_help(program);
       } else {
-        draw_board_window(program);
+        draw_window(program, kBoardWindow, false);
       }
     }
   }
   program.messages.message_box_shown = false;
+  const int window = screen.current_window;
+  if (window >= kLayoutWindow && window <= kBoardWindow) {
+    if (auto* restored = program.windows[static_cast<std::size_t>(window)].message_area_restored) {
+      restored(program);
+    }
+  }
 }
 
 void force_restore(Program& program) {

@@ -29,6 +29,10 @@ int window_colour(int window);
 bool key_waiting(Program& program);
 // Waits for a key and translates it; Ctrl+Break ends the program.
 int read_key(Program& program);
+// The poll of a long operation (sweep, curve drawing): the key typed
+// meanwhile, or 0. A script's end is not a key here: the run ends at the
+// next wait instead of in the middle of the work.
+int poll_work_key(Program& program);
 // The common wait of every window: keeps the clock running until a key
 // comes, stores it in last_key and returns it.
 int wait_key(Program& program);

@@ -1,10 +1,15 @@
 #include "files/paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "display/screen.h"
+#include "display/text_entry.h"
 #include "frame/program.h"
 #include "platform/os.h"
 
@@ -102,6 +107,97 @@ bool open_for_reading(Program& program, std::ifstream& file, std::string& path, 
   if (show_box) show_message(program);
   if (!graphics) delay_ms(program, 1000);
   return false;
+}
+
+bool is_settings_file_name(std::string_view name_and_extension) {
+  return same_name_ignoring_case(name_and_extension, "SETUP.MIV");
+}
+
+std::string backup_path_for(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < name_start) return path + ".BAK";
+  const std::string extension = path.substr(dot + 1);
+  if (same_name_ignoring_case(extension, "BAK")) return "";
+  const bool capital = std::any_of(extension.begin(), extension.end(),
+                                   [](unsigned char c) { return std::isupper(c) != 0; });
+  const bool letters = std::any_of(extension.begin(), extension.end(),
+                                   [](unsigned char c) { return std::isalpha(c) != 0; });
+  return path.substr(0, dot + 1) + (capital || !letters ? "BAK" : "bak");
+}
+
+bool backup_replaceable(const std::string& backup_path) {
+  struct stat info {};
+  if (::lstat(backup_path.c_str(), &info) != 0) return true;  // nothing to delete
+  return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0;
+}
+
+std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_lines) {
+  std::uint64_t needed = 10240;
+  if (plot_valid && last_index > 0) {
+    const auto n = static_cast<std::uint64_t>(last_index);
+    needed += 11 * n + 20 * n * static_cast<std::uint64_t>(std::max(shown_lines, 0));
+  }
+  return needed;
+}
+
+bool disc_has_room(Program& program, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int shown = 0;
+  for (bool active : program.plot_key.selection_active) shown += active ? 1 : 0;
+  const std::uint64_t needed =
+      bytes_needed_for_save(program.plot_valid, program.results.last_index, shown);
+  if (needed < os::free_space_bytes(folder)) return true;
+  set_message(program, "Full, bad, or", "non existant disc", "");
+  return false;
+}
+
+std::string find_settings_file(const FilesState& files, std::string_view path_variable,
+                               std::string_view data_folder) {
+  auto found_in = [](const std::string& folder) {
+    const std::string candidate =
+        resolve_existing_path(folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV"
+                                                                      : folder + "/SETUP.MIV");
+    return os::is_regular_file(candidate) ? candidate : std::string();
+  };
+  if (os::is_regular_file(resolve_existing_path("SETUP.MIV"))) {
+    return resolve_existing_path("SETUP.MIV");
+  }
+  std::vector<std::string> folders{files.program_dir};
+  std::size_t start = 0;
+  while (start <= path_variable.size()) {
+    const std::size_t colon = std::min(path_variable.find(':', start), path_variable.size());
+    const std::string folder(path_variable.substr(start, colon - start));
+    if (!folder.empty()) folders.push_back(folder);
+    start = colon + 1;
+  }
+  folders.emplace_back(data_folder);
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    std::string path = found_in(folder);
+    if (!path.empty()) return path;
+  }
+  return "";
+}
+
+void enter_data_path(Program& program) {
+  FilesState& files = program.files;
+  std::string path = input_text(program, "Enter new path :", "", kEntryFileName);
+  if (path.empty()) return;
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  path = expand_home(path).substr(0, kMaxPathLength);
+  if (!os::change_dir(path)) {
+    set_message(program, path.substr(0, kMessageLineLength), "Path does", "not exist!");
+  } else {
+    files.path_changed = true;
+    files.data_path = path;
+    files.current_file = path + "/" + file_name_part(files.current_file);
+    if (is_settings_file_name(files.current_name)) files.circuit_changed = true;
+  }
+  os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);
 }
 
 }  // namespace mivo

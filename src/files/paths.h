@@ -2,6 +2,7 @@
 // with the not-found message.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -35,5 +36,35 @@ std::string resolve_existing_path(const std::string& path);
 // Opens path for reading; on failure shows "File not found" with the name
 // (the box only when show_box), and on the text screen waits a second.
 bool open_for_reading(Program& program, std::ifstream& file, std::string& path, bool show_box);
+
+// The name and extension compare equal to "SETUP.MIV" (the settings file).
+bool is_settings_file_name(std::string_view name_and_extension);
+
+// The backup of path: everything after the last "." of its name replaced by
+// "BAK" ("bak" when the replaced extension has no capital), or ".BAK"
+// appended to a name without a dot. Empty when path already names a backup.
+std::string backup_path_for(const std::string& path);
+
+// Whether an old backup may be deleted to make room for a new one: a regular
+// file (not a link) that its owner may write.
+bool backup_replaceable(const std::string& backup_path);
+
+// The bytes a save is estimated to need: 10240, and with results held 11
+// per point step and 20 per point step for each shown selection line.
+std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_lines);
+
+// Whether the target's folder has room for the save; otherwise shows "Full,
+// bad, or" / "non existant disc". A folder that does not exist has no room.
+bool disc_has_room(Program& program, const std::string& path);
+
+// Where the settings file "SETUP.MIV" is looked for when it is missing from
+// the program's folder: the current folder (then named relatively), the
+// program's folder, each folder of the PATH list and the installed data
+// folder. Returns the first found, or empty.
+std::string find_settings_file(const FilesState& files, std::string_view path_variable,
+                               std::string_view data_folder);
+
+// Ctrl+P: asks for a new data path and makes it the folder for circuit files.
+void enter_data_path(Program& program);
 
 }  // namespace mivo

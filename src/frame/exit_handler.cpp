@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/screen.h"
+#include "files/recovery_file.h"
 
 namespace mivo {
 
@@ -141,9 +142,11 @@ void write_run_outputs(Program& program) {
   if (program.outputs_written) return;
   program.outputs_written = true;
   program.display.present();
+  std::string png_error;
   if (!program.options.screenshot_path.empty() &&
-      !program.display.write_png(program.options.screenshot_path)) {
-    std::cerr << "mivo: cannot write the screenshot " << program.options.screenshot_path << "\n";
+      !program.display.write_png(program.options.screenshot_path, png_error)) {
+    std::cerr << "mivo: cannot write the screenshot " << program.options.screenshot_path << ": "
+              << png_error << "\n";
   }
   if (program.options.dump_path.empty()) return;
   const std::string dump = program.display.dump_cells();
@@ -204,6 +207,21 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 [[noreturn]] void stop_program(Program& program, int code) {
   std::cout.flush();
   std::exit(exit_handler(program, code, std::nullopt));
+}
+
+[[noreturn]] void end_on_request(Program& program, int signal_number) {
+  if (!program.screen.in_exit_handler && !save_recovery_file(program)) {
+    std::cerr << "mivo: cannot write the recovery file "
+              << recovery_path(current_circuit_path(program.files)) << "\n";
+  }
+  std::cout.flush();
+  (void)exit_handler(program, kExitNormal, std::nullopt);
+  std::exit(128 + signal_number);
+}
+
+[[noreturn]] void end_on_lost_display() {
+  if (g_fault_program == nullptr || g_fault_program->screen.in_exit_handler) _exit(128 + SIGHUP);
+  end_on_request(*g_fault_program, SIGHUP);
 }
 
 void install_fault_handlers(Program& program) {

@@ -45,6 +45,16 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 // Ends the program with the code through the exit handler.
 [[noreturn]] void stop_program(Program& program, int code);
 
+// Ends the program on a request from outside (SIGTERM, SIGHUP, the window
+// destroyed): a changed circuit is saved to its recovery file, then the exit
+// handler runs as for a normal end, showing nothing and waiting for no key,
+// and the process status is 128 + the signal number.
+[[noreturn]] void end_on_request(Program& program, int signal_number);
+
+// The same for a display connection that broke under the window; callable
+// from inside the display library, it never returns.
+[[noreturn]] void end_on_lost_display();
+
 // Writes the requested screenshot and screen dump once.
 void write_run_outputs(Program& program);
 

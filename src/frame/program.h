@@ -5,12 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
+#include "artwork/artwork_state.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
+#include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
+#include "display/window_interface.h"
 #include "board/board.h"
+#include "files/file_list.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
 #include "parts/device_files.h"
@@ -37,12 +42,14 @@ struct Program {
   Platform& platform;
   Display display;
   RunOptions options;
+  WindowTable windows{};  // filled by the frame at start-up
 
   ScreenState screen;
   MessageState messages;
   ErrorState errors;
   TextEntryState entry;
   FilesState files;
+  FileListState file_list;
   Board board;
   BoardWindowState board_window;
   PartsList parts;
@@ -52,12 +59,13 @@ struct Program {
   PartsWindowState parts_window;
   LayoutState layout;
   PlotKey plot_key;
+  PlotWindowState plot_window;
   PointResults results;
-  std::string comment_line;       // the circuit's comment, up to 86 characters
-  bool extra_parts_used = false;  // a part j..r is drawn in the layout
+  AnalysisState analysis;
+  ArtworkState artwork;
+  std::string comment_line;  // the circuit's comment, up to 86 characters
 
   int max_points = 501;
-  bool interactive = true;
   bool plot_valid = false;
   bool curves_shown = false;
   bool video_open = false;
@@ -67,5 +75,13 @@ struct Program {
   std::string graphics_error_text;  // codes 4 and 5
   std::string faulty_board_key;     // code 8: key of the last board line counted
 };
+
+// The parts reader's view of the program.
+inline PartsContext parts_context(Program& program) {
+  PartsContext context{program.parts,  program.board,  program.messages,
+                       program.errors, program.models, program.screen.current_window == kPartsWindow};
+  context.devices = &program.device_context;
+  return context;
+}
 
 }  // namespace mivo

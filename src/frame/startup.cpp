@@ -3,18 +3,24 @@
 #include <cmath>
 #include <fstream>
 
-#include "display/plot_window.h"
-#include "display/screen.h"
 #include "board/board_params.h"
 #include "board/board_window.h"
+#include "display/key_help.h"
+#include "display/plot_window.h"
+#include "display/screen.h"
+#include "files/circuit_file.h"
 #include "files/paths.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
+#include "frame/window_table.h"
+#include "layout/layout.h"
 #include "layout/layout_window.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
 #include "platform/os.h"
+#include "platform/stop_signals.h"
 
 namespace mivo {
 
@@ -73,20 +79,23 @@ void start_graphics(Program& program) {
   program.display.set_palette(13, 30);
   program.display.set_palette(5, 38);
   apply_background(program);
-  draw_layout_window(program);
-  draw_plot_window(program);
-  draw_parts_window(program, false);
-  draw_board_window(program);
+  for (int window = kLayoutWindow; window <= kBoardWindow; ++window) draw_window(program, window);
   write_file_line(program);
   update_clock(program);
+  // Result cells for points 0 .. max_points, kept for the run.
+  for (auto& line : program.results.lines) {
+    line.assign(static_cast<std::size_t>(program.max_points) + 1, ResultCell{});
+  }
   program.parts_window.current = 0;  // the parts window's cursor starts at part a
   program.errors = {};
   program.board_window.error = false;
 }
 
 [[noreturn]] void run_program(Program& program) {
+  program.windows = make_window_table();
   program.display.enter_text_mode();
   install_fault_handlers(program);
+  watch_stop_signals();
   // The window shows the text screen of the start-up as well as the graphics.
   std::string video_error;
   program.video_open = program.platform.video->open(video_error);
@@ -122,31 +131,34 @@ void start_graphics(Program& program) {
   program.screen.insert_mode = false;
   program.screen.large_smith = false;
   program.screen.long_parts_list = false;
-  program.extra_parts_used = false;
+  program.layout.extra_parts_used = false;
 
   program.max_points = max_points_for(free_bytes);
   if (program.max_points < 50) stop_program(program, kExitNoMemoryToRun);
 
   files.current_file = build_file_path(files, files.current_file, ".MIV");
-  program.interactive = true;
+  program.layout.interactive = true;
 
-  std::ifstream file;
-  std::string path = files.current_file;
-  const bool opened = open_for_reading(program, file, path, true);
-  if (!opened && files.current_file != files.settings_path) {
-    stop_program(program, kExitFileNotOpened);
+  // A named file that cannot be opened ends the run; a missing settings
+  // file is looked for by the reader.
+  if (files.current_file != files.settings_path) {
+    std::ifstream file;
+    std::string path = files.current_file;
+    if (!open_for_reading(program, file, path, true)) stop_program(program, kExitFileNotOpened);
   }
-  files.current_file = path;
-  files.current_name = file_name_part(path);
   program.screen.current_window = kPartsWindow;
 
-  // The circuit file reader fills the board and starts graphics after the
-  // board section, then returns to the parts window.
+  // The reader fills the records from the file and starts graphics after the
+  // board section; the defaults stand for whatever a file leaves out.
   set_board_defaults(program.board);
   set_resolution_texts(program.messages, program.board.r);
   recompute_board(program);
-  start_graphics(program);
-  program.screen.last_key = key::kF3;
+  read_circuit_file(program, files.current_file, true);
+  if (!program.screen.graphics_active) start_graphics(program);
+  mention_recovery_file(program);
+  program.screen.last_key = key::kF1 + program.files.return_window - 1;
+  // The layout of the file is rebuilt first, then its window comes.
+  if (program.parts.replay_pending) start_replay(program);
 
   run_main_loop(program);
   stop_program(program, kExitNormal);

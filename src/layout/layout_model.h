@@ -65,6 +65,15 @@ struct Keystroke {
 
 inline constexpr int kMaxKeystrokes = 999;
 
+// Something an operation asks the LAYOUT window to draw after the key; the
+// model itself knows no screen.
+struct DrawRequest {
+  enum class Kind { part, port_connection, ground };
+  Kind kind = Kind::part;
+  Net* net = nullptr;  // the part net, or the node
+  int port = 0;        // port_connection: the port number
+};
+
 // Arena of the layout records; clear() discards all of them at once.
 struct LayoutStore {
   std::deque<Net> nets;
@@ -106,6 +115,19 @@ struct LayoutState {
   std::size_t replay_position = 0;
   int saved_window_key = 0;
   std::uint8_t current_key = 0;
+
+  // Left by the last key for the window (only while interactive, except
+  // replay_stopped): what to draw, a full redraw, a beep, the one-second
+  // pause of a full keystroke list.
+  std::vector<DrawRequest> draw_requests;
+  bool redraw_requested = false;
+  bool beep_requested = false;
+  bool pause_requested = false;
+  bool replay_stopped = false;  // a replay stopped early; the PARTS window follows
+
+  // Cursor position after the previous key (the displacement read-out).
+  double previous_x = 0;
+  double previous_y = 0;
 };
 
 }  // namespace mivo

@@ -22,6 +22,7 @@ struct PartMatrix;
 struct DeviceMatrices;
 struct PointMatrices;
 struct DeviceFrequencies;
+struct MatrixPoint;  // analysis: the frequency the matrices are built at
 struct DeviceContext;
 
 // One part of the list. Lengths in mm, impedances in ohms, losses in Np/mm at
@@ -109,6 +110,7 @@ struct PartsContext {
   ErrorState& errors;
   ModelState& models;
   bool parts_window_active = false;  // the PARTS window is the current window
+  const MatrixPoint* point = nullptr;  // set by the analysis for the matrix pass
   DeviceContext* devices = nullptr;   // device files, their reader state and store
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/part_matrices.h"
 #include "parts/device_files.h"
 #include "parts/part_readers.h"
 
@@ -13,12 +14,10 @@ bool is_device_letter(char c) { return c == 'd' || c == 'i'; }
 
 PartRecord& record(PartsList& list, int part) { return list.parts[static_cast<std::size_t>(part)]; }
 
-// The scattering matrices of the parts are built by the analysis, which is
-// not available yet: a request fails with a message, so that no sweep runs
-// on parts without matrices.
+// A matrix pass outside an analysis point has no frequency to work at.
 bool request_part_matrix_unavailable(PartsContext& context) {
   context.errors.parse_error = true;
-  assign_message(context.messages, "Part analysis", "not yet available", "");
+  assign_message(context.messages, "Part analysis", "needs a frequency", "");
   return false;
 }
 
@@ -47,7 +46,8 @@ bool read_part(PartsContext& context, int part, char letter) {
 bool build_matrix(PartsContext& context, int part) {
   const PartRecord& p = record(context.list, part);
   if (!p.valid || p.changed) return refuse_unread_part(context, part);
-  return request_part_matrix_unavailable(context);
+  if (context.point == nullptr) return request_part_matrix_unavailable(context);
+  return build_part_matrix(context, part, *context.point);
 }
 
 // Loads a pending coded message into the message lines. Code 1 shows the

@@ -11,7 +11,11 @@
 #include "display/line_editor.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/circuit_file.h"
+#include "files/file_list.h"
+#include "files/paths.h"
 #include "frame/main_loop.h"
+#include "layout/layout.h"
 #include "parts/device_files.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
@@ -48,19 +52,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-PartsContext parts_context(Program& program) {
-  return PartsContext{program.parts,    program.board,
-                      program.messages, program.errors,
-                      program.models,   program.screen.current_window == kPartsWindow,
-                      &program.device_context};
-}
-
-void write_part_line(Program& program, int part) {
-  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
-  std::string line = text + " ";
-  line.resize(22, ' ');
-  write_text(program, kTextColumn, row_of(part), 7, line);
-}
 
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
@@ -85,7 +76,7 @@ std::string readout_line(std::string_view label, double value, int code) {
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
   ScreenState& screen = program.screen;
-  if (program.extra_parts_used) {
+  if (program.layout.extra_parts_used) {
     set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
     return;
   }
@@ -168,7 +159,7 @@ bool may_leave(Program& program) {
     }
     return true;
   }
-  program.interactive = true;
+  program.layout.interactive = true;
   const int failing = std::max(program.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
   show_message(program);
@@ -270,11 +261,18 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
   show_information(program, lines[0], lines[1], lines[2]);
 }
 
+void write_part_line(Program& program, int part, int colour) {
+  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
+  std::string line = text + " ";
+  line.resize(22, ' ');
+  write_text(program, kTextColumn, row_of(part), colour, line);
+}
+
 void draw_parts_window(Program& program, bool extended) {
   draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
   if (program.screen.current_window == kPartsWindow) show_window_key(program, 15);
   const int last = extended ? kLastPart : kLastNormal;
-  for (int part = 0; part <= last; ++part) write_part_line(program, part);
+  for (int part = 0; part <= last; ++part) write_part_line(program, part, 7);
 }
 
 void run_parts_window(Program& program) {
@@ -294,7 +292,7 @@ void run_parts_window(Program& program) {
     // During a replay the window acts on the key that sends it to another
     // window (F3 would only bring it back here, for ever).
     int key = screen.last_key;
-    const bool replayed_key = !program.interactive && key != key::kF3 &&
+    const bool replayed_key = !program.layout.interactive && key != key::kF3 &&
                               ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
@@ -314,7 +312,7 @@ void run_parts_window(Program& program) {
       if (result.changed) {
         part.changed = true;
         program.files.circuit_changed = true;
-        write_part_line(program, window.current);
+        write_part_line(program, window.current, 7);
       }
       if (result.too_long) {
         assign_message(program.messages, "", "Line too long", "");
@@ -371,7 +369,15 @@ void run_parts_window(Program& program) {
       case key::kF1:
       case key::kF2:
       case key::kF3:
-      case key::kF4: leave = may_leave(program); break;
+      case key::kF4:
+        leave = may_leave(program);
+        // A part in use was read again: the layout is rebuilt with its new
+        // size, unless the BOARD window, about to rebuild it, is next.
+        if (leave && program.parts.replay_pending &&
+            !(program.board_window.board_changed && key == key::kF4)) {
+          start_replay(program);
+        }
+        break;
       case key::kEsc:
         // Confirmed or not, the window is left: a cancelled exit comes back
         // through the main loop with F3.
@@ -380,13 +386,20 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlR:
       case kAltR:
+        restore_message_area(program);
+        // A file read sends the window round the main loop to its return window.
+        leave = read_command(program);
+        break;
       case kCtrlP:
       case kAltF:
-      case kCtrlE:
+        restore_message_area(program);
+        enter_data_path(program);
+        break;
       case key::kF8:
-      case key::kF9:
-        // Reading files, the data path, erasing the circuit, the file list
-        // and the help pager come with their own windows.
+        leave = show_file_list(program, kPartsWindow);
+        break;
+      case kCtrlE:
+        // Ctrl+E erases the circuit in the LAYOUT window only.
         beep(program);
         break;
       default:

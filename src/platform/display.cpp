@@ -1,7 +1,5 @@
 #include "platform/display.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/font.h"
+#include "platform/png_writer.h"
 
 namespace mivo {
 
@@ -137,6 +136,24 @@ void Display::write_cells(int column, int row, int colour, std::string_view text
   }
   cursor_column_ = std::min(column, kColumns - 1);
   cursor_row_ = row;
+  dirty_ = true;
+}
+
+void Display::xor_cells(int column, int row, int colour, std::string_view text) {
+  if (row < 0 || row >= rows() || column < 0) return;
+  for (unsigned char ch : text) {
+    if (column >= kColumns) break;
+    cells_[row * kColumns + column] = ch;
+    cell_colours_[row * kColumns + column] = static_cast<std::uint8_t>(colour);
+    const auto& glyph = kFont8x16[ch];
+    for (int y = 0; y < 16; ++y) {
+      std::uint8_t* out = &pixels_[static_cast<std::size_t>(row * 16 + y) * kScreenWidth + column * 8];
+      for (int x = 0; x < 8; ++x) {
+        if (glyph[y] & (0x80 >> x)) out[x] = static_cast<std::uint8_t>((out[x] ^ colour) & 15);
+      }
+    }
+    ++column;
+  }
   dirty_ = true;
 }
 
@@ -367,7 +384,7 @@ void Display::present() {
 }
 
 void Display::present_if_due(std::uint64_t now_ms) {
-  if (!dirty_ || now_ms - last_present_ms_ < 16) return;
+  if (!dirty_ || now_ms < last_present_ms_ + kFrameMs) return;
   last_present_ms_ = now_ms;
   present();
 }
@@ -383,33 +400,8 @@ std::string Display::dump_cells() const {
   return out;
 }
 
-bool Display::write_png(const std::string& path) const {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::array<png_color, 16> colours{};
-  const auto rgb = palette_rgb();
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {static_cast<png_byte>(rgb[i] >> 16), static_cast<png_byte>(rgb[i] >> 8),
-                  static_cast<png_byte>(rgb[i])};
-  }
-  png_set_PLTE(png, info, colours.data(), 16);
-  png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, &pixels_[static_cast<std::size_t>(y) * kScreenWidth]);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+bool Display::write_png(const std::string& path, std::string& error) const {
+  return write_indexed_png(path, pixels_, kScreenWidth, kScreenHeight, palette_rgb(), error);
 }
 
 }  // namespace mivo

@@ -52,6 +52,8 @@ class Display {
   // colour 0, in text mode a full attribute. Text past column 80 is cut.
   void write_cells(int column, int row, int colour, std::string_view text);
   void fill_cells(int colour, int left, int top, int right, int bottom);
+  // Draws the text's glyphs by exclusive-or of their pixels with the colour.
+  void xor_cells(int column, int row, int colour, std::string_view text);
   unsigned char cell_char(int column, int row) const;
   int cell_colour(int column, int row) const;
   void set_cursor_cell(int column, int row);
@@ -87,10 +89,16 @@ class Display {
   void present();
   // The same, but at most once per display frame (16 ms).
   void present_if_due(std::uint64_t now_ms);
+  // Something was drawn that present() has not shown yet.
+  bool present_pending() const { return dirty_; }
+  // The earliest time present_if_due shows a pending frame.
+  std::uint64_t present_due_ms() const { return last_present_ms_ + kFrameMs; }
+  static constexpr std::uint64_t kFrameMs = 16;
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
   // The character cells as UTF-8, one row a line, trailing blanks removed.
   std::string dump_cells() const;
-  bool write_png(const std::string& path) const;
+  // Writes the screen as a PNG file; false with the reason on failure.
+  bool write_png(const std::string& path, std::string& error) const;
 
  private:
   // A cleared screen in the mode with the power-on palette.

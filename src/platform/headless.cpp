@@ -3,17 +3,29 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/printer.h"
+
 namespace mivo {
 
 ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
     : script_(script.begin(), script.end()), fallback_(std::move(fallback)) {}
 
+void ScriptKeyboard::drop_wait_marks() {
+  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::wait) script_.pop_front();
+}
+
+bool ScriptKeyboard::key_typed_during_work() {
+  return !script_.empty() && script_.front().kind != KeyEvent::Kind::wait;
+}
+
 bool ScriptKeyboard::key_waiting() {
+  drop_wait_marks();
   if (!script_.empty() || !end_reported_) return true;
   return fallback_ ? fallback_->key_waiting() : true;
 }
 
 KeyEvent ScriptKeyboard::read_key() {
+  drop_wait_marks();
   if (!script_.empty()) {
     KeyEvent event = script_.front();
     script_.pop_front();
@@ -24,6 +36,11 @@ KeyEvent ScriptKeyboard::read_key() {
     return KeyEvent{KeyEvent::Kind::script_end, {}};
   }
   return fallback_->read_key();
+}
+
+bool ScriptKeyboard::wait_for_key(int timeout_ms) {
+  if (!script_.empty() || !end_reported_ || !fallback_) return true;
+  return fallback_->wait_for_key(timeout_ms);
 }
 
 bool ScriptKeyboard::shift_held() {
@@ -56,6 +73,7 @@ Platform make_headless_platform(std::vector<KeyEvent> script) {
   platform.clock = std::make_unique<VirtualClock>();
   const char* log = std::getenv("MIVO_BEEP_LOG");
   platform.speaker = std::make_unique<CountingSpeaker>(log != nullptr ? log : "");
+  platform.printer = make_stream_printer();
   return platform;
 }
 

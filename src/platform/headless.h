@@ -29,13 +29,17 @@ class ScriptKeyboard final : public Keyboard {
  public:
   ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback);
   bool key_waiting() override;
+  // A key of the script that stands before any {Wait} mark; never the end.
+  bool key_typed_during_work() override;
   KeyEvent read_key() override;
+  bool wait_for_key(int timeout_ms) override;
   bool shift_held() override;
 
  private:
   std::deque<KeyEvent> script_;
   std::unique_ptr<Keyboard> fallback_;
   bool end_reported_ = false;
+  void drop_wait_marks();
 };
 
 // Advances a fixed millisecond per poll of the tick and by the full amount of
@@ -46,6 +50,7 @@ class VirtualClock final : public Clock {
   TimeOfDay time_of_day() override;
   void sleep_ms(int n) override { now_ms_ += n > 0 ? n : 0; }
   std::uint64_t milliseconds() override { return now_ms_; }
+  int ms_to_next_minute() override { return static_cast<int>(60000 - now_ms_ % 60000); }
 
  private:
   std::uint64_t now_ms_ = 0;

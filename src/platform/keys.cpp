@@ -182,6 +182,10 @@ std::optional<std::vector<KeyEvent>> parse_key_script(std::string_view script, s
       }
       const std::string name(script.substr(pos + 1, close - pos - 1));
       pos = close + 1;
+      if (name == "Wait") {
+        keys.push_back(KeyEvent{KeyEvent::Kind::wait, {}});
+        continue;
+      }
       if (name == "Ctrl+Break" || name == "Ctrl+Pause") {
         keys.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, {}});
         continue;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace mivo {
 
@@ -21,7 +22,10 @@ struct RawKey {
 };
 
 struct KeyEvent {
-  enum class Kind { key, ctrl_break, script_end };
+  // wait: a script's mark that the keys after it are typed only once the
+  // program waits for a key again (never returned by read_key).
+  // display_lost: the window was destroyed or the display connection broke.
+  enum class Kind { key, ctrl_break, script_end, wait, display_lost };
   Kind kind = Kind::key;
   RawKey raw{};
 };
@@ -41,6 +45,8 @@ class VideoOutput {
   // Copies the frame to the screen; called at most once a display frame.
   virtual void present(std::span<const std::uint8_t> pixels, int width, int height,
                        std::span<const std::uint32_t, 16> palette) = 0;
+  // False while nobody can see the frame (minimised, hidden): blinking stops.
+  virtual bool visible() { return true; }
 };
 
 class Keyboard {
@@ -48,8 +54,16 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when read_key would return at once (pumps host events).
   virtual bool key_waiting() = 0;
+  // The poll of a long operation (sweep, drawing): a key typed while it runs.
+  virtual bool key_typed_during_work() { return key_waiting(); }
   // Waits for the next key press.
   virtual KeyEvent read_key() = 0;
+  // Sleeps until a key is waiting, a host event needs a look or timeout_ms
+  // pass; returns key_waiting(). A keyboard that cannot sleep returns at once.
+  virtual bool wait_for_key(int timeout_ms) {
+    (void)timeout_ms;
+    return key_waiting();
+  }
   virtual bool shift_held() = 0;
 };
 
@@ -62,6 +76,8 @@ class Clock {
   // Waits n milliseconds, giving the processor to others meanwhile.
   virtual void sleep_ms(int n) = 0;
   virtual std::uint64_t milliseconds() = 0;
+  // Milliseconds until the minute of time_of_day() next changes.
+  virtual int ms_to_next_minute() { return 1000; }
 };
 
 class Speaker {
@@ -71,12 +87,37 @@ class Speaker {
   virtual void beep() = 0;
 };
 
+// The artwork printer: a byte stream to the destination the user named in
+// MIVO_PRINTER (a device or file path, or "|command" for a spooler), else to
+// a file the program chooses.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // The file used when MIVO_PRINTER is unset; never taken as a command.
+  virtual void set_fallback_file(const std::string& path) = 0;
+  // What the bytes go to, for messages: the path or the command.
+  virtual std::string destination_name() = 0;
+  // The port status: 144 (not busy, selected, no error) when the destination
+  // can be opened for writing, 0 when it cannot.
+  virtual int status() = 0;
+  // Opens the destination for one print (the port's initialisation).
+  virtual bool initialise() = 0;
+  // Sends bytes; false when they could not be written.
+  virtual bool send(std::string_view bytes) = 0;
+  // Ends the print: closes the file or waits for the spooler; false when the
+  // bytes did not all arrive or the spooler failed.
+  virtual bool finish() = 0;
+};
+
+inline constexpr int kPrinterReady = 144;
+
 struct Platform {
   bool headless = false;
   std::unique_ptr<VideoOutput> video;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Speaker> speaker;
+  std::unique_ptr<Printer> printer;
 };
 
 }  // namespace mivo

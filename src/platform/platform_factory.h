@@ -7,6 +7,10 @@
 
 namespace mivo {
 
-Platform make_platform(bool headless, std::vector<KeyEvent> script);
+// The window's back-ends come from the SDL module next to the executable;
+// when it cannot be loaded, opening the video fails with the reason.
+// display_gone runs when the window's display connection breaks; it must
+// end the process.
+Platform make_platform(bool headless, std::vector<KeyEvent> script, void (*display_gone)());
 
 }  // namespace mivo

@@ -1,44 +1,188 @@
-// SDL2 back-ends. SDL types stay in this file.
+// SDL2 back-ends, built as the module mivo-sdl.so. SDL and X11 types stay in
+// this file; the module hands out the platform interfaces only.
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
 #include "platform/keys.h"
 
 namespace mivo {
 
 namespace {
 
+constexpr int kLogicalWidth = 640;
+constexpr int kLogicalHeight = 480;
+
 // The window, shared by the video output and the keyboard (which redraws on
-// exposure and toggles full screen on Alt+Enter).
+// exposure and toggles full screen on Alt+Enter). The frame is painted into
+// the window's own surface, integer-scaled and centred on black, and only
+// the rows that changed are painted and sent: a blinking cursor costs a few
+// rows, not a frame, and no GPU or software rasteriser is involved.
 struct SdlWindow {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  // The frame last presented, as 640 x 480 indices and in 32-bit colour.
+  std::vector<std::uint8_t> shown_pixels;
+  std::array<std::uint32_t, 16> shown_palette{};
+  SDL_Surface* frame = nullptr;
+  // The window's surface does not hold the frame (resized, or not painted
+  // while hidden): the next paint is a full one.
+  bool surface_stale = true;
+  // The window or the display connection is gone: no SDL call touches it again.
+  bool lost = false;
+  int wake_fd = -1;
+  void (*display_gone)() = nullptr;
+  Uint32 wake_event = 0;
+  unsigned long x11_window = 0;
 
-  void render() {
-    if (renderer == nullptr) return;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+  bool visible() const {
+    if (window == nullptr || lost) return false;
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+  }
+
+  // Paints frame rows first..last (all of them when the surface is stale)
+  // into the window and sends them to the screen.
+  void paint(int first, int last) {
+    if (window == nullptr || frame == nullptr || lost) return;
+    if (!visible()) {
+      surface_stale = true;
+      return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    const int scale =
+        std::max(1, std::min(surface->w / kLogicalWidth, surface->h / kLogicalHeight));
+    const int left = (surface->w - kLogicalWidth * scale) / 2;
+    const int top = (surface->h - kLogicalHeight * scale) / 2;
+    if (surface_stale) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      first = 0;
+      last = kLogicalHeight - 1;
+    }
+    SDL_Rect source{0, first, kLogicalWidth, last - first + 1};
+    SDL_Rect target{left, top + first * scale, kLogicalWidth * scale, source.h * scale};
+    if (scale == 1) {
+      SDL_BlitSurface(frame, &source, surface, &target);
+    } else {
+      SDL_BlitScaled(frame, &source, surface, &target);
+    }
+    if (surface_stale) {
+      SDL_UpdateWindowSurface(window);
+      surface_stale = false;
+      return;
+    }
+    SDL_Rect sent{std::max(target.x, 0), std::max(target.y, 0), 0, 0};
+    sent.w = std::min(target.x + target.w, surface->w) - sent.x;
+    sent.h = std::min(target.y + target.h, surface->h) - sent.y;
+    if (sent.w > 0 && sent.h > 0) SDL_UpdateWindowSurfaceRects(window, &sent, 1);
+  }
+  void repaint() {
+    surface_stale = true;
+    paint(0, kLogicalHeight - 1);
   }
   void toggle_full_screen() {
-    if (window == nullptr) return;
+    if (window == nullptr || lost) return;
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    render();
+    repaint();
+  }
+  // Keeps the window at least 640 x 480 even where no window manager
+  // enforces the minimum size.
+  void keep_minimum_size() {
+    if (window == nullptr || lost) return;
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width >= kLogicalWidth && height >= kLogicalHeight) return;
+    SDL_SetWindowSize(window, std::max(width, kLogicalWidth), std::max(height, kLogicalHeight));
   }
 };
+
+// The window's integer scale: the largest whose window, with its frame where
+// the window manager reports one, fits the desktop's usable area; at least 1.
+int initial_scale(int usable_width, int usable_height, int frame_width, int frame_height) {
+  const int by_width = (usable_width - frame_width) / kLogicalWidth;
+  const int by_height = (usable_height - frame_height) / kLogicalHeight;
+  return std::max(1, std::min(by_width, by_height));
+}
+
+// --- the X11 side: a window destroyed by another client or a broken
+// connection ends the program through the exit handler, not through Xlib's
+// default handlers (which print and exit with status 1).
+
+SdlWindow* g_x11_window = nullptr;
+XErrorHandler g_previous_error_handler = nullptr;
+
+int on_x11_error(Display* display, XErrorEvent* error) {
+  SdlWindow* sdl = g_x11_window;
+  const bool ours =
+      sdl != nullptr && (sdl->lost || error->resourceid == sdl->x11_window ||
+                         error->error_code == BadWindow || error->error_code == BadDrawable);
+  if (ours) {
+    sdl->lost = true;
+    return 0;
+  }
+  return g_previous_error_handler != nullptr ? g_previous_error_handler(display, error) : 0;
+}
+
+int on_x11_io_error(Display* /*display*/) {
+  // Xlib exits when this returns: the program ends from here.
+  if (g_x11_window != nullptr) {
+    g_x11_window->lost = true;
+    if (g_x11_window->display_gone != nullptr) g_x11_window->display_gone();
+  }
+  _exit(128 + SIGHUP);
+}
+
+void watch_x11(SdlWindow& sdl) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  sdl.x11_window = info.info.x11.window;
+  g_x11_window = &sdl;
+  g_previous_error_handler = XSetErrorHandler(on_x11_error);
+  XSetIOErrorHandler(on_x11_io_error);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// Turns each byte on the stop-signal pipe into an SDL event, so that the
+// main thread's event wait ends at once.
+int watch_wake_fd(void* data) {
+  auto* sdl = static_cast<SdlWindow*>(data);
+  for (;;) {
+    pollfd watched{sdl->wake_fd, POLLIN, 0};
+    if (::poll(&watched, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    char bytes[16];
+    while (::read(sdl->wake_fd, bytes, sizeof bytes) > 0) {
+    }
+    SDL_Event event{};
+    event.type = sdl->wake_event;
+    SDL_PushEvent(&event);
+  }
+}
 
 class SdlVideo final : public VideoOutput {
  public:
@@ -51,51 +195,99 @@ class SdlVideo final : public VideoOutput {
       error = SDL_GetError();
       return false;
     }
-    sdl_->window = SDL_CreateWindow("Mivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                    960, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl_->window =
+        SDL_CreateWindow("Mivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLogicalWidth,
+                         kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (sdl_->window == nullptr) {
       error = SDL_GetError();
       return false;
     }
-    sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (sdl_->renderer == nullptr) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, 0);
-    if (sdl_->renderer == nullptr) {
+    SDL_SetWindowMinimumSize(sdl_->window, kLogicalWidth, kLogicalHeight);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl_->window)), &usable) ==
+        0) {
+      int top = 0, left = 0, bottom = 0, right = 0;
+      if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+      }
+      const int scale = initial_scale(usable.w, usable.h, left + right, top + bottom);
+      SDL_SetWindowSize(sdl_->window, kLogicalWidth * scale, kLogicalHeight * scale);
+      SDL_SetWindowPosition(sdl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    sdl_->frame = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (sdl_->frame == nullptr) {
       error = SDL_GetError();
       return false;
     }
-    SDL_RenderSetLogicalSize(sdl_->renderer, 640, 480);
-    SDL_RenderSetIntegerScale(sdl_->renderer, SDL_TRUE);
-    sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, 640, 480);
-    if (sdl_->texture == nullptr) {
-      error = SDL_GetError();
-      return false;
-    }
+    SDL_FillRect(sdl_->frame, nullptr, 0xFF000000u);
+    sdl_->shown_pixels.clear();
+    sdl_->surface_stale = true;
+    SDL_ShowWindow(sdl_->window);
+    // The surface is made first: where SDL backs it with a renderer it may
+    // make the window anew, and the X11 window watched must be the final one.
+    (void)SDL_GetWindowSurface(sdl_->window);
+    watch_x11(*sdl_);
     SDL_StartTextInput();
+    if (sdl_->wake_fd >= 0 && sdl_->wake_event == 0) {
+      sdl_->wake_event = SDL_RegisterEvents(1);
+      if (sdl_->wake_event != static_cast<Uint32>(-1)) {
+        SDL_DetachThread(SDL_CreateThread(watch_wake_fd, "mivo-wake", sdl_.get()));
+      }
+    }
     return true;
   }
 
   void close() override {
-    if (sdl_->texture != nullptr) SDL_DestroyTexture(sdl_->texture);
-    if (sdl_->renderer != nullptr) SDL_DestroyRenderer(sdl_->renderer);
-    if (sdl_->window != nullptr) SDL_DestroyWindow(sdl_->window);
-    *sdl_ = SdlWindow{};
+    // A window that is gone is left to the process's end: touching it would
+    // only raise more errors.
+    if (!sdl_->lost && sdl_->window != nullptr) SDL_DestroyWindow(sdl_->window);
+    if (sdl_->frame != nullptr) SDL_FreeSurface(sdl_->frame);
+    if (g_x11_window == sdl_.get()) g_x11_window = nullptr;
+    sdl_->frame = nullptr;
+    sdl_->window = nullptr;
   }
+
+  bool visible() override { return sdl_->visible(); }
 
   void present(std::span<const std::uint8_t> pixels, int width, int height,
                std::span<const std::uint32_t, 16> palette) override {
-    if (sdl_->texture == nullptr) return;
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(sdl_->texture, nullptr, &target, &pitch) != 0) return;
-    for (int y = 0; y < height; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + y * pitch);
-      for (int x = 0; x < width; ++x) {
-        row[x] = 0xFF000000u | palette[pixels[static_cast<std::size_t>(y) * width + x] & 15];
+    if (sdl_->frame == nullptr || sdl_->lost || width != kLogicalWidth ||
+        height != kLogicalHeight) {
+      return;
+    }
+    // Only the rows that changed since the last frame are converted and painted.
+    const auto row_bytes = static_cast<std::size_t>(width);
+    int first = 0;
+    int last = height - 1;
+    const bool same_palette =
+        std::equal(palette.begin(), palette.end(), sdl_->shown_palette.begin());
+    if (same_palette && sdl_->shown_pixels.size() == pixels.size()) {
+      while (first < height &&
+             std::memcmp(&pixels[first * row_bytes], &sdl_->shown_pixels[first * row_bytes],
+                         row_bytes) == 0) {
+        ++first;
+      }
+      if (first == height) {
+        if (sdl_->surface_stale) sdl_->paint(0, height - 1);
+        return;
+      }
+      while (std::memcmp(&pixels[last * row_bytes], &sdl_->shown_pixels[last * row_bytes],
+                         row_bytes) == 0) {
+        --last;
       }
     }
-    SDL_UnlockTexture(sdl_->texture);
-    sdl_->render();
+    SDL_Surface* frame = sdl_->frame;
+    for (int y = first; y <= last; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame->pixels) +
+                                                   y * frame->pitch);
+      for (int x = 0; x < width; ++x) {
+        row[x] = 0xFF000000u | palette[pixels[static_cast<std::size_t>(y) * row_bytes + x] & 15];
+      }
+    }
+    sdl_->shown_pixels.assign(pixels.begin(), pixels.end());
+    std::copy(palette.begin(), palette.end(), sdl_->shown_palette.begin());
+    sdl_->paint(first, last);
   }
 
  private:
@@ -166,18 +358,26 @@ class SdlKeyboard final : public Keyboard {
 
   bool key_waiting() override {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(event);
+    while (!sdl_->lost && SDL_PollEvent(&event) != 0) handle(event);
+    note_lost_window();
     return !queue_.empty();
   }
 
   KeyEvent read_key() override {
-    while (queue_.empty()) {
+    while (!key_waiting()) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
+      if (SDL_WaitEvent(&event) != 0) handle(event);
     }
     KeyEvent next = queue_.front();
     queue_.pop_front();
     return next;
+  }
+
+  bool wait_for_key(int timeout_ms) override {
+    if (key_waiting()) return true;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, std::max(timeout_ms, 1)) != 0) handle(event);
+    return key_waiting();
   }
 
   bool shift_held() override { return (SDL_GetModState() & KMOD_SHIFT) != 0; }
@@ -185,17 +385,38 @@ class SdlKeyboard final : public Keyboard {
  private:
   void push(const RawKey& raw) { queue_.push_back(KeyEvent{KeyEvent::Kind::key, raw}); }
 
+  // A lost window is reported once, before any key still queued.
+  void note_lost_window() {
+    if (!sdl_->lost || lost_reported_) return;
+    lost_reported_ = true;
+    queue_.push_front(KeyEvent{KeyEvent::Kind::display_lost, {}});
+  }
+
   void handle(const SDL_Event& event) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          const XEvent& x = event.syswm.msg->msg.x11.event;
+          if (x.type == DestroyNotify && x.xdestroywindow.window == sdl_->x11_window) {
+            sdl_->lost = true;
+          }
+        }
+        break;
       case SDL_QUIT:
         // Closing the window is Esc in the current window: the exit
         // confirmation offers to save a changed circuit.
         push(RawKey{key::kEsc, key::scan::kEsc, false, false, false});
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          sdl_->render();
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sdl_->keep_minimum_size();
+            sdl_->repaint();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED: sdl_->repaint(); break;
+          default: break;
         }
         break;
       case SDL_KEYDOWN: handle_key(event.key.keysym); break;
@@ -276,6 +497,7 @@ class SdlKeyboard final : public Keyboard {
   std::shared_ptr<SdlWindow> sdl_;
   std::deque<KeyEvent> queue_;
   bool swallow_text_ = false;
+  bool lost_reported_ = false;
 };
 
 class SdlClock final : public Clock {
@@ -292,6 +514,12 @@ class SdlClock final : public Clock {
   void sleep_ms(int n) override {
     if (n > 0) SDL_Delay(static_cast<Uint32>(n));
   }
+  int ms_to_next_minute() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long ms = static_cast<long long>(now.tv_sec % 60) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<int>(60000 - ms);
+  }
   std::uint64_t milliseconds() override {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - start_)
@@ -302,10 +530,26 @@ class SdlClock final : public Clock {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// ALSA reports a missing sound card on standard error from inside the
+// library, eight lines at every start. SDL loads the library itself; the same
+// copy gets a handler that says nothing first. A missing sound device is
+// already handled: the beep is silent.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(quiet_alsa_errors);
+}
+
 // A 250 Hz square wave for 50 ms; silent when the host has no audio.
 class SdlSpeaker final : public Speaker {
  public:
   SdlSpeaker() {
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec wanted{};
     wanted.freq = kRate;
@@ -313,7 +557,12 @@ class SdlSpeaker final : public Speaker {
     wanted.channels = 1;
     wanted.samples = 512;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    if (device_ != 0) {
+      SDL_PauseAudioDevice(device_, 0);
+    } else {
+      // No sound device: the beep is silent, and SDL's device watch ends.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
   ~SdlSpeaker() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -335,18 +584,28 @@ class SdlSpeaker final : public Speaker {
 
 }  // namespace
 
-Platform make_sdl_platform(std::vector<KeyEvent> script) {
-  Platform platform;
-  auto window = std::make_shared<SdlWindow>();
-  platform.video = std::make_unique<SdlVideo>(window);
-  std::unique_ptr<Keyboard> keyboard = std::make_unique<SdlKeyboard>(window);
-  if (!script.empty()) {
-    keyboard = std::make_unique<ScriptKeyboard>(std::move(script), std::move(keyboard));
-  }
-  platform.keyboard = std::move(keyboard);
-  platform.clock = std::make_unique<SdlClock>();
-  platform.speaker = std::make_unique<SdlSpeaker>();
-  return platform;
-}
-
 }  // namespace mivo
+
+extern "C" __attribute__((visibility("default"))) bool mivo_sdl_make_services(
+    mivo::SdlModuleRequest* request) {
+  using namespace mivo;
+  if (request == nullptr || request->interface_version != kSdlModuleInterface ||
+      std::strcmp(request->program_version, MIVO_VERSION) != 0) {
+    return false;
+  }
+  // Signals are the program's own: SDL would turn SIGINT and SIGTERM into a
+  // window close, which only opens the exit question.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The frame goes to the window's surface as it is: a renderer behind it
+  // would only add a GPU context (or, without a GPU, a software rasteriser's
+  // threads) for a picture that changes by a few rows at a time.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  auto window = std::make_shared<SdlWindow>();
+  window->wake_fd = request->wake_fd;
+  window->display_gone = request->display_gone;
+  request->video = new SdlVideo(window);
+  request->keyboard = new SdlKeyboard(window);
+  request->clock = new SdlClock();
+  request->speaker = new SdlSpeaker();
+  return true;
+}

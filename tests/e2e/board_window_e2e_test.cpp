@@ -15,9 +15,10 @@ TEST(BoardWindow, ShowsTheDefaultLinesAndScrollsToTheLaterOnes) {
       {"x{F4}",
        {"zd   50.000  \u03A9", "fd    1.000 GHz", "er    4.800", "h     1.600 mm", "s   100.000 mm",
         "c    75.000 mm", "Tab  Microstrip"}},
-      // Thirteen steps down: the window has scrolled by 8 to the last six.
+      // Thirteen steps down: the window has scrolled by 8 to the last six
+      // (lt and cd keep the text the settings file gave them, right-aligned).
       {"x{F4}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}",
-       {"mt    0.035 mm", "sr    0.000 \u00B5m", "lt  3.000E-04", "cd  5.800E+07", "p     5.000",
+       {"mt    0.035 mm", "sr    0.000 \u00B5m", "lt 3.000E-04", "cd 5.800E+07", "p     5.000",
         "m     0.600", "Tab  Microstrip"}},
   };
   for (const Case& c : cases) {
@@ -175,7 +176,7 @@ TEST(BoardWindow, LeavingRedrawsThePartsWindowItCovered) {
   // The board's key help stood over the normal PARTS window.
   const RunResult help = run_mivo({.keys = "x{F4}{F10}{F1}"});
   EXPECT_EQ(help.dump.find("BOARD HELP"), std::string::npos) << help.dump;
-  EXPECT_EQ(left_window_row(help, 12), "a");
+  EXPECT_EQ(left_window_row(help, 12), "a l 50 \u03A9");  // the settings circuit's part a
   EXPECT_EQ(left_window_row(help, 20), "i");
 }
 

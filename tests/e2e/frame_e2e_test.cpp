@@ -127,8 +127,8 @@ TEST(Background, F5AndF6StepThroughTheEightColours) {
 }
 
 TEST(Keys, UnknownKeysBeepAndKnownOnesDoNot) {
-  EXPECT_EQ(run_mivo({.keys = "x{F9}"}).beeps, 1);
-  EXPECT_EQ(run_mivo({.keys = "x{F1}q{F2}{Tab}"}).beeps, 2);
+  EXPECT_EQ(run_mivo({.keys = "x{F7}"}).beeps, 1);  // F7 has no meaning in any window
+  EXPECT_EQ(run_mivo({.keys = "x{F1}q{F2}q"}).beeps, 2);
   EXPECT_EQ(run_mivo({.keys = "x{F4}{F5}{F10}{F10}"}).beeps, 0);
   // Keys that give code 0 (F11, F12, Ctrl+[) are ignored in every window.
   for (const char* keys : {"x{F1}{F12}", "x{F2}{F11}", "x{F1}{Ctrl+[}", "x{F11}", "x{F4}{F12}"}) {
@@ -154,7 +154,7 @@ TEST(KeyHelp, F10TogglesTheBoxOfEachWindow) {
   EXPECT_EQ(parts.row(23), "\u2502\u2190 \u2192 \u2191 \u2193 move cursor   \u2502");
   EXPECT_EQ(parts.row(25), "\u2502Alt-o \u03A9   Alt-m,u \u00B5   \u2502");
   EXPECT_EQ(parts.row(26), "\u2502Alt-d \u00B0     Alt-p \u2551   \u2502");
-  EXPECT_EQ(parts.row(29), "\u2502Tab  extra parts      \u2502");
+  EXPECT_TRUE(parts.row(29).starts_with("\u2502Tab  extra parts      \u2502"));
   const RunResult board = run_mivo({.keys = "x{F4}{F10}"});
   EXPECT_TRUE(board.row(12).starts_with("\u2502zd: norm. impedance   \u2502"));
   EXPECT_TRUE(board.row(20).starts_with("\u2502Tab : toggle type     \u2502"));
@@ -211,7 +211,7 @@ TEST(Files, CtrlBreakAtPressAKeyKeepsTheStatus) {
 
 TEST(Files, NamedFileSkipsTheStartUpScreen) {
   const auto dir = fresh_dir("named");
-  std::ofstream(dir / "amp.miv") << "amplifier\r\n";
+  std::ofstream(dir / "amp.miv") << "amplifier\r\n" << file_text(MIVO_SETUP_FILE).substr(81);
   const RunResult run = run_mivo({.args = {"amp"}, .work_dir = dir});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.row(15), "File : amp"));

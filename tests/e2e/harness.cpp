@@ -56,13 +56,38 @@ std::filesystem::path fresh_dir(const std::string& name) {
   return dir;
 }
 
+std::string file_text(const std::filesystem::path& path) { return read_file(path); }
+
+std::string settings_with_parts(const std::vector<std::string>& part_lines) {
+  std::string text = read_file(MIVO_SETUP_FILE);
+  text = text.substr(0, text.find("\\p"));
+  text += "\\p{arts window}\r\n";
+  for (const std::string& line : part_lines) text += line + "\r\n";
+  return text;
+}
+
 RunResult run_mivo(const RunSpec& request) {
   static int counter = 0;
   const auto dir =
       request.work_dir.empty() ? fresh_dir("run" + std::to_string(++counter)) : request.work_dir;
   const auto scratch = fresh_dir("scratch" + std::to_string(++counter));
   RunResult result;
-  std::vector<std::string> args = {MIVO_EXE, "--headless"};
+  std::string executable = MIVO_EXE;
+  std::filesystem::path program_dir;
+  if (request.settings) {
+    // The program's folder is where its executable lies: a second name for
+    // it in a folder of the test's own.
+    program_dir = fresh_dir("program" + std::to_string(++counter));
+    const auto linked = program_dir / "mivo";
+    std::error_code error;
+    std::filesystem::create_hard_link(MIVO_EXE, linked, error);
+    if (error) std::filesystem::copy_file(MIVO_EXE, linked, error);
+    executable = linked.string();
+    if (*request.settings != nullopt_settings()) {
+      std::ofstream(program_dir / "SETUP.MIV", std::ios::binary) << *request.settings;
+    }
+  }
+  std::vector<std::string> args = {executable, "--headless"};
   if (!request.keys.empty()) {
     args.push_back("--keys");
     args.push_back(request.keys);
@@ -80,11 +105,27 @@ RunResult run_mivo(const RunSpec& request) {
 
   const std::string beep_log = (scratch / "beeps.log").string();
   std::vector<std::string> env_strings;
+  auto replaced = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    if (name == "MIVO_BEEP_LOG=") return true;
+    for (const std::string& own : request.env) {
+      if (own.starts_with(name)) return true;
+    }
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).starts_with("MIVO_BEEP_LOG=")) continue;
-    env_strings.emplace_back(*e);
+    if (!replaced(*e)) env_strings.emplace_back(*e);
   }
   env_strings.push_back("MIVO_BEEP_LOG=" + beep_log);
+  env_strings.insert(env_strings.end(), request.env.begin(), request.env.end());
+  if (request.file_size_blocks > 0) {
+    // The shell sets the limit and runs mivo in its place; a write beyond
+    // the limit then fails with EFBIG instead of ending the process.
+    args.insert(args.begin(),
+                {"/bin/sh", "-c",
+                 "trap '' XFSZ; ulimit -f " + std::to_string(request.file_size_blocks) +
+                     "; exec \"$0\" \"$@\""});
+  }
 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -103,7 +144,7 @@ RunResult run_mivo(const RunSpec& request) {
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, MIVO_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -119,6 +160,13 @@ RunResult run_mivo(const RunSpec& request) {
   }
   std::istringstream beeps(read_file(beep_log));
   for (std::string line; std::getline(beeps, line);) ++result.beeps;
+  std::error_code error;
+  if (!request.screenshot) std::filesystem::remove_all(scratch, error);
+  if (!program_dir.empty()) {
+    result.settings_after = read_file(program_dir / "SETUP.MIV");
+    std::filesystem::remove_all(program_dir, error);
+  }
+  if (request.work_dir.empty()) std::filesystem::remove_all(dir, error);
   return result;
 }
 

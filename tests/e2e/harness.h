@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct RunResult {
   std::vector<std::string> rows;  // the dump split into rows
   int beeps = 0;
   std::filesystem::path screenshot;
+  std::string settings_after;  // SETUP.MIV of the program folder after a run with settings
 
   // Row r (1-based) of the dump, or empty.
   std::string row(int r) const;
@@ -31,7 +33,25 @@ struct RunSpec {
   bool dump = true;
   bool screenshot = false;
   std::filesystem::path work_dir{};  // the current folder of the run (a fresh one when empty)
+  // When set, mivo runs from a folder of its own that holds this text as its
+  // SETUP.MIV (no SETUP.MIV at all for nullopt_settings()).
+  std::optional<std::string> settings{};
+  std::vector<std::string> env{};  // NAME=VALUE entries that replace or add to the environment
+  int file_size_blocks = 0;        // a limit on the size of written files (512-byte blocks)
 };
+
+// The settings value for a program folder without any SETUP.MIV.
+inline const std::string& nullopt_settings() {
+  static const std::string none = "(no settings file)";
+  return none;
+}
+
+// The shipped default settings file with its parts section replaced by these
+// lines (CR LF added to each).
+std::string settings_with_parts(const std::vector<std::string>& part_lines);
+
+// The whole content of a file, empty when it cannot be read.
+std::string file_text(const std::filesystem::path& path);
 
 RunResult run_mivo(const RunSpec& request);
 

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "analysis/part_matrices.h"
 #include "parts_fixture.h"
 
 namespace mivo {
@@ -267,7 +268,7 @@ TEST_F(PartsList_, ChangedDeviceMarksEveryDeviceChanged) {
   EXPECT_TRUE(part(7).changed);
 }
 
-TEST_F(PartsList_, MatrixModeReportsThatAnalysisIsNotAvailable) {
+TEST_F(PartsList_, MatrixModeBuildsMatricesOfUsedPartsAtThePoint) {
   set_line(0, "x 2");
   set_line(1, "a 3dB");
   ASSERT_TRUE(parse());
@@ -275,12 +276,23 @@ TEST_F(PartsList_, MatrixModeReportsThatAnalysisIsNotAvailable) {
 
   EXPECT_TRUE(parse());  // nothing in use: nothing to build
 
+  // Without an analysis point there is no frequency to build at.
   part(1).use_count = 1;
   EXPECT_FALSE(parse());
   EXPECT_EQ(messages.message_lines[0], "Part analysis");
-  EXPECT_EQ(messages.message_lines[1], "not yet available");
-  EXPECT_TRUE(part(1).valid);  // the text is fine; only the matrix is missing
+  EXPECT_EQ(messages.message_lines[1], "needs a frequency");
+  EXPECT_TRUE(part(1).valid);  // the text is fine; only the frequency is missing
   EXPECT_FALSE(list.replay_pending);
+
+  StorageBudget budget;
+  Arena store(budget);
+  const MatrixPoint point = matrix_point(board, 1.0, store);
+  context.point = &point;
+  messages = MessageState{};
+  ASSERT_TRUE(parse());
+  ASSERT_NE(part(1).s_matrix, nullptr);
+  EXPECT_NEAR(part(1).s_matrix->at(2, 1).re, std::pow(10.0, -3.0 / 20), 1e-15);
+  EXPECT_EQ(part(0).s_matrix, nullptr);  // not in use
 
   // A used part whose text was not read has nothing to analyse.
   messages = MessageState{};

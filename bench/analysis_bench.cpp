@@ -1,0 +1,188 @@
+// Cost of the analysis: one frequency point and a 501-point sweep of a
+// branch-line hybrid (four ports, four lines), and of a circuit that uses all
+// eighteen parts a to r.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/sweep.h"
+#include "board/board_params.h"
+#include "display/message_state.h"
+#include "layout/layout_model.h"
+#include "parts/line_models.h"
+#include "parts/parts_list.h"
+#include "platform/cp437.h"
+
+namespace mivo {
+namespace {
+
+const std::string kO(1, kOhm);
+const std::string kD(1, kDegree);
+
+// A parts list, a layout built record by record and the analysis state.
+struct Circuit {
+  Circuit() {
+    set_board_defaults(board);
+    compute_board_derived(board, messages, errors);
+    messages = MessageState{};
+  }
+  void line(int index, const std::string& description) {
+    PartRecord& p = list.parts[static_cast<std::size_t>(index)];
+    p.text = std::string{part_label(index), ' '} + description;
+    p.changed = true;
+  }
+  bool read() { return parse_parts_list(context); }
+  Net& net(PartRecord* part, bool is_node) {
+    Net& n = layout.store.nets.emplace_back();
+    n.part = part;
+    n.is_node = is_node;
+    (layout.store.last_net ? layout.store.last_net->next : layout.store.first_net) = &n;
+    layout.store.last_net = &n;
+    return n;
+  }
+  Con& con(Net& owner) {
+    Con& c = layout.store.cons.emplace_back();
+    c.owner = &owner;
+    Con** link = &owner.first_con;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = &c;
+    ++owner.con_count;
+    return c;
+  }
+  Net& node(bool grounded = false) {
+    Net& n = net(nullptr, true);
+    n.grounded = grounded;
+    return n;
+  }
+  void place(int index, std::initializer_list<Net*> at) {
+    PartRecord& p = list.parts[static_cast<std::size_t>(index)];
+    Net& n = net(&p, false);
+    std::int16_t terminal = 1;
+    for (Net* to : at) {
+      Con& c = con(n);
+      c.terminal = terminal++;
+      Con& b = con(*to);
+      c.mate = &b;
+      b.mate = &c;
+    }
+    ++p.use_count;
+  }
+  void port(Net& at, int number) {
+    con(at).port_number = static_cast<std::int16_t>(number);
+    ++at.port_count;
+    layout.store.ports[static_cast<std::size_t>(number)].joined = true;
+    if (number > 2) layout.port_count = 4;
+    analysis.needs.measured[static_cast<std::size_t>(number)] = true;
+    analysis.needs.driven[static_cast<std::size_t>(number)] = true;
+  }
+
+  Board board;
+  MessageState messages;
+  ErrorState errors;
+  ModelState models;
+  PartsList list;
+  PartsContext context{list, board, messages, errors, models, false};
+  LayoutState layout;
+  AnalysisState analysis;
+};
+
+void branch_line(Circuit& c) {
+  c.line(0, "t 35.355" + kO + " 90" + kD);
+  c.line(1, "t 50" + kO + " 90" + kD);
+  if (!c.read()) std::fprintf(stderr, "parts: %s\n", c.messages.message_lines[0].c_str());
+  Net& n1 = c.node();
+  Net& n2 = c.node();
+  Net& n3 = c.node();
+  Net& n4 = c.node();
+  c.place(0, {&n1, &n2});
+  c.place(0, {&n4, &n3});
+  c.place(1, {&n1, &n4});
+  c.place(1, {&n2, &n3});
+  c.port(n1, 1);
+  c.port(n2, 2);
+  c.port(n3, 3);
+  c.port(n4, 4);
+}
+
+// Every one of the eighteen parts in one circuit: lines with and without
+// the dispersion model, Q lines, coupled lines, lumped parts of both forms,
+// transformers and attenuators, in a chain with stubs to ground.
+void eighteen_parts(Circuit& c) {
+  const char* lines[] = {"t 50" "\xEA" " 90" "\xF8",  "t 35" "\xEA" " 90" "\xF8 !",
+                         "q 60" "\xEA" " 45" "\xF8" " 100Q", "c 60" "\xEA" " 42" "\xEA" " 90" "\xF8",
+                         "l 10nH",                    "l 2pF",
+                         "l 50" "\xEA",               "x 1.5",
+                         "a 3dB",                     "t 70" "\xEA" " 30" "\xF8",
+                         "c 55" "\xEA" " 45" "\xEA" " 45" "\xF8 !", "l 1nH+1pF",
+                         "t 40" "\xEA" " 60" "\xF8",  "q 45" "\xEA" " 30" "\xF8" " 200Q",
+                         "x 0.8",                     "a 1dB",
+                         "l 20" "\xEA" "+3nH",        "t 90" "\xEA" " 20" "\xF8"};
+  for (int k = 0; k < 18; ++k) c.line(k, lines[k]);
+  if (!c.read()) {
+    std::fprintf(stderr, "parts: %s / %s\n", c.messages.message_lines[0].c_str(),
+                 c.messages.message_lines[1].c_str());
+  }
+  Net& ground = c.node(true);
+  Net* at = &c.node();
+  c.port(*at, 1);
+  int port = 3;
+  for (int k = 0; k < 18; ++k) {
+    Net& next = c.node();
+    const char type = c.list.parts[static_cast<std::size_t>(k)].type_letter;
+    if (type == 'c') {
+      // The second strip: near end to a port, far end to ground.
+      Net& near = c.node();
+      c.place(k, {at, &next, &near, &ground});
+      c.port(near, port++);
+    } else if (type == 'l' && k % 2 == 0) {
+      c.place(k, {at, &ground});  // a stub, the chain goes on from here
+      continue;
+    } else {
+      c.place(k, {at, &next});
+    }
+    at = &next;
+  }
+  c.port(*at, 2);
+}
+
+void one_point(benchmark::State& state, void (*build)(Circuit&)) {
+  Circuit c;
+  build(c);
+  for (auto _ : state) {
+    begin_sweep(c.analysis, c.layout);
+    analyse_point(c.analysis, c.layout, c.context, 0, 0.9);
+    benchmark::DoNotOptimize(c.analysis.result_table[2][1]);
+    end_sweep(c.analysis, c.layout, c.list);
+  }
+}
+
+void sweep_501(benchmark::State& state, void (*build)(Circuit&)) {
+  Circuit c;
+  build(c);
+  for (auto _ : state) {
+    begin_sweep(c.analysis, c.layout);
+    for (int i = 0; i <= 500; ++i) {
+      analyse_point(c.analysis, c.layout, c.context, i, 0.5 + i * 0.002);
+      benchmark::DoNotOptimize(c.analysis.result_table[2][1]);
+      release_point(c.analysis);
+    }
+    end_sweep(c.analysis, c.layout, c.list);
+  }
+}
+
+void BM_BranchLinePoint(benchmark::State& state) { one_point(state, branch_line); }
+void BM_BranchLineSweep501(benchmark::State& state) { sweep_501(state, branch_line); }
+void BM_EighteenPartsPoint(benchmark::State& state) { one_point(state, eighteen_parts); }
+void BM_EighteenPartsSweep501(benchmark::State& state) { sweep_501(state, eighteen_parts); }
+
+BENCHMARK(BM_BranchLinePoint);
+BENCHMARK(BM_BranchLineSweep501)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EighteenPartsPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EighteenPartsSweep501)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mivo

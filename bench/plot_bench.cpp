@@ -1,0 +1,149 @@
+// Cost of a plot (p) of 501 points over a three-part chain between ports 1
+// and 2, with S11 and S21 selected: the bare analysis of the points, the
+// sweep with its live points, and the whole plot (sweep, curves with their
+// spline on both charts, markers), all into the headless framebuffer.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "analysis/sweep.h"
+#include "board/board_params.h"
+#include "board/board_window.h"
+#include "display/plot_lines.h"
+#include "display/plot_window.h"
+#include "parts/parts_list.h"
+#include "platform/headless.h"
+
+namespace mivo {
+namespace {
+
+class ChainCircuit {
+ public:
+  ChainCircuit() : platform(make_headless_platform({})), program(platform) {
+    std::string error;
+    program.display.open_graphics(error);
+    program.screen.graphics_active = true;
+    program.messages.message_column = 1;
+    program.screen.current_window = kPlotWindowNo;
+    set_board_defaults(program.board);
+    recompute_board(program);
+    const char* lines[] = {"a t 35\xEA 90\xF8", "b a 3dB", "c t 70\xEA 45\xF8"};
+    for (int i = 0; i < 3; ++i) {
+      program.parts.parts[static_cast<std::size_t>(i)].text = lines[i];
+      program.parts.parts[static_cast<std::size_t>(i)].changed = true;
+    }
+    program.parts.parse_mode = true;
+    PartsContext context = parts_context(program);
+    parse_parts_list(context);
+    Net* nodes[4];
+    for (Net*& n : nodes) n = &add_net(nullptr);
+    join_port(*nodes[0], 1);
+    join_port(*nodes[3], 2);
+    for (int i = 0; i < 3; ++i) {
+      PartRecord& part = program.parts.parts[static_cast<std::size_t>(i)];
+      Net& net = add_net(&part);
+      connect(net, 1, *nodes[i]);
+      connect(net, 2, *nodes[i + 1]);
+      ++part.use_count;
+    }
+    program.plot_key.text[kEntryPts] = "501";
+    program.plot_key.text[kEntryS1] = "S11";
+    program.plot_key.text[kEntryS2] = "S21";
+    sync_plot_lines(program);
+    derive_plot_values(program);
+  }
+
+  Platform platform;
+  Program program;
+
+ private:
+  Net& add_net(PartRecord* part) {
+    LayoutStore& store = program.layout.store;
+    Net& n = store.nets.emplace_back();
+    n.part = part;
+    n.is_node = part == nullptr;
+    if (store.last_net == nullptr) {
+      store.first_net = &n;
+    } else {
+      store.last_net->next = &n;
+    }
+    store.last_net = &n;
+    return n;
+  }
+  Con& add_con(Net& net) {
+    Con& c = program.layout.store.cons.emplace_back();
+    c.owner = &net;
+    Con** link = &net.first_con;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = &c;
+    ++net.con_count;
+    return c;
+  }
+  void connect(Net& part_net, int terminal, Net& node) {
+    Con& c = add_con(part_net);
+    c.terminal = static_cast<std::int16_t>(terminal);
+    Con& branch = add_con(node);
+    c.mate = &branch;
+    branch.mate = &c;
+  }
+  void join_port(Net& node, int port) {
+    Con& c = add_con(node);
+    c.port_number = static_cast<std::int16_t>(port);
+    ++node.port_count;
+    program.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
+  }
+};
+
+// The analysis alone: 501 points through the screen-free engine.
+void BM_AnalysisOf501Points(benchmark::State& state) {
+  ChainCircuit circuit;
+  Program& program = circuit.program;
+  check_plot_parameters(program);
+  setup_points(program, false);
+  PartsContext parts = parts_context(program);
+  int analysed = 0;
+  for (auto _ : state) {
+    begin_sweep(program.analysis, program.layout);
+    for (int i = 0; i <= program.analysis.intervals; ++i) {
+      const PointOutcome outcome = analyse_point(
+          program.analysis, program.layout, parts, i,
+          point_frequency(program.analysis, program.plot_key, i));
+      analysed += outcome == PointOutcome::analysed ? 1 : 0;
+      release_point(program.analysis);
+    }
+    end_sweep(program.analysis, program.layout, program.parts);
+  }
+  if (analysed == 0) state.SkipWithError("no point was analysed");
+}
+BENCHMARK(BM_AnalysisOf501Points)->Unit(benchmark::kMillisecond);
+
+// The sweep with its live dots and read-outs.
+void BM_SweepOf501Points(benchmark::State& state) {
+  ChainCircuit circuit;
+  check_plot_parameters(circuit.program);
+  for (auto _ : state) run_sweep(circuit.program, false);
+}
+BENCHMARK(BM_SweepOf501Points)->Unit(benchmark::kMillisecond);
+
+// The whole p: frame, chart, sweep, curves, markers and the time read-out.
+void BM_PlotOf501Points(benchmark::State& state) {
+  ChainCircuit circuit;
+  for (auto _ : state) run_plot(circuit.program, true, false, false, false);
+  if (!circuit.program.plot_valid || circuit.program.results.last_index != 500) {
+    state.SkipWithError("the plot did not run");
+  }
+}
+BENCHMARK(BM_PlotOf501Points)->Unit(benchmark::kMillisecond);
+
+// f: the same without the per-point read-outs.
+void BM_FastPlotOf501Points(benchmark::State& state) {
+  ChainCircuit circuit;
+  for (auto _ : state) {
+    circuit.program.plot_window.fast_plot = true;
+    run_plot(circuit.program, true, false, false, false);
+  }
+}
+BENCHMARK(BM_FastPlotOf501Points)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mivo

@@ -1,0 +1,42 @@
+// Scattering matrices of the built-in part types at one analysis frequency,
+// normalised to the board's reference impedance zd. Sij is the wave leaving
+// terminal i for a unit wave entering terminal j.
+#pragma once
+
+#include "analysis/analysis_state.h"
+#include "parts/part_record.h"
+
+namespace mivo {
+
+// The analysis frequency of one point: f in units of the board's fd prefix.
+struct MatrixPoint {
+  double f = 0;
+  double rho = 0;   // f / fd
+  double f_hz = 0;  // f in hertz, for the line models
+  Arena* store = nullptr;  // where the matrices go (the point store)
+};
+
+MatrixPoint matrix_point(const Board& board, double f, Arena& store);
+
+// sinh and cosh of gamma l = alpha l + j beta l and 1/D, with
+// D = 2 z cosh(gamma l) + (z^2 + 1) sinh(gamma l). alpha l is capped at 100.
+struct LineCore {
+  Complex sinh_gl;
+  Complex cosh_gl;
+  Complex inv_d;
+};
+LineCore line_core(double alpha_l, double beta_l, double z);
+
+// Each writes the part's s_matrix (allocated in point.store when it has none
+// there yet).
+void line_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& point);
+void cline_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& point);
+void lumped_matrix(PartRecord& part, const MatrixPoint& point);
+void xformer_matrix(PartRecord& part, const MatrixPoint& point);
+void attenuator_matrix(PartRecord& part, const MatrixPoint& point);
+
+// The matrix builder of the part's type letter. False (with parse_error and a
+// message) for a type whose matrix cannot be computed.
+bool build_part_matrix(PartsContext& context, int part, const MatrixPoint& point);
+
+}  // namespace mivo

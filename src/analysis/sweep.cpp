@@ -1,0 +1,441 @@
+#include "analysis/sweep.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "analysis/network_reduction.h"
+#include "analysis/part_matrices.h"
+#include "analysis/snapshots.h"
+#include "display/plot_live.h"
+#include "display/screen.h"
+#include "display/text_entry.h"
+#include "frame/exit_handler.h"
+#include "frame/program.h"
+#include "parts/values.h"
+#include "platform/cp437.h"
+
+namespace mivo {
+
+namespace {
+
+int digit_value(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+
+// "Invalid points" / "Range 3 to " and the largest point count.
+void invalid_points(AnalysisState& analysis, int max_points, MessageState& messages,
+                    ErrorState& errors) {
+  analysis.focus_entry = kEntryPts;
+  errors.parse_error = true;
+  assign_message(messages, "Invalid points", "Range 3 to " + std::to_string(max_points), "");
+}
+
+void grid_error(ErrorState& errors, MessageState& messages, std::string_view line1,
+                std::string_view line2) {
+  errors.parse_error = true;
+  assign_message(messages, line1, line2, "");
+}
+
+// The value written into a cline by its element number.
+void set_cline_impedance(PartRecord& part, int element, double v, double zd) {
+  auto partner = [zd](double x) { return x <= 1e-17 ? 3e18 : zd * zd / x; };
+  switch (element) {
+    case 1:
+      part.z_value = v;
+      part.z_value_2 = partner(v);
+      break;
+    case 2:
+      part.z_value_2 = v;
+      part.z_value = partner(v);
+      break;
+    case 3: part.z_value = v; break;
+    case 4: part.z_value_2 = v; break;
+    default: break;
+  }
+}
+
+void fatal_to_exit_handler(void* context, int code) {
+  stop_program(*static_cast<Program*>(context), code);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engine
+
+bool select_curves(AnalysisState& analysis, const PlotKey& key, const LayoutState& layout) {
+  analysis.needs = PortNeeds{};
+  bool any = false;
+  for (std::size_t k = 0; k < 4; ++k) {
+    CurveSelection& curve = analysis.curves[k];
+    curve = CurveSelection{};
+    const std::string& text = key.text[kEntryS1 + k];
+    if (text.size() < 3) continue;
+    const int i = digit_value(text[1]);
+    const int j = digit_value(text[2]);
+    if (i < 1 || i > layout.port_count || j < 1 || j > layout.port_count) continue;
+    curve.i = i;
+    curve.j = j;
+    curve.pair_stored = true;
+    const auto& ports = layout.store.ports;
+    if (ports[static_cast<std::size_t>(i)].joined && ports[static_cast<std::size_t>(j)].joined) {
+      analysis.needs.driven[static_cast<std::size_t>(j)] = true;
+      analysis.needs.measured[static_cast<std::size_t>(i)] = true;
+      curve.active = true;
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool frequency_grid(AnalysisState& analysis, const PlotKey& key, int max_points,
+                    MessageState& messages, ErrorState& errors) {
+  const PlainNumber pts = read_plain_number(key.text[kEntryPts], kEntryPts, messages, errors);
+  if (!pts.ok) {
+    analysis.focus_entry = kEntryPts;
+    return false;
+  }
+  const double count = std::trunc(pts.value);
+  if (!(count <= max_points) || count < 3) {
+    invalid_points(analysis, max_points, messages, errors);
+    return false;
+  }
+  analysis.intervals = static_cast<int>(count) - 1;
+  analysis.x0 = key.fl;
+  analysis.dx = (key.fu - key.fl) / analysis.intervals;
+  return true;
+}
+
+bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& board,
+                      int max_points, const std::string& ratio_text, MessageState& messages,
+                      ErrorState& errors) {
+  std::string text;
+  for (char c : ratio_text) {
+    if (c != ' ') text += c == ',' ? '.' : c;
+  }
+  double ratio = 10;
+  if (!text.empty()) {
+    int fail_position = 0;
+    if (!convert_decimal(text, true, ratio, fail_position)) {
+      grid_error(errors, messages, "", "Invalid number ");
+      return false;
+    }
+  }
+  if (!(ratio >= 1)) {
+    grid_error(errors, messages, "fd/df too small", "or negative");
+    return false;
+  }
+  const double df = board.fd / ratio;
+  if (!(key.fl / df < 10000) || !(key.fu / df < 10000)) {
+    grid_error(errors, messages, "", "fd/df too large");
+    return false;
+  }
+  // The first multiple of df not below fl, allowing a thousandth of a step.
+  const double q = key.fl / df;
+  const double nearest = std::round(q);
+  const double k0 = std::fabs(q - nearest) < 0.001 ? nearest : std::trunc(q) + 1;
+  const double k1 = std::trunc(key.fu / df);
+  const double n = k1 - k0;
+  if (n < 0) {
+    grid_error(errors, messages, "fd/df too small", "");
+    return false;
+  }
+  if (n > max_points) {
+    grid_error(errors, messages, "", "fd/df too large");
+    return false;
+  }
+  analysis.x0 = k0 * df;
+  analysis.dx = df;
+  analysis.intervals = static_cast<int>(n);
+  return true;
+}
+
+void apply_swept_value(PartsList& list, const Board& board, double x) {
+  const SweepDescriptor& sweep = list.sweep;
+  if (sweep.part < 0 || sweep.part >= kPartCount) return;
+  PartRecord& part = list.parts[static_cast<std::size_t>(sweep.part)];
+  double v = x * prefix_multiplier(sweep.prefix);
+  if (v == 0) v = 1e-50;
+  list.sweep.current = v;
+  const double zd = board.zd;
+  const char unit = sweep.unit;
+  const int element = sweep.element;
+  switch (part.type_letter) {
+    case 'a': part.z_value = v; break;
+    case 'x':
+      if (unit == 'Z' || unit == 'z') {
+        part.z_value = v < 0 ? -std::sqrt(-v) : std::sqrt(v);
+      } else {
+        part.z_value = v;
+      }
+      break;
+    case 't':
+    case 'q':
+      if (unit == kOhm) {
+        part.z_value = v;
+      } else if (unit == 'S' || unit == 's') {
+        part.z_value = 1 / v;
+      } else if (unit == 'Z' || unit == 'z') {
+        part.z_value = v * zd;
+      } else if (unit == 'Y' || unit == 'y') {
+        part.z_value = zd / v;
+      } else if (unit == kDegree) {
+        part.wavelengths = v / 360;
+      } else if (unit == 'm') {
+        part.wavelengths = 1000 * v * sweep.scale;
+      } else if (unit == 'H' || unit == 'h') {
+        part.wavelengths = v * sweep.scale;
+      } else if (unit == 'Q' || sweep.kind == 'Q') {
+        part.loss_c = std::numbers::pi * part.wavelengths / (v * part.line_length);
+        part.loss_d = 0;
+      }
+      break;
+    case 'c':
+      if (unit == kDegree) {
+        part.wavelengths = v * sweep.scale / 360;
+        part.wavelengths_odd = v * sweep.scale_2 / 360;
+      } else if (unit == 'm') {
+        part.wavelengths = 1000 * v * sweep.scale;
+        part.wavelengths_odd = 1000 * v * sweep.scale_2;
+      } else if (unit == 'H' || unit == 'h') {
+        part.wavelengths = v * sweep.scale;
+        part.wavelengths_odd = v * sweep.scale_2;
+      } else {
+        if (unit == 'S' || unit == 's') {
+          v = 1 / v;
+        } else if (unit == 'Z' || unit == 'z') {
+          v = v * zd;
+        } else if (unit == 'Y' || unit == 'y') {
+          v = zd / v;
+        }
+        set_cline_impedance(part, element, v, zd);
+      }
+      break;
+    case 'l': {
+      if (sweep.kind == 'F' || sweep.kind == 'H') {
+        if (element == 2) v = sweep.omega_d * v;
+        if (element == 3) v = 1 / (sweep.omega_d * v);
+      }
+      if (unit == kOhm) {
+        v = v / zd;
+      } else if (unit == 'S' || unit == 's') {
+        v = v * zd;
+      }
+      if (element == 1) part.z_value = v;
+      if (element == 2) part.z_value_2 = v;
+      if (element == 3) part.wavelengths = -v;
+      break;
+    }
+    default: break;
+  }
+}
+
+bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
+  analysis.sweep_store.reset();
+  analysis.point_store.reset();
+  analysis.saved_layout = LayoutSnapshot{};
+  analysis.prepared = LayoutSnapshot{};
+  return save_layout(analysis, layout);
+}
+
+PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
+                           int i, double f) {
+  mark_point(analysis);
+  analysis.point = i;
+  analysis.frequency = f;
+  if (i == 0) {
+    if (prepare_network(analysis, layout)) save_prepared(analysis, layout);
+  } else {
+    restore_prepared(analysis, layout);
+  }
+  bool parts_ok = false;
+  if (!analysis.memory_error) {
+    const MatrixPoint point = matrix_point(parts.board, f, analysis.point_store);
+    parts_ok = fill_parts(analysis, layout, parts, point);
+  }
+  if (analysis.memory_error) return PointOutcome::memory_short;
+  analysis.result_table = ResultTable{};
+  if (!parts_ok) return PointOutcome::part_failed;
+  reduce_network(analysis, layout);
+  if (!free_memory_ok(analysis)) analysis.memory_error = true;
+  if (analysis.memory_error) return PointOutcome::memory_short;
+  take_results(analysis, layout);
+  return PointOutcome::analysed;
+}
+
+void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts) {
+  restore_layout(analysis, layout);
+  analysis.result_table = ResultTable{};
+  analysis.point_store.reset();
+  analysis.sweep_store.reset();
+  // The matrices lived in the point store.
+  for (PartRecord& p : parts.parts) p.s_matrix = nullptr;
+}
+
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i) {
+  (void)key;
+  return analysis.x0 + i * analysis.dx;
+}
+
+void store_point_results(AnalysisState& analysis, PointResults& results, const PlotKey& key,
+                         double fd, int i, bool point_failed) {
+  if (point_failed) analysis.result_table = ResultTable{};
+  const double design = analysis.dx != 0 ? std::round((fd - analysis.x0) / analysis.dx) : -1;
+  results.start = analysis.x0;
+  results.step = analysis.dx;
+  results.last_index = i;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const CurveSelection& curve = analysis.curves[k];
+    if (!curve.active) continue;
+    std::vector<ResultCell>& line = results.lines[k];
+    if (line.size() <= static_cast<std::size_t>(i)) line.resize(static_cast<std::size_t>(i) + 1);
+    if (i == 0) results.design_point[k] = -1;
+    if (design == i) results.design_point[k] = i;
+    ResultCell& cell = line[static_cast<std::size_t>(i)];
+    cell = ResultCell{};
+    const std::string& text = key.text[kEntryS1 + k];
+    if (!text.empty() && (text[0] == 's' || text[0] == 'S')) {
+      const Complex* s = analysis.result_table[static_cast<std::size_t>(curve.i)]
+                                              [static_cast<std::size_t>(curve.j)];
+      if (s != nullptr) {
+        cell.re = s->re;
+        cell.im = s->im;
+      }
+      cell.valid = true;
+    }
+    results.write_position[k] = i + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The PLOT window's routines
+
+
+bool setup_points(Program& program, bool time_domain) {
+  AnalysisState& analysis = program.analysis;
+  analysis.focus_entry = -1;
+  program.errors.parse_error = false;
+  bool ok = false;
+  if (time_domain) {
+    const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
+    ok = time_domain_grid(analysis, program.plot_key, program.board, program.max_points, ratio,
+                          program.messages, program.errors);
+  } else {
+    ok = frequency_grid(analysis, program.plot_key, program.max_points, program.messages,
+                        program.errors);
+  }
+  if (!ok) {
+    program.errors.parse_error = true;
+    return false;
+  }
+  if (!select_curves(analysis, program.plot_key, program.layout)) {
+    analysis.focus_entry = kEntrySr;  // the line before the four selections
+    program.errors.parse_error = true;
+    program.messages.message_code = 16;
+    load_coded_message(program.messages, ' ');
+    return false;
+  }
+  analysis.start_tick = program.platform.clock->ticks();
+  return true;
+}
+
+void store_point(Program& program, int i) {
+  const bool failed = program.errors.parse_error;
+  store_point_results(program.analysis, program.results, program.plot_key, program.board.fd, i,
+                      failed);
+  if (!failed) plot_live_point(program, i);
+}
+
+void run_sweep(Program& program, bool time_domain) {
+  AnalysisState& analysis = program.analysis;
+  LayoutState& layout = program.layout;
+  program.plot_valid = false;
+  if (analysis.memory_error || layout.too_many_parts) {
+    if (analysis.memory_error) {
+      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    } else {
+      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    }
+    return;
+  }
+  if (layout.store.first_net == nullptr) {
+    set_message(program, "No circuit", "to analyse", "");
+    return;
+  }
+  if (!setup_points(program, time_domain)) {
+    show_message(program);
+    return;
+  }
+  program.plot_valid = true;
+  write_text(program, 5, 10, 7, "Press h to halt");
+  write_text(program, 11, 10, 15, "h");
+
+  for (auto& line : program.results.lines) {
+    if (line.size() < static_cast<std::size_t>(program.max_points) + 1) {
+      line.resize(static_cast<std::size_t>(program.max_points) + 1);
+    }
+  }
+  analysis.fatal = fatal_to_exit_handler;
+  analysis.fatal_context = &program;
+
+  const PlotKey& key = program.plot_key;
+  const int n = analysis.intervals;
+  const bool component_sweep = program.parts.sweep_active && !time_domain;
+  bool ran_to_end = false;
+  bool part_message_shown = false;
+  if (begin_sweep(analysis, layout)) {
+    PartsContext parts = parts_context(program);
+    ran_to_end = true;
+    for (int i = 0; i <= n; ++i) {
+      double f = analysis.x0 + i * analysis.dx;
+      if (component_sweep) {
+        apply_swept_value(program.parts, program.board, f);
+        f = program.board.fd;
+      } else if (i == n && n != 0 && !time_domain) {
+        f = key.fu;  // the last point of a frequency sweep is exactly fu
+      }
+      const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
+      if (outcome == PointOutcome::memory_short) {
+        ran_to_end = false;
+        break;
+      }
+      if (outcome == PointOutcome::part_failed) {
+        program.plot_valid = false;
+        if (!part_message_shown) {
+          show_message(program);
+          part_message_shown = true;
+        }
+      }
+      analysis.frequency = analysis.x0 + i * analysis.dx;
+      store_point(program, i);
+      release_point(analysis);
+      if (const int k = poll_work_key(program); k != 0) {
+        if (k == 'h' || k == 'H') {
+          program.plot_valid = false;
+          write_text(program, 5, 10, 12, "      HALT     ");
+          ran_to_end = false;
+          break;
+        }
+        beep(program);
+      }
+    }
+  }
+  if (ran_to_end) {
+    std::string points = std::to_string(n + 1);
+    if (points.size() < 3) points.insert(0, 3 - points.size(), ' ');
+    program.plot_key.text[kEntryPts] = points;
+    program.plot_key.pts = n + 1;
+  }
+  if (analysis.memory_error || layout.too_many_parts) {
+    program.plot_valid = false;
+    if (analysis.memory_error) {
+      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    } else {
+      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    }
+  }
+  end_sweep(analysis, layout, program.parts);
+  analysis.fatal = nullptr;
+  analysis.fatal_context = nullptr;
+}
+
+}  // namespace mivo

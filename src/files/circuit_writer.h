@@ -1,0 +1,54 @@
+// The canonical form of a circuit file: each section writer appends its
+// lines, with CR LF line ends, to the text being built. The reader accepts
+// more than this; what these write is what a save produces.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/point_results.h"
+#include "board/board.h"
+#include "display/plot_key.h"
+#include "layout/layout_model.h"
+#include "parts/part_record.h"
+
+namespace mivo {
+
+// The first line of the settings file: "{" and the data path padded (or
+// cut) to 68 characters, " Colour ", the colour in 2 columns and "}".
+std::string settings_header_line(std::string_view data_path, int background_colour);
+
+// Appends line and CR LF; an empty first line is not written at all by the
+// callers, so this always writes.
+void write_line(std::string& out, std::string_view line);
+
+void write_board_section(std::string& out, const Board& board);
+void write_key_section(std::string& out, const PlotKey& key);
+void write_parts_section(std::string& out, const PartsList& parts);
+// Only called when results are held (plot_valid): the active selection lines.
+void write_s_section(std::string& out, const PlotKey& key, const PointResults& results);
+void write_circuit_section(std::string& out, const std::vector<Keystroke>& keystrokes);
+
+// Name of a layout key in the circuit section: "right", "shift-1", "Ctrl-n"
+// or the character itself.
+std::string key_name(std::uint8_t key);
+
+// Everything a save writes, in the order B, K, P, S (when plot_valid), C.
+struct CircuitImage {
+  std::string first_line;  // header line, comment line, or empty for none
+  const Board& board;
+  const PlotKey& plot_key;
+  const PartsList& parts;
+  const PointResults& results;
+  bool plot_valid;
+  const std::vector<Keystroke>& keystrokes;
+};
+std::string circuit_file_text(const CircuitImage& image);
+
+// The SETUP.MIV made when no settings file is found anywhere: the header
+// with an empty data path and colour 0, the default board and a short plot
+// key and parts list.
+std::string new_settings_file_text();
+
+}  // namespace mivo

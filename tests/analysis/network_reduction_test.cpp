@@ -1,0 +1,354 @@
+#include "analysis/network_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "network_fixture.h"
+
+namespace mivo {
+namespace {
+
+constexpr double K = kJunction;
+constexpr double kPi = std::numbers::pi;
+
+class Reduction : public NetworkFixture {
+ protected:
+  // The electrical length of a lossless line at f (fd units).
+  static cx quarter_gl(double wavelengths, double f) { return {0, 2 * kPi * wavelengths * f}; }
+
+  // Every net and connection field, for comparing whole layouts.
+  struct Picture {
+    std::vector<Net> nets;
+    std::vector<Con> cons;
+    Net* first = nullptr;
+    Net* last = nullptr;
+    Net* current = nullptr;
+  };
+  Picture picture() {
+    Picture p;
+    p.nets.assign(store().nets.begin(), store().nets.end());
+    p.cons.assign(store().cons.begin(), store().cons.end());
+    p.first = store().first_net;
+    p.last = store().last_net;
+    p.current = layout.current_net;
+    return p;
+  }
+  static void expect_same(const Picture& a, const Picture& b) {
+    ASSERT_EQ(a.nets.size(), b.nets.size());
+    ASSERT_EQ(a.cons.size(), b.cons.size());
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+    EXPECT_EQ(a.current, b.current);
+    for (std::size_t k = 0; k < a.nets.size(); ++k) {
+      const Net& x = a.nets[k];
+      const Net& y = b.nets[k];
+      EXPECT_TRUE(x.part == y.part && x.first_con == y.first_con && x.next == y.next &&
+                  x.con_count == y.con_count && x.port_count == y.port_count &&
+                  x.grounded == y.grounded && x.is_node == y.is_node && x.x == y.x && x.y == y.y)
+          << "net " << k;
+    }
+    for (std::size_t k = 0; k < a.cons.size(); ++k) {
+      const Con& x = a.cons[k];
+      const Con& y = b.cons[k];
+      EXPECT_TRUE(x.port_number == y.port_number && x.terminal == y.terminal &&
+                  x.owner == y.owner && x.next == y.next && x.mate == y.mate &&
+                  x.column == y.column && x.direction == y.direction)
+          << "con " << k;
+    }
+  }
+};
+
+// After node elimination a line between two ports is the part alone, its
+// terminals carrying the ports; S is the line's own matrix.
+TEST_F(Reduction, SingleLineBetweenTwoPorts) {
+  set_line(0, "t 100" + kO + " 90" + kD);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& line = place(0, {&a, &b});
+  join_port(a, 1);
+  join_port(b, 2);
+  need_all_ports();
+
+  ASSERT_TRUE(begin_sweep(analysis, layout));
+  mark_point(analysis);
+  ASSERT_TRUE(prepare_network(analysis, layout));
+  EXPECT_EQ(store().first_net, &line);
+  EXPECT_EQ(line.next, nullptr);
+  EXPECT_EQ(line.first_con->port_number, 1);
+  EXPECT_EQ(line.first_con->next->port_number, 2);
+  end_sweep(analysis, layout, list);
+
+  for (double f : {1.0, 0.7}) {
+    const Table t = analyse(f);
+    const cx gl = quarter_gl(0.25, f);
+    const cx d = 2.0 * 2.0 * std::cosh(gl) + 5.0 * std::sinh(gl);
+    EXPECT_NEAR(std::abs(t(2, 1) - 4.0 / d), 0, 1e-15) << f;
+    EXPECT_NEAR(std::abs(t(1, 1) - 3.0 * std::sinh(gl) / d), 0, 1e-15) << f;
+    EXPECT_EQ(t(1, 2), t(2, 1));
+  }
+  const Table t = analyse(1);
+  EXPECT_NEAR(std::abs(t(1, 1) - 0.6), 0, 1e-15);
+  EXPECT_NEAR(std::abs(t(2, 1) - cx(0, -0.8)), 0, 1e-15);
+}
+
+// Ports joined straight to one node see an ideal junction of n branches.
+TEST_F(Reduction, IdealJunctionsOfTwoAndThreePorts) {
+  struct Case {
+    int ports;
+    double s11, s21;
+  };
+  for (const Case& c : {Case{2, 0, K}, Case{3, -K / 3, 2 * K / 3}, Case{4, -K / 2, K / 2}}) {
+    layout = LayoutState{};
+    Net& n = node();
+    for (int p = 1; p <= c.ports; ++p) join_port(n, p);
+    need_all_ports();
+    const Table t = analyse(1);
+    for (int i = 1; i <= c.ports; ++i) {
+      for (int j = 1; j <= c.ports; ++j) {
+        const double want = i == j ? c.s11 : c.s21;
+        EXPECT_NEAR(t(i, j).real(), want, 1e-16) << c.ports << ": S" << i << j;
+        EXPECT_EQ(t(i, j).imag(), 0);
+      }
+    }
+  }
+}
+
+// Seen through a matched quarter-wave line, a grounded end is an open and a
+// free end a short, both of magnitude K.
+TEST_F(Reduction, OpenAndShortEndsThroughAQuarterWave) {
+  set_line(0, "t 50" + kO + " 90" + kD);
+  read_parts();
+  for (bool grounded : {true, false}) {
+    layout = LayoutState{};
+    part(0).use_count = 0;
+    Net& a = node();
+    Net& end = node(grounded);
+    place(0, {&a, &end});
+    join_port(a, 1);
+    need_all_ports();
+    const Table t = analyse(1);
+    EXPECT_NEAR(t(1, 1).real(), grounded ? K : -K, 1e-16);
+    EXPECT_NEAR(t(1, 1).imag(), 0, 1e-15);  // cos(pi/2) is not exactly 0
+  }
+}
+
+// Only the entries of the plotted Sij are computed; the rest read as 0.
+TEST_F(Reduction, OnlyTheNeededEntriesAreComputed) {
+  set_line(0, "t 70" + kO + " 60" + kD);
+  set_line(1, "l 30" + kO);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node();
+  place(0, {&a, &b});
+  place(1, {&b, &c});
+  place(0, {&b, &c});
+  join_port(a, 1);
+  join_port(c, 2);
+  need_all_ports();
+  const Table all = analyse(1.2);
+
+  analysis.needs = PortNeeds{};
+  analysis.needs.driven[1] = true;
+  analysis.needs.measured[2] = true;
+  const Table only = analyse(1.2);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      EXPECT_EQ(only.computed[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)],
+                i == 2 && j == 1)
+          << i << j;
+    }
+  }
+  EXPECT_NEAR(std::abs(only(2, 1) - all(2, 1)), 0, 1e-15);
+}
+
+TEST_F(Reduction, PortsInSeparateSubCircuitsAreNotConnected) {
+  set_line(0, "t 50" + kO + " 45" + kD);
+  read_parts();
+  Net& a = node();
+  Net& b = node(true);
+  Net& c = node();
+  Net& d = node();
+  place(0, {&a, &b});
+  place(0, {&c, &d});
+  join_port(a, 1);
+  join_port(c, 2);
+  need_all_ports();
+  const Table t = analyse(1);
+  EXPECT_EQ(t(2, 1), cx(0, 0));
+  EXPECT_EQ(t(1, 2), cx(0, 0));
+  EXPECT_GT(std::abs(t(1, 1)), 0.99);  // a shorted stub
+}
+
+// A line with both ends on the port's node is a shunt admittance
+// 2 j Y0 tan(theta/2), closed by the join within one net.
+TEST_F(Reduction, PartJoinedToItselfIsClosedWithinItsNet) {
+  set_line(0, "t 25" + kO + " 70" + kD);
+  read_parts();
+  Net& a = node();
+  place(0, {&a, &a});
+  join_port(a, 1);
+  need_all_ports();
+  for (double f : {0.5, 1.0, 1.7}) {
+    const double theta = 2 * kPi * (70.0 / 360) * f;
+    const cx y = cx(0, 2 / 25.0 * std::tan(theta / 2)) * 50.0;
+    const cx want = (1.0 - y) / (1.0 + y);
+    const Table t = analyse(f);
+    EXPECT_NEAR(std::abs(t(1, 1) - want), 0, 1e-12) << f;
+  }
+}
+
+// The smallest merge comes first: the join of two two-ports (size 2) beats
+// joining a three-branch node (size 3); among equals the first in list order.
+TEST_F(Reduction, ChooseConnectionTakesTheSmallestMergeFirst) {
+  set_line(0, "t 50" + kO + " 30" + kD);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node();
+  Net& first = place(0, {&a, &b});
+  Net& second = place(0, {&b, &c});
+  Net& third = place(0, {&c, &a});
+  join_port(a, 1);
+  join_port(b, 2);
+  need_all_ports();
+  (void)second;
+  (void)third;
+  begin_sweep(analysis, layout);
+  mark_point(analysis);
+  ASSERT_TRUE(prepare_network(analysis, layout));
+  // a and b keep three branches (with their ports); c is eliminated, so
+  // the second and third lines are joined directly (size 2).
+  Con* chosen = choose_connection(analysis, layout);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->owner, &second);
+  EXPECT_EQ(chosen->mate->owner, &third);
+  (void)first;
+  end_sweep(analysis, layout, list);
+}
+
+TEST_F(Reduction, SweepLeavesTheLayoutExactlyAsItWas) {
+  set_line(0, "t 50" + kO + " 30" + kD);
+  set_line(1, "l 20" + kO);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node(true);
+  Net& d = node();
+  place(0, {&a, &b});
+  place(1, {&b, &c});
+  place(0, {&b, &d});
+  place(0, {&d, &a});
+  join_port(a, 1);
+  join_port(d, 2);
+  layout.current_net = &b;
+  need_all_ports();
+  const Picture before = picture();
+  analyse(1.1);
+  expect_same(before, picture());
+
+  // Several points, restored from the prepared copy each time.
+  ASSERT_TRUE(begin_sweep(analysis, layout));
+  std::vector<cx> s21;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(analyse_point(analysis, layout, context, i, 1.1), PointOutcome::analysed);
+    s21.push_back(to_cx(*analysis.result_table[2][1]));
+    release_point(analysis);
+  }
+  end_sweep(analysis, layout, list);
+  expect_same(before, picture());
+  for (const cx& s : s21) EXPECT_EQ(s, s21[0]);
+}
+
+TEST_F(Reduction, NoTwoCellsShareAValue) {
+  set_line(0, "c 60" + kO + " 40" + kO + " 90" + kD);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node();
+  Net& d = node();
+  place(0, {&a, &b, &c, &d});
+  join_port(a, 1);
+  join_port(b, 2);
+  join_port(c, 3);
+  join_port(d, 4);
+  need_all_ports();
+  begin_sweep(analysis, layout);
+  ASSERT_EQ(analyse_point(analysis, layout, context, 0, 1), PointOutcome::analysed);
+  std::set<const Complex*> values;
+  std::size_t cells = 0;
+  for (const Con& con : store().cons) {
+    for (const MatrixCell* cell = con.column; cell != nullptr; cell = cell->next) {
+      ++cells;
+      if (cell->value != nullptr) {
+        EXPECT_TRUE(values.insert(cell->value).second);
+      }
+    }
+  }
+  EXPECT_GT(cells, 0u);
+  end_sweep(analysis, layout, list);
+}
+
+TEST_F(Reduction, ShortOfMemoryStopsPreparationAndLeavesTheLayout) {
+  set_line(0, "t 50" + kO + " 30" + kD);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node();
+  place(0, {&a, &b});
+  place(0, {&b, &c});
+  place(0, {&b, &a});
+  join_port(a, 1);
+  join_port(c, 2);
+  need_all_ports();
+  const Picture before = picture();
+
+  // No room even for the layout copy.
+  analysis.budget.capacity = 512;
+  EXPECT_FALSE(begin_sweep(analysis, layout));
+  EXPECT_TRUE(analysis.memory_error);
+  end_sweep(analysis, layout, list);
+  expect_same(before, picture());
+
+  // Room for the copy but not for the network.
+  analysis.memory_error = false;
+  analysis.budget.capacity = 4096;
+  ASSERT_TRUE(begin_sweep(analysis, layout));
+  EXPECT_EQ(analyse_point(analysis, layout, context, 0, 1), PointOutcome::memory_short);
+  EXPECT_TRUE(analysis.memory_error);
+  end_sweep(analysis, layout, list);
+  expect_same(before, picture());
+  EXPECT_EQ(analysis.budget.used, 0u);
+}
+
+using ReductionDeath = Reduction;
+
+TEST_F(ReductionDeath, BrokenListsEndTheProgramWithTheirCodes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Net& a = node();
+  join_port(a, 1);
+  join_port(a, 2);
+  Net& other = node();
+  join_port(other, 3);
+  MatrixCell cell;
+  MatrixCell* column = &cell;
+  EXPECT_EXIT(get_s_and_remove(analysis, 2, column), ::testing::ExitedWithCode(14), "");
+  EXPECT_EXIT(get_c_and_remove(analysis, 3, a), ::testing::ExitedWithCode(15), "");
+  EXPECT_EXIT(get_kL_from_con(analysis, a, *other.first_con), ::testing::ExitedWithCode(16), "");
+  // Within range they work.
+  EXPECT_EQ(get_s_and_remove(analysis, 1, column), &cell);
+  EXPECT_EQ(column, nullptr);
+  EXPECT_EQ(get_kL_from_con(analysis, a, *a.first_con->next), 2);
+  EXPECT_EQ(get_c_and_remove(analysis, 2, a)->port_number, 2);
+  EXPECT_EQ(a.first_con->next, nullptr);
+}
+
+}  // namespace
+}  // namespace mivo

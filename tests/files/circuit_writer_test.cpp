@@ -1,0 +1,149 @@
+// The canonical form a save writes, compared byte for byte with reference
+// files, and the round trip: what is read and written back is the same file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "board/board_params.h"
+#include "circuit_fixture.h"
+#include "files/circuit_reader.h"
+#include "files/circuit_writer.h"
+
+namespace mivo::test {
+namespace {
+
+std::string written(const CircuitContents& contents, const std::string& first_line) {
+  PartsList parts;
+  for (int k = 0; k < kPartCount; ++k) {
+    parts.parts[static_cast<std::size_t>(k)].text = contents.part_texts[static_cast<std::size_t>(k)];
+  }
+  return circuit_file_text({first_line, contents.board, contents.plot_key, parts,
+                            contents.results, contents.plot_valid, contents.keystrokes});
+}
+
+CircuitContents read_back(const std::string& text) {
+  CircuitContents contents = fresh_contents();
+  EXPECT_EQ(parse_circuit_text(text, 501, contents), ReadOutcome::read);
+  return contents;
+}
+
+// A circuit that uses every section: a board with changed values, a plot
+// key with two selections, parts with every file symbol, results at three
+// points (magnitudes 0 and 1000000 among them) and keystrokes of every name.
+CircuitContents sample_circuit() {
+  CircuitContents c = read_back(board_then({
+      "\\k", "du 0", "dl -30", "fl 0.5", "fu 1.5", "pts 3", "sr 1", "S 21", "S 11",
+      "\\p", "t 50O 90D", "l 10nH|1.5pF+2O", "c 100Um 30D", "x 3:2", "a 3dB",
+  }));
+  Board& board = c.board;
+  BoardWindowState window;
+  MessageState messages;
+  parse_board_line(board, window, messages, kParamFd, BoardParseMode::file, "d 2.4 GHz");
+  parse_board_line(board, window, messages, kParamSr, BoardParseMode::file, "r 1.5 Um");
+  parse_board_line(board, window, messages, kParamEr, BoardParseMode::file, "r 3.38");
+
+  c.plot_key.selection_active = {true, true, false, false};
+  c.results.start = 0.5;
+  c.results.step = 0.5;
+  c.results.last_index = 2;
+  const double magnitudes[2][3] = {{0.5, 0, 1000000}, {0.00005, 0.9, 1}};
+  const double degrees[2][3] = {{-90, 0, 180}, {45, 12.3, -0.04}};
+  for (int k = 0; k < 2; ++k) {
+    c.results.lines[static_cast<std::size_t>(k)].resize(4);
+    for (int n = 0; n < 3; ++n) {
+      const double a = degrees[k][n] * 3.141592653589793 / 180;
+      c.results.lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = {
+          true, magnitudes[k][n] * std::cos(a), magnitudes[k][n] * std::sin(a)};
+    }
+  }
+  c.plot_valid = true;
+  for (std::uint8_t key : {205, 203, 208, 200, 182, 180, 178, 184, 33, 64, 35, 36, 43, 14, 49,
+                           97}) {
+    c.keystrokes.push_back({key, static_cast<std::int16_t>(c.keystrokes.size() + 1)});
+  }
+  return c;
+}
+
+TEST(CircuitWriter, NewSettingsFileIsTheShippedOne) {
+  EXPECT_EQ(new_settings_file_text(), read_text(std::string(MIVO_SOURCE_DIR) + "/data/SETUP.MIV"));
+}
+
+TEST(CircuitWriter, EverySectionInItsCanonicalForm) {
+  expect_reference("sample_circuit.MIV", written(sample_circuit(), "A sample of every section"));
+}
+
+TEST(CircuitWriter, SettingsHeaderLine) {
+  const std::string line = settings_header_line("/home/me/circuits", 3);
+  EXPECT_EQ(line.size(), 79u);
+  EXPECT_EQ(line.substr(0, 18), "{/home/me/circuits");
+  EXPECT_EQ(line.substr(68), " Colour  3}");
+  // A path longer than 67 characters is cut.
+  EXPECT_EQ(settings_header_line(std::string(90, 'p'), 0), "{" + std::string(67, 'p') + " Colour  0}");
+}
+
+TEST(CircuitWriter, RoundTripGivesTheSameFileAndRecords) {
+  const std::string first = written(sample_circuit(), "A sample of every section");
+  const CircuitContents again = read_back(first);
+  EXPECT_EQ(again.comment_line, "A sample of every section");
+  EXPECT_EQ(written(again, again.comment_line), first);
+  const CircuitContents third = read_back(written(again, again.comment_line));
+  for (int i = kParamO; i <= kParamM; ++i) {
+    EXPECT_EQ(third.board.board_line[static_cast<std::size_t>(i)],
+              again.board.board_line[static_cast<std::size_t>(i)]);
+    EXPECT_DOUBLE_EQ(third.board.value(i), again.board.value(i)) << i;
+  }
+  EXPECT_EQ(third.plot_key.text, again.plot_key.text);
+  EXPECT_EQ(third.part_texts, again.part_texts);
+  EXPECT_EQ(third.keystrokes.size(), again.keystrokes.size());
+  for (std::size_t k = 0; k < 2; ++k) {
+    for (std::size_t n = 0; n < 3; ++n) {
+      EXPECT_DOUBLE_EQ(third.results.lines[k][n].re, again.results.lines[k][n].re);
+      EXPECT_DOUBLE_EQ(third.results.lines[k][n].im, again.results.lines[k][n].im);
+    }
+  }
+  // The shipped settings file, once read and saved, is stable from then on.
+  const CircuitContents settings = read_back(new_settings_file_text());
+  const std::string saved = written(settings, settings_header_line("", 0));
+  EXPECT_EQ(written(read_back(saved), settings_header_line("", 0)), saved);
+}
+
+TEST(CircuitWriter, MagnitudesAtTheEdgesOfTheFixedForm) {
+  const std::string text = written(sample_circuit(), "");
+  // point 0.5: S21 0.5 at -90 degrees, S11 0.00005 at 45 degrees
+  EXPECT_NE(text.find("0.500000  0.5000000  -90.0  5.000E-05   45.0\r\n"), std::string::npos)
+      << text;
+  // a magnitude of 0 is written as 1E-25, one of 1000000 in exponent form
+  EXPECT_NE(text.find("1.000000  1.000E-25    0.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("1.500000  1.000E+06  180.0"), std::string::npos) << text;
+}
+
+TEST(CircuitWriter, SectionsAndLinesLeftOut) {
+  CircuitContents c = sample_circuit();
+  c.plot_valid = false;
+  c.plot_key.text[kEntryS2] = "S";
+  const std::string text = written(c, "");
+  EXPECT_EQ(text.find("\\s"), std::string::npos);  // no results, no \s section
+  EXPECT_TRUE(text.starts_with("\\b{oard}"));      // no comment, no first line
+  EXPECT_NE(text.find("S   21    {subscripts must be 1, 2, 3, or 4}\r\n\\p"), std::string::npos)
+      << "a selection without subscripts is not written";
+  EXPECT_NE(text.find("{Blank at Part r }\r\n"), std::string::npos);
+}
+
+TEST(CircuitWriter, KeyNames) {
+  struct Case {
+    std::uint8_t key;
+    const char* name;
+  };
+  const Case cases[] = {{205, "right"},  {203, "left"},        {208, "down"},       {200, "up"},
+                        {182, "shift-right"}, {180, "shift-left"}, {178, "shift-down"},
+                        {184, "shift-up"}, {33, "shift-1"},   {64, "shift-2"},     {35, "shift-3"},
+                        {36, "shift-4"},  {43, "shift-="},     {14, "Ctrl-n"},      {49, "1"},
+                        {97, "a"}};
+  for (const Case& c : cases) EXPECT_EQ(key_name(c.key), c.name) << int{c.key};
+  std::string out;
+  write_circuit_section(out, {{205, 3}});
+  EXPECT_EQ(out, "\\c{ircuit}\r\n 205   3  right\r\n");
+}
+
+}  // namespace
+}  // namespace mivo::test
