@@ -10,6 +10,7 @@
 
 #include "display/key_help.h"
 #include "files/paths.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
 #include "platform/stop_signals.h"
@@ -112,7 +113,11 @@ bool clock_due(Program& program) {
 // handler's own wait it only ends that wait.
 int act_on_stop_signal(Program& program, int signal_number) {
   if (program.screen.in_exit_handler) return key::kEnter;
-  if (signal_number == SIGINT) stop_program(program, 0);  // as Ctrl+Break
+  if (signal_number == SIGINT) {
+    // As Ctrl+Break, but a changed circuit is kept in its recovery file.
+    (void)save_recovery_file(program);
+    stop_program(program, 0);
+  }
   end_on_request(program, signal_number);
 }
 

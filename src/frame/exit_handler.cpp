@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/screen.h"
+#include "files/recovery_file.h"
 
 namespace mivo {
 
@@ -209,6 +210,10 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 }
 
 [[noreturn]] void end_on_request(Program& program, int signal_number) {
+  if (!program.screen.in_exit_handler && !save_recovery_file(program)) {
+    std::cerr << "mivo: cannot write the recovery file "
+              << recovery_path(current_circuit_path(program.files)) << "\n";
+  }
   std::cout.flush();
   (void)exit_handler(program, kExitNormal, std::nullopt);
   std::exit(128 + signal_number);

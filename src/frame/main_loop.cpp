@@ -1,7 +1,10 @@
 #include "frame/main_loop.h"
 
+#include "board/board_window.h"
 #include "display/key_help.h"
+#include "display/help_pager.h"
 #include "display/screen.h"
+#include "display/smith_chart.h"
 #include "files/circuit_file.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
@@ -52,6 +55,12 @@ bool handle_common_key(Program& program, int key, bool& leave) {
       return true;
     case key::kF5: select_background(program, -1); return true;
     case key::kF6: select_background(program, +1); return true;
+    case key::kF9:
+      // The pager covers the right-hand side; the layout there is rebuilt by
+      // replay in its own window, which then hands back to this one.
+      help_pager(program);
+      leave = rebuild_right_side(program, key::kF1 + program.screen.current_window - 1);
+      return true;
     case key::kF10: toggle_key_help(program); return true;
     default: return false;
   }

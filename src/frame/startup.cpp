@@ -10,10 +10,11 @@
 #include "display/screen.h"
 #include "files/circuit_file.h"
 #include "files/paths.h"
-#include "layout/layout.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
 #include "frame/window_table.h"
+#include "layout/layout.h"
 #include "layout/layout_window.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_window.h"
@@ -154,6 +155,7 @@ void start_graphics(Program& program) {
   recompute_board(program);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
+  mention_recovery_file(program);
   program.screen.last_key = key::kF1 + program.files.return_window - 1;
   // The layout of the file is rebuilt first, then its window comes.
   if (program.parts.replay_pending) start_replay(program);

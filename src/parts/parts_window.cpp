@@ -10,6 +10,7 @@
 #include "display/screen.h"
 #include "display/text_entry.h"
 #include "files/circuit_file.h"
+#include "files/file_list.h"
 #include "files/paths.h"
 #include "frame/main_loop.h"
 #include "layout/layout.h"
@@ -326,11 +327,7 @@ void run_parts_window(Program& program) {
         draw_window(program, kLayoutWindow);
         program.files.circuit_changed = true;
         break;
-      case key::kF8:
-      case key::kF9:
-        // The file list and the help pager come with their own windows.
-        beep(program);
-        break;
+      case key::kF8: leave = show_file_list(program, kPartsWindow); break;
       default:
         restore_message_area(program);
         if (!handle_common_key(program, key, leave)) beep(program);

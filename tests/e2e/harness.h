@@ -18,6 +18,7 @@ struct RunResult {
   std::vector<std::string> rows;  // the dump split into rows
   int beeps = 0;
   std::filesystem::path screenshot;
+  std::string settings_after;  // SETUP.MIV of the program folder after a run with settings
 
   // Row r (1-based) of the dump, or empty.
   std::string row(int r) const;
