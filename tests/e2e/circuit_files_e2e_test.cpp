@@ -197,6 +197,19 @@ TEST(CircuitFiles, FailedSaveKeepsTheFileAndTheCircuit) {
   fs::remove_all(dir);
 }
 
+TEST(CircuitFiles, FolderThatDoesNotExistHasNoRoom) {
+  const auto dir = fresh_dir("no-room");
+  const std::string before = circuit("", "t 50O 90D");
+  write(dir / "AMP.MIV", before);
+  const RunResult run = run_mivo(
+      {.args = {"AMP"}, .keys = "{Home}t 75{Esc}y/no/such/folder/X{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(run.dump, "Full, bad, or")) << run.dump;
+  EXPECT_TRUE(contains(run.dump, "non existant disc"));
+  EXPECT_EQ(file_text(dir / "AMP.MIV"), before);
+  EXPECT_TRUE(other_files(dir, {"AMP.MIV"}).empty());
+  fs::remove_all(dir);
+}
+
 TEST(CircuitFiles, CtrlROffersToSaveAndReadsAnotherFile) {
   const auto dir = fresh_dir("ctrl-r");
   write(dir / "AMP.MIV", circuit("", "t 50O 90D"));
