@@ -7,6 +7,7 @@
 #include "display/screen.h"
 #include "board/board_params.h"
 #include "frame/main_loop.h"
+#include "layout/layout.h"
 #include "parts/parts_list.h"
 #include "parts/parts_window.h"
 #include "platform/keys.h"
@@ -176,7 +177,8 @@ bool may_leave(Program& program) {
     show_message(program);
     return false;
   }
-  window.board_changed = false;
+  // The layout is rebuilt on the new board (its end clears board_changed).
+  start_replay(program);
   return true;
 }
 

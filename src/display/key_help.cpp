@@ -4,8 +4,6 @@
 #include <string>
 
 #include "display/screen.h"
-#include "board/board_window.h"
-#include "parts/parts_window.h"
 
 namespace mivo {
 
@@ -60,18 +58,8 @@ void draw_ground_symbol(Program& program) {
   display.line(92 - 1, 378, 92 + 1, 378);
 }
 
-}  // namespace
-
-void show_key_help(Program& program) {
-  const int window = program.screen.current_window;
-  if (window == kBoardWindow) {
-    draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
-    const int first = std::clamp(program.board_window.scroll_offset, 0, 6);
-    for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
-    write_text(program, 2, 20, 7, kBoardHelp[14]);
-    return;
-  }
-  if (window < kLayoutWindow || window > kPartsWindow) return;
+// The box of the LAYOUT, PLOT or PARTS window over the BOARD window.
+void show_help_box(Program& program, int window) {
   draw_frame(program, 1, 22, 24, 30, window_colour(window), window, 2);
   for (int i = 0; i < 7; ++i) {
     const HelpEntry& entry = kHelp[window - 1][i];
@@ -79,13 +67,36 @@ void show_key_help(Program& program) {
     write_text(program, 2, 23 + i, 15, key);
     write_text(program, 2 + static_cast<int>(key.size()), 23 + i, 7, entry.text);
   }
-  if (window == kPartsWindow) {
-    write_text(program, 12, 25, 15, "Alt-m,u");
-    write_text(program, 20, 25, 7, "\xE6");
-    write_text(program, 14, 26, 15, "Alt-p");
-    write_text(program, 20, 26, 7, "\xBA");
-  }
-  if (window == kLayoutWindow) draw_ground_symbol(program);
+}
+
+}  // namespace
+
+void show_layout_key_help(Program& program) {
+  show_help_box(program, kLayoutWindow);
+  draw_ground_symbol(program);
+}
+
+void show_plot_key_help(Program& program) { show_help_box(program, kPlotWindowNo); }
+
+void show_parts_key_help(Program& program) {
+  show_help_box(program, kPartsWindow);
+  write_text(program, 12, 25, 15, "Alt-m,u");
+  write_text(program, 20, 25, 7, "\xE6");
+  write_text(program, 14, 26, 15, "Alt-p");
+  write_text(program, 20, 26, 7, "\xBA");
+}
+
+void show_board_key_help(Program& program) {
+  draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
+  const int first = std::clamp(program.board_window.scroll_offset, 0, 6);
+  for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
+  write_text(program, 2, 20, 7, kBoardHelp[14]);
+}
+
+void show_key_help(Program& program) {
+  const int window = program.screen.current_window;
+  if (window < kLayoutWindow || window > kBoardWindow) return;
+  if (auto* show = program.windows[static_cast<std::size_t>(window)].show_key_help) show(program);
 }
 
 void toggle_key_help(Program& program) {
@@ -101,13 +112,16 @@ void toggle_key_help(Program& program) {
 void close_key_help(Program& program, int window) {
   ScreenState& screen = program.screen;
   screen.key_help_shown = false;
-  if (window == kBoardWindow) {
-    draw_parts_window(program, false);
-  } else if (screen.long_parts_list) {
-    draw_parts_window(program, true);
-  } else {
-    draw_board_window(program);
-  }
+  if (window < kLayoutWindow || window > kBoardWindow) return;
+  const int covered = program.windows[static_cast<std::size_t>(window)].help_covers;
+  // Over the BOARD window stands the extended PARTS window while it is on.
+  const bool extended = covered == kBoardWindow && screen.long_parts_list;
+  draw_window(program, extended ? kPartsWindow : covered, extended);
+}
+
+void draw_window(Program& program, int window, bool extended) {
+  if (window < kLayoutWindow || window > kBoardWindow) return;
+  if (auto* draw = program.windows[static_cast<std::size_t>(window)].draw) draw(program, extended);
 }
 
 }  // namespace mivo

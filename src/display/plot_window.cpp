@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/sweep.h"
-#include "display/help_pager.h"
+#include "artwork/artwork.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -13,6 +13,7 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
+#include "files/file_list.h"
 #include "files/circuit_file.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
@@ -22,7 +23,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlP = 16, kCtrlS = 19;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -328,7 +329,9 @@ void run_plot_window(Program& program) {
         break;
       case key::kMicro:  // Alt+S in this window
         restore_message_area(program);
-        toggle_smith_size(program, key::kF2);
+        // Back to the small chart the layout window rebuilds the layout
+        // first; the window comes back with F2 (not a leaving of the window).
+        if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
         window.parallel_form = !window.parallel_form;
@@ -346,19 +349,24 @@ void run_plot_window(Program& program) {
         save_circuit(program);
         break;
       case kCtrlA:
-      case key::kF8: beep(program); break;
-      case key::kF9:
         restore_message_area(program);
-        help_pager(program);
-        rebuild_right_side(program);
+        artwork_key(program);
+        break;
+      case kCtrlG:
+        restore_message_area(program);
+        write_gerber_artwork(program);
+        break;
+      case key::kF8:
+        tidy_selection_line(program, window.current);
+        leave = show_file_list(program, kPlotWindowNo);
         break;
       case key::kF1:
       case key::kF3:
       case key::kF4:
         restore_message_area(program);
         tidy_selection_line(program, window.current);
-        prepare_leaving(program, key);
         screen.last_key = key;
+        prepare_leaving(program, key);  // may send the key through the layout's replay
         leave = true;
         break;
       case key::kEsc:

@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "board/board_window.h"
 #include "display/key_help.h"
 #include "files/paths.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
-#include "parts/parts_window.h"
 #include "platform/keys.h"
 #include "platform/stop_signals.h"
 
@@ -114,7 +113,11 @@ bool clock_due(Program& program) {
 // handler's own wait it only ends that wait.
 int act_on_stop_signal(Program& program, int signal_number) {
   if (program.screen.in_exit_handler) return key::kEnter;
-  if (signal_number == SIGINT) stop_program(program, 0);  // as Ctrl+Break
+  if (signal_number == SIGINT) {
+    // As Ctrl+Break, but a changed circuit is kept in its recovery file.
+    (void)save_recovery_file(program);
+    stop_program(program, 0);
+  }
   end_on_request(program, signal_number);
 }
 
@@ -303,29 +306,33 @@ void restore_message_area(Program& program) {
       if (screen.key_help_shown) {
         show_key_help(program);
       } else {
-        draw_parts_window(program, false);
+        draw_window(program, kPartsWindow, false);
       }
     } else if (screen.long_parts_list) {
       if (!screen.key_help_shown) {
-        draw_parts_window(program, true);
+        draw_window(program, kPartsWindow, true);
       } else {
         show_key_help(program);
       }
     } else {
       if (screen.parts_redraw_pending) {
-        draw_parts_window(program, false);
+        draw_window(program, kPartsWindow, false);
         screen.parts_redraw_pending = false;
       }
       if (screen.key_help_shown) {
         show_key_help(program);
       } else {
-        draw_board_window(program);
+        draw_window(program, kBoardWindow, false);
       }
     }
   }
   program.messages.message_box_shown = false;
-  program.plot_window.readout_shown = false;
-  program.plot_window.parallel_form = false;
+  const int window = screen.current_window;
+  if (window >= kLayoutWindow && window <= kBoardWindow) {
+    if (auto* restored = program.windows[static_cast<std::size_t>(window)].message_area_restored) {
+      restored(program);
+    }
+  }
 }
 
 void force_restore(Program& program) {

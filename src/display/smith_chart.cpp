@@ -9,6 +9,7 @@
 #include "display/plot_lines.h"
 #include "display/plot_window.h"
 #include "display/screen.h"
+#include "layout/layout.h"
 #include "layout/layout_window.h"
 #include "platform/keys.h"
 
@@ -129,7 +130,7 @@ void toggle_grid(Program& program) {
   redraw_stored_curves(program);
 }
 
-int toggle_smith_size(Program& program, int next_key) {
+bool toggle_smith_size(Program& program, int next_key) {
   PlotWindowState& window = program.plot_window;
   ScreenState& screen = program.screen;
   if (!screen.large_smith) {
@@ -143,29 +144,31 @@ int toggle_smith_size(Program& program, int next_key) {
     window.smith = kLargeSmith;
     draw_smith_chart(program);
     redraw_stored_curves(program);
-    return next_key;
+    return false;
   }
   screen.large_smith = false;
-  rebuild_right_side(program);
-  return next_key;
+  return rebuild_right_side(program, next_key);
 }
 
-void rebuild_right_side(Program& program) {
+bool rebuild_right_side(Program& program, int next_key) {
   PlotWindowState& window = program.plot_window;
   if (program.screen.large_smith) {
     window.smith = kLargeSmith;
     draw_smith_chart(program);
     redraw_stored_curves(program);
-    return;
+    return false;
   }
   clear_cells(program, 0, 24, 0, 79, 29);
   window.smith = kSmallSmith;
   draw_plot_frame(program, false);
   draw_layout_window(program);
+  program.screen.last_key = next_key;
+  start_replay(program);
   write_file_line(program);
   program.screen.clock_minute = -1;  // the clock was not written meanwhile
   draw_smith_chart(program);
   redraw_stored_curves(program);
+  return true;
 }
 
 }  // namespace mivo

@@ -23,11 +23,13 @@ void draw_clipped_circle(Program& program, int a, double dx, double dy, double c
 
 // Tab: impedance and admittance grid.
 void toggle_grid(Program& program);
-// Alt+S: small and large chart. Returns the key the window is to act on next
-// (next_key, or F1 when the layout must be rebuilt in its window first).
-int toggle_smith_size(Program& program, int next_key);
+// Alt+S: small and large chart. Back to the small chart the layout is
+// rebuilt by replay in its own window, after which next_key is acted on:
+// true then, and the PLOT window must return to the main loop.
+bool toggle_smith_size(Program& program, int next_key);
 // The right-hand side of the screen drawn again in the chart's current size
-// (after the help pager): plot frame, layout and chart, and stored curves.
-void rebuild_right_side(Program& program);
+// (after the help pager): with the small chart the plot frame, the layout by
+// replay (true, as above) and the chart; then any stored curves.
+bool rebuild_right_side(Program& program, int next_key);
 
 }  // namespace mivo

@@ -118,6 +118,28 @@ void take_contents(Program& program, CircuitContents& contents) {
   stop_program(program, kExitSettingsMade);
 }
 
+// On the 25-row text screen the message box stands where the exit handler
+// puts its own (rows 11 to 15), as it does for the BOARD window.
+class TextScreenBox {
+ public:
+  explicit TextScreenBox(Program& program)
+      : screen_(program.screen), window_(program.screen.current_window) {
+    if (!screen_.graphics_active) screen_.current_window = kBoardWindow;
+  }
+  ~TextScreenBox() { screen_.current_window = window_; }
+  TextScreenBox(const TextScreenBox&) = delete;
+  TextScreenBox& operator=(const TextScreenBox&) = delete;
+
+ private:
+  ScreenState& screen_;
+  int window_;
+};
+
+bool open_circuit_file(Program& program, std::ifstream& file, std::string& path) {
+  const TextScreenBox box(program);
+  return open_for_reading(program, file, path, true);
+}
+
 bool read_whole_file(std::ifstream& file, std::string& text) {
   text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return !file.bad();
@@ -172,7 +194,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 
   for (;;) {
     std::ifstream file;
-    if (!open_for_reading(program, file, path, true)) {
+    if (!open_circuit_file(program, file, path)) {
       if (files.file_read_once || path != files.settings_path || searched) return keep_circuit();
       searched = true;
       const char* path_variable = std::getenv("PATH");
@@ -206,8 +228,11 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     if (contents.board_read) report_bad_units(program, contents.board);
 
     if (outcome != ReadOutcome::read || !contents.board_read) {
-      set_message(program, "Improper Mivo file", "", files.current_name);
-      delay_ms(program, 1000);
+      {
+        const TextScreenBox box(program);
+        set_message(program, "Improper Mivo file", "", files.current_name);
+        delay_ms(program, 1000);
+      }
       // The previous file is no longer proper either.
       if (retries >= 1) return keep_circuit();
       path = files.previous_file;

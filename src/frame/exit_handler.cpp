@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/screen.h"
+#include "files/recovery_file.h"
 
 namespace mivo {
 
@@ -192,10 +193,18 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
     if (program.video_open) {
       wait_for_any_key(program);
     } else {
-      // Nothing can be shown without a display: say it on standard error.
-      std::cerr << "mivo: " << message_text;
-      for (const std::string& line : program.messages.message_lines) std::cerr << " " << line;
-      std::cerr << "\n";
+      // Nothing can be shown without a display: say it on standard error,
+      // with the library's whole text, which the screen row would cut.
+      std::string said = message_text;
+      if (code == kExitDriverProblem || code == kExitGraphicsError) {
+        said = (code == kExitDriverProblem ? "VGA Driver Problem: " : "Graphics error: ") +
+               program.graphics_error_text;
+      }
+      for (const std::string& line : program.messages.message_lines) {
+        if (!line.empty()) said += " " + line;
+      }
+      said.erase(said.find_last_not_of(' ') + 1);
+      std::cerr << "mivo: " << said << "\n";
     }
   }
   write_run_outputs(program);
@@ -209,6 +218,10 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 }
 
 [[noreturn]] void end_on_request(Program& program, int signal_number) {
+  if (!program.screen.in_exit_handler && !save_recovery_file(program)) {
+    std::cerr << "mivo: cannot write the recovery file "
+              << recovery_path(current_circuit_path(program.files)) << "\n";
+  }
   std::cout.flush();
   (void)exit_handler(program, kExitNormal, std::nullopt);
   std::exit(128 + signal_number);

@@ -46,8 +46,9 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 [[noreturn]] void stop_program(Program& program, int code);
 
 // Ends the program on a request from outside (SIGTERM, SIGHUP, the window
-// destroyed): the exit handler runs as for a normal end, showing nothing and
-// waiting for no key, and the process status is 128 + the signal number.
+// destroyed): a changed circuit is saved to its recovery file, then the exit
+// handler runs as for a normal end, showing nothing and waiting for no key,
+// and the process status is 128 + the signal number.
 [[noreturn]] void end_on_request(Program& program, int signal_number);
 
 // The same for a display connection that broke under the window; callable

@@ -1,13 +1,12 @@
 #include "frame/main_loop.h"
 
-#include "display/key_help.h"
-#include "display/plot_window.h"
-#include "display/screen.h"
 #include "board/board_window.h"
+#include "display/key_help.h"
+#include "display/help_pager.h"
+#include "display/screen.h"
+#include "display/smith_chart.h"
 #include "files/circuit_file.h"
 #include "frame/exit_handler.h"
-#include "layout/layout_window.h"
-#include "parts/parts_window.h"
 #include "platform/keys.h"
 
 namespace mivo {
@@ -56,6 +55,12 @@ bool handle_common_key(Program& program, int key, bool& leave) {
       return true;
     case key::kF5: select_background(program, -1); return true;
     case key::kF6: select_background(program, +1); return true;
+    case key::kF9:
+      // The pager covers the right-hand side; the layout there is rebuilt by
+      // replay in its own window, which then hands back to this one.
+      help_pager(program);
+      leave = rebuild_right_side(program, key::kF1 + program.screen.current_window - 1);
+      return true;
     case key::kF10: toggle_key_help(program); return true;
     default: return false;
   }
@@ -91,12 +96,7 @@ void run_main_loop(Program& program) {
       }
     }
     show_window_key(program, 15);
-    switch (screen.current_window) {
-      case kLayoutWindow: run_layout_window(program); break;
-      case kPlotWindowNo: run_plot_window(program); break;
-      case kPartsWindow: run_parts_window(program); break;
-      default: run_board_window(program); break;
-    }
+    program.windows[static_cast<std::size_t>(screen.current_window)].run(program);
     if (!(screen.current_window == kBoardWindow && screen.long_parts_list)) {
       show_window_key(program, window_colour(screen.current_window));
     }

@@ -7,12 +7,15 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/point_results.h"
+#include "artwork/artwork_state.h"
 #include "display/message_state.h"
 #include "display/plot_key.h"
 #include "display/plot_state.h"
 #include "display/screen_state.h"
 #include "display/text_entry_state.h"
+#include "display/window_interface.h"
 #include "board/board.h"
+#include "files/file_list.h"
 #include "files/files_state.h"
 #include "layout/layout_model.h"
 #include "parts/device_files.h"
@@ -39,12 +42,14 @@ struct Program {
   Platform& platform;
   Display display;
   RunOptions options;
+  WindowTable windows{};  // filled by the frame at start-up
 
   ScreenState screen;
   MessageState messages;
   ErrorState errors;
   TextEntryState entry;
   FilesState files;
+  FileListState file_list;
   Board board;
   BoardWindowState board_window;
   PartsList parts;
@@ -57,6 +62,7 @@ struct Program {
   PlotWindowState plot_window;
   PointResults results;
   AnalysisState analysis;
+  ArtworkState artwork;
   std::string comment_line;  // the circuit's comment, up to 86 characters
 
   int max_points = 501;

@@ -3,15 +3,18 @@
 #include <cmath>
 #include <fstream>
 
-#include "display/plot_window.h"
-#include "display/screen.h"
 #include "board/board_params.h"
 #include "board/board_window.h"
+#include "display/key_help.h"
+#include "display/plot_window.h"
+#include "display/screen.h"
 #include "files/circuit_file.h"
 #include "files/paths.h"
-#include "layout/layout.h"
+#include "files/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
+#include "frame/window_table.h"
+#include "layout/layout.h"
 #include "layout/layout_window.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_window.h"
@@ -76,10 +79,7 @@ void start_graphics(Program& program) {
   program.display.set_palette(13, 30);
   program.display.set_palette(5, 38);
   apply_background(program);
-  draw_layout_window(program);
-  draw_plot_window(program);
-  draw_parts_window(program, false);
-  draw_board_window(program);
+  for (int window = kLayoutWindow; window <= kBoardWindow; ++window) draw_window(program, window);
   write_file_line(program);
   update_clock(program);
   // Result cells for points 0 .. max_points, kept for the run.
@@ -92,6 +92,7 @@ void start_graphics(Program& program) {
 }
 
 [[noreturn]] void run_program(Program& program) {
+  program.windows = make_window_table();
   program.display.enter_text_mode();
   install_fault_handlers(program);
   watch_stop_signals();
@@ -154,6 +155,7 @@ void start_graphics(Program& program) {
   recompute_board(program);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
+  mention_recovery_file(program);
   program.screen.last_key = key::kF1 + program.files.return_window - 1;
   // The layout of the file is rebuilt first, then its window comes.
   if (program.parts.replay_pending) start_replay(program);

@@ -512,7 +512,7 @@ bool read_device_part(PartsContext& context, int part, bool indef) {
   std::ifstream file;
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
-  if (!file) {
+  if (!file.is_open()) {
     context.errors.parse_error = true;
     assign_message(context.messages, "File not found", file_name_part(path), "");
     finish_device_read(context, context.devices->state.reader, upper(extension) == "MIV");

@@ -139,6 +139,24 @@ void Display::write_cells(int column, int row, int colour, std::string_view text
   dirty_ = true;
 }
 
+void Display::xor_cells(int column, int row, int colour, std::string_view text) {
+  if (row < 0 || row >= rows() || column < 0) return;
+  for (unsigned char ch : text) {
+    if (column >= kColumns) break;
+    cells_[row * kColumns + column] = ch;
+    cell_colours_[row * kColumns + column] = static_cast<std::uint8_t>(colour);
+    const auto& glyph = kFont8x16[ch];
+    for (int y = 0; y < 16; ++y) {
+      std::uint8_t* out = &pixels_[static_cast<std::size_t>(row * 16 + y) * kScreenWidth + column * 8];
+      for (int x = 0; x < 8; ++x) {
+        if (glyph[y] & (0x80 >> x)) out[x] = static_cast<std::uint8_t>((out[x] ^ colour) & 15);
+      }
+    }
+    ++column;
+  }
+  dirty_ = true;
+}
+
 void Display::fill_cells(int colour, int left, int top, int right, int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);

@@ -52,6 +52,8 @@ class Display {
   // colour 0, in text mode a full attribute. Text past column 80 is cut.
   void write_cells(int column, int row, int colour, std::string_view text);
   void fill_cells(int colour, int left, int top, int right, int bottom);
+  // Draws the text's glyphs by exclusive-or of their pixels with the colour.
+  void xor_cells(int column, int row, int colour, std::string_view text);
   unsigned char cell_char(int column, int row) const;
   int cell_colour(int column, int row) const;
   void set_cursor_cell(int column, int row);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/printer.h"
+
 namespace mivo {
 
 ScriptKeyboard::ScriptKeyboard(std::vector<KeyEvent> script, std::unique_ptr<Keyboard> fallback)
@@ -71,6 +73,7 @@ Platform make_headless_platform(std::vector<KeyEvent> script) {
   platform.clock = std::make_unique<VirtualClock>();
   const char* log = std::getenv("MIVO_BEEP_LOG");
   platform.speaker = std::make_unique<CountingSpeaker>(log != nullptr ? log : "");
+  platform.printer = make_stream_printer();
   return platform;
 }
 

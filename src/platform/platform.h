@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace mivo {
 
@@ -86,12 +87,37 @@ class Speaker {
   virtual void beep() = 0;
 };
 
+// The artwork printer: a byte stream to the destination the user named in
+// MIVO_PRINTER (a device or file path, or "|command" for a spooler), else to
+// a file the program chooses.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // The file used when MIVO_PRINTER is unset; never taken as a command.
+  virtual void set_fallback_file(const std::string& path) = 0;
+  // What the bytes go to, for messages: the path or the command.
+  virtual std::string destination_name() = 0;
+  // The port status: 144 (not busy, selected, no error) when the destination
+  // can be opened for writing, 0 when it cannot.
+  virtual int status() = 0;
+  // Opens the destination for one print (the port's initialisation).
+  virtual bool initialise() = 0;
+  // Sends bytes; false when they could not be written.
+  virtual bool send(std::string_view bytes) = 0;
+  // Ends the print: closes the file or waits for the spooler; false when the
+  // bytes did not all arrive or the spooler failed.
+  virtual bool finish() = 0;
+};
+
+inline constexpr int kPrinterReady = 144;
+
 struct Platform {
   bool headless = false;
   std::unique_ptr<VideoOutput> video;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Speaker> speaker;
+  std::unique_ptr<Printer> printer;
 };
 
 }  // namespace mivo

@@ -4,6 +4,7 @@
 
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "platform/printer.h"
 #include "platform/sdl_platform.h"
 #include "platform/stop_signals.h"
 
@@ -69,6 +70,7 @@ Platform make_platform(bool headless, std::vector<KeyEvent> script, void (*displ
   platform.keyboard = std::move(keyboard);
   platform.clock.reset(request.clock);
   platform.speaker.reset(request.speaker);
+  platform.printer = make_stream_printer();
   return platform;
 }
 

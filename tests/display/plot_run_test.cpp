@@ -1,6 +1,7 @@
 // The plot driver over a real sweep: a 6 dB attenuator between ports 1 and
 // 2, laid out record by record, plotted with S21 and S11.
 #include <cmath>
+#include <deque>
 
 #include "analysis/sweep.h"
 #include "board/board_params.h"
@@ -178,6 +179,80 @@ TEST_F(PlotRunTest, ImpedanceReadoutOfTheMatchedPort) {
   show_impedance(*program);
   EXPECT_NE(row(27).find("Rs :   50.000"), std::string::npos) << row(27);
   EXPECT_NE(row(29).find("VSWR   1.0000 :1"), std::string::npos) << row(29);
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// Plays keys in order and, when they are used up, F3 for ever, so that the
+// window always has a way out; nothing is typed while a plot runs.
+class EndlessKeyboard final : public Keyboard {
+ public:
+  explicit EndlessKeyboard(std::vector<RawKey> keys) : keys_(keys.begin(), keys.end()) {}
+  bool key_waiting() override { return true; }
+  bool key_typed_during_work() override { return false; }
+  KeyEvent read_key() override {
+    if (keys_.empty()) return KeyEvent{KeyEvent::Kind::key, RawKey{0, key::scan::kF1 + 2}};
+    const RawKey next = keys_.front();
+    keys_.pop_front();
+    return KeyEvent{KeyEvent::Kind::key, next};
+  }
+  bool shift_held() override { return false; }
+  bool used_up() const { return keys_.empty(); }
+
+ private:
+  std::deque<RawKey> keys_;
+};
+
+TEST_F(PlotRunTest, RandomKeysNeverDrawOutsideTheFrames) {
+  start_circuit();
+  std::string error;
+  const auto script = key::parse_key_script(
+      "0123456789.,+- {Up}{Down}{Left}{Right}{Home}{End}{Ins}{Del}{Bksp}pPfF{Ctrl+P}{Ctrl+F}"
+      "{Tab}{Alt+S}={PgUp}{PgDn}{F10}{F5}{F6}{F1}{F4}qhH",
+      error);
+  ASSERT_TRUE(script) << error;
+  std::vector<RawKey> choices;
+  for (const KeyEvent& e : *script) choices.push_back(e.raw);
+  std::uint32_t seed = 12345;
+  std::vector<RawKey> keys;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    keys.push_back(choices[(seed >> 16) % choices.size()]);
+  }
+  auto keyboard = std::make_unique<EndlessKeyboard>(keys);
+  EndlessKeyboard& endless = *keyboard;
+  platform.keyboard = std::move(keyboard);
+  for (int round = 0; round < 2000 && !endless.used_up(); ++round) {
+    run_plot_window(*program);
+    // Back in the window, as the main loop would bring it.
+    program->screen.current_window = kPlotWindowNo;
+    const auto curve_colour = [this](int x, int y) {
+      const int c = pixel(x, y);
+      return c == 12 || c == 11 || c == 13 || c == 14 || c == 4 || c == 3 || c == 2 || c == 5;
+    };
+    if (!program->screen.large_smith) {
+      // Below the rectangular plot (beyond a marker's reach) and right of it.
+      for (int y = 466; y < 480; ++y) {
+        for (int x = 240; x < 640; ++x) ASSERT_FALSE(curve_colour(x, y)) << x << " " << y;
+      }
+      for (int y = 240; y < 480; ++y) {
+        for (int x = 624; x < 640; ++x) ASSERT_FALSE(curve_colour(x, y)) << x << " " << y;
+      }
+      // On the small chart's area, nothing beyond its rim and a marker.
+      for (int y = 0; y < 224; ++y) {
+        for (int x = 416; x < 640; ++x) {
+          if (std::hypot(x - 527, y - 110) > 108 * 1.02 + 6) {
+            ASSERT_FALSE(curve_colour(x, y)) << x << " " << y;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(endless.used_up());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "display/key_help.h"
 #include "display/text_entry.h"
+#include "frame/window_table.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -57,6 +58,7 @@ class ScreenTest : public ::testing::Test {
     ASSERT_TRUE(keys) << error;
     platform = make_headless_platform(*keys);
     program = std::make_unique<Program>(platform);
+    program->windows = make_window_table();
     program->display.open_graphics(error);
     program->screen.graphics_active = true;
     program->messages.message_column = 1;

@@ -127,7 +127,7 @@ TEST(Background, F5AndF6StepThroughTheEightColours) {
 }
 
 TEST(Keys, UnknownKeysBeepAndKnownOnesDoNot) {
-  EXPECT_EQ(run_mivo({.keys = "x{F9}"}).beeps, 1);
+  EXPECT_EQ(run_mivo({.keys = "x{F7}"}).beeps, 1);  // F7 has no meaning in any window
   EXPECT_EQ(run_mivo({.keys = "x{F1}q{F2}q"}).beeps, 2);
   EXPECT_EQ(run_mivo({.keys = "x{F4}{F5}{F10}{F10}"}).beeps, 0);
   // Keys that give code 0 (F11, F12, Ctrl+[) are ignored in every window.

@@ -87,7 +87,8 @@ RunResult run_mivo(const RunSpec& request) {
       std::ofstream(program_dir / "SETUP.MIV", std::ios::binary) << *request.settings;
     }
   }
-  std::vector<std::string> args = {executable, "--headless"};
+  std::vector<std::string> args = {executable};
+  if (request.headless) args.push_back("--headless");
   if (!request.keys.empty()) {
     args.push_back("--keys");
     args.push_back(request.keys);
@@ -162,7 +163,10 @@ RunResult run_mivo(const RunSpec& request) {
   for (std::string line; std::getline(beeps, line);) ++result.beeps;
   std::error_code error;
   if (!request.screenshot) std::filesystem::remove_all(scratch, error);
-  if (!program_dir.empty()) std::filesystem::remove_all(program_dir, error);
+  if (!program_dir.empty()) {
+    result.settings_after = read_file(program_dir / "SETUP.MIV");
+    std::filesystem::remove_all(program_dir, error);
+  }
   if (request.work_dir.empty()) std::filesystem::remove_all(dir, error);
   return result;
 }

@@ -18,6 +18,7 @@ struct RunResult {
   std::vector<std::string> rows;  // the dump split into rows
   int beeps = 0;
   std::filesystem::path screenshot;
+  std::string settings_after;  // SETUP.MIV of the program folder after a run with settings
 
   // Row r (1-based) of the dump, or empty.
   std::string row(int r) const;
@@ -37,6 +38,7 @@ struct RunSpec {
   std::optional<std::string> settings{};
   std::vector<std::string> env{};  // NAME=VALUE entries that replace or add to the environment
   int file_size_blocks = 0;        // a limit on the size of written files (512-byte blocks)
+  bool headless = true;            // false: a window run (no --headless)
 };
 
 // The settings value for a program folder without any SETUP.MIV.

@@ -244,6 +244,21 @@ TEST_F(PartsList_, PartInUseThatFailedStillAsksForAReplay) {
   EXPECT_TRUE(list.replay_pending);
 }
 
+// A pass without access to the device files refuses device lines instead of
+// accepting them without data.
+TEST_F(PartsList_, DeviceAndIndefLinesNeedTheDeviceFiles) {
+  for (const std::string description : {"d FET1", "device AMP", "i FET1"}) {
+    messages = MessageState{};
+    set_line(5, description);
+    EXPECT_FALSE(parse()) << description;
+    EXPECT_EQ(messages.message_lines[0], "Device files");
+    EXPECT_EQ(messages.message_lines[1], "cannot be read here");
+    EXPECT_FALSE(part(5).valid);
+    EXPECT_TRUE(part(5).changed);
+    EXPECT_TRUE(list.replay_pending);  // device data are discarded
+  }
+}
+
 // One changed device makes every device line be read again.
 TEST_F(PartsList_, ChangedDeviceMarksEveryDeviceChanged) {
   part(7).text = "h d AMP";

@@ -1,0 +1,45 @@
+// Artwork as an HP-GL plot file: outline rectangles for the strips and feed
+// lines and one chamfer line per mitre, at p times the board's size, centred
+// on the chosen paper.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "artwork/artwork_geometry.h"
+#include "frame/program.h"
+
+namespace mivo {
+
+struct Paper {
+  int width = 10365;  // plotter units of 0.025 mm
+  int height = 7962;
+  const char* instruction = "PS4;";
+};
+
+// The paper of an answer to "Select Paper Size": A4, A3, B, or A for
+// anything else (its first two characters decide).
+Paper select_paper(std::string_view answer);
+
+// Board size in plotter units: round(40 p s).
+long hpgl_board_units(const Board& board);
+bool board_fits_paper(const Board& board, const Paper& paper);
+
+// The file's whole text for shapes in layout order (the board must fit).
+std::string hpgl_text(const std::vector<ArtworkShape>& shapes, const Board& board,
+                      const Paper& paper);
+
+// A name entered for an artwork file made into a path in the data folder,
+// with the default extension when it has none.
+std::string artwork_file_path(Program& program, std::string_view name,
+                              std::string_view default_extension);
+
+// Whether the folder that is to take the file exists; shows the message for
+// a missing one.
+bool artwork_folder_exists(Program& program, const std::string& path);
+
+// Ctrl+A with artwork format 2.
+void write_hpgl_artwork(Program& program);
+
+}  // namespace mivo

@@ -1,0 +1,42 @@
+#include "files/recovery_file.h"
+
+#include <filesystem>
+
+#include "display/screen.h"
+#include "files/circuit_file.h"
+#include "files/circuit_writer.h"
+#include "files/file_output.h"
+#include "files/paths.h"
+
+namespace mivo {
+
+std::string recovery_path(const std::string& circuit_path) { return circuit_path + ".recover"; }
+
+std::string current_circuit_path(const FilesState& files) {
+  return is_settings_file_name(files.current_name) ? files.settings_path : files.current_file;
+}
+
+bool save_recovery_file(Program& program) {
+  const FilesState& files = program.files;
+  if (!files.circuit_changed) return true;
+  const std::string circuit = current_circuit_path(files);
+  if (circuit.empty()) return false;
+  // The first line as a save writes it: the settings header for the
+  // settings file, the comment line for any other circuit.
+  const bool header =
+      is_settings_file_name(file_name_part(circuit)) || !program.screen.graphics_active;
+  const std::string first_line =
+      header ? settings_header_line(files.data_path, program.screen.background_colour)
+             : program.comment_line;
+  // Written whole or not at all; no backup of an older recovery file.
+  return replace_file(recovery_path(circuit), circuit_text_of(program, first_line), "").ok;
+}
+
+void mention_recovery_file(Program& program) {
+  const std::string circuit = current_circuit_path(program.files);
+  std::error_code error;
+  if (circuit.empty() || !std::filesystem::is_regular_file(recovery_path(circuit), error)) return;
+  set_message(program, "Recovery file exists:", file_name_part(recovery_path(circuit)), "");
+}
+
+}  // namespace mivo

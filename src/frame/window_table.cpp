@@ -1,0 +1,28 @@
+#include "frame/window_table.h"
+
+#include "board/board_window.h"
+#include "display/key_help.h"
+#include "display/plot_window.h"
+#include "display/screen_state.h"
+#include "layout/layout_window.h"
+#include "parts/parts_window.h"
+
+namespace mivo {
+
+WindowTable make_window_table() {
+  WindowTable table{};
+  table[kLayoutWindow] = {run_layout_window,
+                          [](Program& program, bool) { draw_layout_window(program); },
+                          show_layout_key_help, kBoardWindow, restore_layout_part_line};
+  table[kPlotWindowNo] = {run_plot_window,
+                          [](Program& program, bool) { draw_plot_window(program); },
+                          show_plot_key_help, kBoardWindow, nullptr};
+  table[kPartsWindow] = {run_parts_window, draw_parts_window, show_parts_key_help, kBoardWindow,
+                         nullptr};
+  table[kBoardWindow] = {run_board_window,
+                         [](Program& program, bool) { draw_board_window(program); },
+                         show_board_key_help, kPartsWindow, nullptr};
+  return table;
+}
+
+}  // namespace mivo

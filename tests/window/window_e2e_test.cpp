@@ -1,0 +1,243 @@
+// The real window under Xvfb: what it shows, how it takes keys, what it costs
+// while idle, how it fits the screen and how it ends on signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "../e2e/harness.h"
+#include "x_session.h"
+
+namespace mivo::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+XServer* g_server = nullptr;  // the 1366 x 768 screen most tests share
+
+// One key as xdotool names it and as a key script writes it.
+struct Key {
+  std::string xdotool;
+  std::string script;
+};
+
+Key named(const std::string& name) { return {name, "{" + name + "}"}; }
+Key character(char c) { return {c == ' ' ? "space" : std::string(1, c), std::string(1, c)}; }
+
+std::vector<std::string> xdotool_names(const std::vector<Key>& keys) {
+  std::vector<std::string> out;
+  for (const Key& k : keys) out.push_back(k.xdotool);
+  return out;
+}
+
+std::string script_of(const std::vector<Key>& keys) {
+  std::string out;
+  for (const Key& k : keys) out += k.script;
+  return out;
+}
+
+// The screenshot of a headless run of the same keys.
+std::vector<std::uint32_t> headless_screenshot(const std::vector<Key>& keys) {
+  const RunResult run = run_mivo({.keys = script_of(keys), .dump = false, .screenshot = true});
+  std::vector<std::uint32_t> pixels = read_screenshot(run.screenshot);
+  std::error_code ignored;
+  std::filesystem::remove_all(run.screenshot.parent_path(), ignored);
+  return pixels;
+}
+
+TEST(Window, ShowsWhatTheHeadlessRunDrawsForTheSameKeys) {
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  // A tour of the windows with two background steps. (The start-up screen
+  // itself shows the free memory of the moment, which differs between runs.)
+  const std::vector<Key> tour = {character(' '), named("F4"), named("F1"), named("F2"),
+                                 named("F6"),    named("F6"), named("F3"), named("Down")};
+  ASSERT_TRUE(run.type(xdotool_names(tour), 20));
+  EXPECT_EQ(wait_for_image(run, headless_screenshot(tour), 10), "");
+  EXPECT_EQ(run.err(), "");
+}
+
+// Every key of the burst leaves a mark that a lost or reordered key changes:
+// each line of the extended parts list is typed over character by character
+// (a lost character shifts the rest, a lost Home or Down moves the text) and
+// F6 steps the background colour between characters (a lost one changes it).
+std::vector<Key> burst_of_keys() {
+  std::vector<Key> keys = {character(' '), named("Tab")};
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int line = 0; line < 18; ++line) {
+    keys.push_back(named("Home"));
+    for (int i = 0; i < 20; ++i) {
+      keys.push_back(
+          character(letters[static_cast<std::size_t>(line * 7 + i * 5) % letters.size()]));
+      if (i % 4 == 3) keys.push_back(named("F6"));
+    }
+    keys.push_back(named("Down"));
+  }
+  return keys;
+}
+
+TEST(Window, BurstOfTypedKeysArrivesComplete) {
+  const std::vector<Key> keys = burst_of_keys();
+  ASSERT_GE(keys.size(), 480u);
+  const std::vector<std::uint32_t> expected = headless_screenshot(keys);
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  ASSERT_TRUE(run.type(xdotool_names(keys), 1));
+  const auto typed = std::chrono::steady_clock::now();
+  EXPECT_EQ(wait_for_image(run, expected, 30), "");
+  // A figure for the record, not a bound: the poll itself takes up to 0.1 s.
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - typed);
+  std::cout << "  " << keys.size() << " keys: complete on the screen " << late.count()
+            << " ms after the last one\n";
+}
+
+TEST(Window, IdleCostsLessThanOnePercentOfACore) {
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  // The parts window blinks its cursor and runs the clock.
+  ASSERT_TRUE(run.type({"space"}));
+  std::this_thread::sleep_for(1s);
+  const auto cpu_over = [&run](std::chrono::milliseconds span) {
+    const double before = run.cpu_seconds();
+    std::this_thread::sleep_for(span);
+    return (run.cpu_seconds() - before) / (static_cast<double>(span.count()) / 1000);
+  };
+  const double visible = cpu_over(5s);
+  EXPECT_LT(visible, 0.01) << "visible, cursor blinking";
+  std::cout << "  idle, cursor blinking: " << visible * 100 << " % of a core\n";
+  run.unmap();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LT(cpu_over(3s), 0.01) << "unmapped";
+}
+
+TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
+  struct Case {
+    int screen_width, screen_height;
+    int width, height;
+  };
+  const Case cases[] = {
+      {1366, 768, 640, 480},    // 2x would be 960 rows high
+      {1600, 1200, 1280, 960},  // 2x fits, 3x does not
+      {640, 480, 640, 480},     // exactly 1x
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    std::optional<XServer> server = XServer::start(c.screen_width, c.screen_height, why);
+    ASSERT_TRUE(server) << why;
+    WindowRun run(*server);
+    ASSERT_TRUE(run.has_window()) << c.screen_width << "x" << c.screen_height;
+    const WindowSize size = run.size();
+    EXPECT_EQ(size.width, c.width) << c.screen_width << "x" << c.screen_height;
+    EXPECT_EQ(size.height, c.height) << c.screen_width << "x" << c.screen_height;
+  }
+}
+
+TEST(Window, CannotBeMadeSmallerThan640By480) {
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  const WindowSize minimum = run.minimum_size();
+  EXPECT_EQ(minimum.width, 640);
+  EXPECT_EQ(minimum.height, 480);
+  // With no window manager to hold the hint the program itself grows back.
+  run.resize(500, 400);
+  WindowSize size;
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    size = run.size();
+  } while ((size.width < 640 || size.height < 480) && std::chrono::steady_clock::now() < give_up);
+  EXPECT_GE(size.width, 640);
+  EXPECT_GE(size.height, 480);
+}
+
+TEST(Window, SignalsEndTheProgramThroughTheExitHandler) {
+  struct Case {
+    int signal_number;
+    int status;
+  };
+  // SIGINT is Ctrl+Break (status 0); the others end with 128 + the signal.
+  const Case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 0}};
+  for (const Case& c : cases) {
+    WindowRun run(*g_server);
+    ASSERT_TRUE(run.has_window());
+    ASSERT_TRUE(run.type({"space"}));  // into the windows, waiting in a key loop
+    std::this_thread::sleep_for(200ms);
+    ::kill(run.pid(), c.signal_number);
+    EXPECT_EQ(run.wait_exit(20), c.status) << "signal " << c.signal_number;
+    EXPECT_EQ(run.err(), "") << "signal " << c.signal_number;
+  }
+}
+
+TEST(Window, SigtermSavesAChangedCircuitToItsRecoveryFile) {
+  const std::string circuit = file_text(MIVO_SETUP_FILE);
+  WindowRun run(*g_server, {"AMP.MIV"}, {{"AMP.MIV", circuit}});
+  ASSERT_TRUE(run.has_window());
+  // The PARTS window takes the character into the current part line.
+  ASSERT_TRUE(run.type({"x"}));
+  std::this_thread::sleep_for(300ms);
+  ::kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.wait_exit(20), 143);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(file_text(run.dir() / "AMP.MIV"), circuit);  // the circuit itself is untouched
+  EXPECT_FALSE(std::filesystem::exists(run.dir() / "AMP.BAK"));
+  const std::string recovered = file_text(run.dir() / "AMP.MIV.recover");
+  ASSERT_FALSE(recovered.empty());
+  EXPECT_NE(recovered, circuit);
+
+  // The next start that opens the circuit says so.
+  const RunResult next = run_mivo({.args = {"AMP.MIV"}, .work_dir = run.dir()});
+  EXPECT_EQ(next.status, 0);
+  EXPECT_TRUE(contains(next.dump, "Recovery file exists:")) << next.dump;
+  EXPECT_TRUE(contains(next.dump, "AMP.MIV.recover")) << next.dump;
+}
+
+TEST(Window, DestroyedFromOutsideEndsThroughTheExitHandler) {
+  {
+    WindowRun run(*g_server);
+    ASSERT_TRUE(run.has_window());
+    run.destroy_window();
+    EXPECT_EQ(run.wait_exit(20), 128 + SIGHUP) << "window destroyed";
+    EXPECT_EQ(run.err(), "");
+  }
+  {
+    // The connection itself is closed by the server.
+    WindowRun run(*g_server);
+    ASSERT_TRUE(run.has_window());
+    run.kill_client();
+    EXPECT_EQ(run.wait_exit(20), 128 + SIGHUP) << "client killed";
+    EXPECT_EQ(run.err(), "");
+  }
+}
+
+TEST(Window, NormalRunWritesNothingOnStandardError) {
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  // Past the start-up screen, then Esc and Esc again to confirm the exit.
+  ASSERT_TRUE(run.type({"space", "Escape", "Escape"}, 50));
+  EXPECT_EQ(run.wait_exit(20), 0);
+  EXPECT_EQ(run.err(), "");
+}
+
+}  // namespace
+
+}  // namespace mivo::test
+
+// One line and the skip status where no X server can start, so that the
+// suite neither fails nor pretends to pass on a machine without one.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string why = mivo::test::missing_window_tools();
+  if (why.empty()) {
+    std::optional<mivo::test::XServer> server = mivo::test::XServer::start(1366, 768, why);
+    if (server) {
+      mivo::test::g_server = &*server;
+      return RUN_ALL_TESTS();
+    }
+  }
+  std::cout << "window tests skipped: no X server can start here (" << why << ")\n";
+  return 77;
+}
