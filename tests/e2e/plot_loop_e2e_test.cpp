@@ -220,3 +220,64 @@ TEST(PlotLoop, LargeChartAndGridKeepTheCurves) {
 
 }  // namespace
 }  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+// The example with its plot key lines replaced.
+std::string with_key(const std::string& text, const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::istringstream in(text);
+  std::string out, line;
+  bool in_key = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("\\")) in_key = line.starts_with("\\k");
+    if (in_key) {
+      for (const auto& [name, value] : lines) {
+        if (line.starts_with(name + " ")) line = name + " " + value + "\r";
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> lines;
+    const char* keys;
+    const char* shown;  // somewhere in rows 27 and 28
+  };
+  const Case cases[] = {
+      {{{"du", "abc"}}, "{F2}p", "Number is missing"},
+      {{{"du", "1.2.3"}}, "{F2}p", "Invalid number"},
+      {{{"dl", "99"}}, "{F2}p", "maximum dB >"},
+      {{{"fl", "-7"}}, "{F2}p", "frequency >= 0"},
+      {{{"fu", "0"}}, "{F2}p", "maximum x >"},
+      // A radius of 0 typed in, then Tab: the grid is not drawn for it.
+      {{}, "{F2}{Down}{End}{Bksp}{Bksp}{Bksp}0{Tab}", "radius must be >0"},
+      {{{"pts", "-5"}}, "{F2}p", "Invalid points"},
+      {{{"pts", "99999999"}}, "{F2}p", "Invalid points"},
+  };
+  for (const Case& c : cases) {
+    const auto dir = fresh_dir("nonsense");
+    const std::string text = with_key(file_text(kExamples / "QWAVE.MIV"), c.lines);
+    std::ofstream(dir / "BAD.MIV", std::ios::binary) << text;
+    const RunResult run = run_mivo(
+        {.args = {(dir / "BAD.MIV").string()}, .keys = c.keys, .screenshot = true, .work_dir = dir});
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    const auto screen = read_screenshot(run.screenshot);
+    drop_screenshot(run);
+    EXPECT_EQ(run.status, 0) << c.keys << run.err;
+    EXPECT_TRUE(contains(run.row(27) + run.row(28), c.shown)) << c.shown << "\n" << run.dump;
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    // Nothing of a curve lies outside the plot and the chart.
+    for (const std::uint32_t rgb : {kLightRed, kLightCyan}) {
+      EXPECT_EQ(count_colour(screen, 240, 466, 639, 479, rgb), 0) << c.shown;
+      EXPECT_EQ(count_colour(screen, 624, 240, 639, 479, rgb), 0) << c.shown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mivo::test
