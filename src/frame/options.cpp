@@ -12,6 +12,8 @@ namespace mivo {
 std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
+         "       mivo --gerber FILE [--output-dir DIR]\n"
+         "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
@@ -19,7 +21,10 @@ std::string usage_text() {
          "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {{ ...)\n"
          "  --keys-file PATH   type the keys of this file first\n"
          "  --screenshot PNG   write the screen as PNG when the key script is used up\n"
-         "  --dump-screen PATH write the character cells as text (- for standard output)\n";
+         "  --dump-screen PATH write the character cells as text (- for standard output)\n"
+         "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
+         "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
+         "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -59,6 +64,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (!value(line.run.screenshot_path)) return fail("option --screenshot needs a value");
     } else if (arg == "--dump-screen") {
       if (!value(line.run.dump_path)) return fail("option --dump-screen needs a value");
+    } else if (arg == "--gerber" || arg == "--artwork-png") {
+      std::string& target = arg == "--gerber" ? line.run.gerber_file : line.run.artwork_png_file;
+      if (!value(target) || target.empty()) return fail("option " + arg + " needs a circuit file");
+    } else if (arg == "--output-dir") {
+      if (!value(line.run.output_dir)) return fail("option --output-dir needs a value");
+    } else if (arg == "--output") {
+      if (!value(line.run.output_path)) return fail("option --output needs a value");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -67,6 +79,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       line.run.file_argument = arg.substr(0, kMaxPathLength);
     }
   }
+  const bool gerber = !line.run.gerber_file.empty();
+  const bool preview = !line.run.artwork_png_file.empty();
+  if (gerber && preview) return fail("give either --gerber or --artwork-png");
+  if ((gerber || preview) && line.run.file_argument) {
+    return fail("the circuit file is the value of --gerber or --artwork-png");
+  }
+  if (!line.run.output_dir.empty() && !gerber) return fail("--output-dir goes with --gerber");
+  if (preview && line.run.output_path.empty()) return fail("--artwork-png needs --output PATH");
   if (have_script) {
     std::string error;
     auto keys = key::parse_key_script(script, error);
