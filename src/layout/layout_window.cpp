@@ -183,6 +183,7 @@ void show_key_message(Program& program) {
 void end_stopped_replay(Program& program) {
   program.layout.replay_stopped = false;
   program.layout.interactive = true;
+  clear_cells(program, 0, 0, 9, 23, 9);  // "Checking Circuit"
   redraw_layout(program);
   show_key_message(program);
   program.screen.last_key = key::kF3;
@@ -391,6 +392,8 @@ void run_layout_window(Program& program) {
   ScreenState& screen = program.screen;
   layout.selection_failed = false;
   if (layout.current_part == nullptr) layout.current_part = &program.parts.parts[0];
+  layout.previous_x = layout.cursor_x;
+  layout.previous_y = layout.cursor_y;
   // A rebuild keeps "Checking Circuit" on view and draws at its end.
   if (layout.interactive) {
     redraw_layout(program);

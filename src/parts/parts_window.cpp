@@ -52,7 +52,6 @@ int last_reachable(const ScreenState& screen) {
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
 
-
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
@@ -387,20 +386,24 @@ void run_parts_window(Program& program) {
       case kCtrlR:
       case kAltR:
         restore_message_area(program);
-        // A file read sends the window round the main loop to its return window.
+        // A file read sends the window round the main loop to its return
+        // window, by way of the replay of its layout when it has one.
         leave = read_command(program);
+        if (leave && program.parts.replay_pending) start_replay(program);
         break;
       case kCtrlP:
       case kAltF:
         restore_message_area(program);
         enter_data_path(program);
         break;
+      case kCtrlE:
+        restore_message_area(program);
+        erase_circuit(program);
+        draw_window(program, kLayoutWindow);
+        program.files.circuit_changed = true;
+        break;
       case key::kF8:
         leave = show_file_list(program, kPartsWindow);
-        break;
-      case kCtrlE:
-        // Ctrl+E erases the circuit in the LAYOUT window only.
-        beep(program);
         break;
       default:
         restore_message_area(program);

@@ -87,7 +87,8 @@ RunResult run_mivo(const RunSpec& request) {
       std::ofstream(program_dir / "SETUP.MIV", std::ios::binary) << *request.settings;
     }
   }
-  std::vector<std::string> args = {executable, "--headless"};
+  std::vector<std::string> args = {executable};
+  if (request.headless) args.push_back("--headless");
   if (!request.keys.empty()) {
     args.push_back("--keys");
     args.push_back(request.keys);

@@ -125,7 +125,17 @@ TEST(CircuitWriter, SectionsAndLinesLeftOut) {
   EXPECT_EQ(text.find("\\s"), std::string::npos);  // no results, no \s section
   EXPECT_TRUE(text.starts_with("\\b{oard}"));      // no comment, no first line
   EXPECT_NE(text.find("S   21    {subscripts must be 1, 2, 3, or 4}\r\n\\p"), std::string::npos)
-      << "a selection without subscripts is not written";
+      << "selections without subscripts at the end are not written";
+  // One before a later selection keeps its place; an empty value is not written.
+  c.plot_key.text[kEntryS3] = "S22";
+  c.plot_key.text[kEntryDu] = "";
+  const std::string kept = written(c, "");
+  EXPECT_NE(kept.find("S   21    {subscripts must be 1, 2, 3, or 4}\r\nS   \r\nS   22\r\n\\p"),
+            std::string::npos)
+      << kept;
+  EXPECT_EQ(kept.find("du  "), std::string::npos);
+  const CircuitContents back = read_back(kept);
+  EXPECT_EQ(back.plot_key.text, c.plot_key.text);
   EXPECT_NE(text.find("{Blank at Part r }\r\n"), std::string::npos);
 }
 
@@ -143,6 +153,10 @@ TEST(CircuitWriter, KeyNames) {
   std::string out;
   write_circuit_section(out, {{205, 3}});
   EXPECT_EQ(out, "\\c{ircuit}\r\n 205   3  right\r\n");
+  // A node number too wide for its columns keeps a blank before it.
+  out.clear();
+  write_circuit_section(out, {{36, 1236}, {36, -123}});
+  EXPECT_EQ(out, "\\c{ircuit}\r\n  36 1236  shift-4\r\n  36 -123  shift-4\r\n");
 }
 
 }  // namespace

@@ -86,7 +86,13 @@ TEST(Window, BurstOfTypedKeysArrivesComplete) {
   WindowRun run(*g_server);
   ASSERT_TRUE(run.has_window());
   ASSERT_TRUE(run.type(xdotool_names(keys), 1));
+  const auto typed = std::chrono::steady_clock::now();
   EXPECT_EQ(wait_for_image(run, expected, 30), "");
+  // A figure for the record, not a bound: the poll itself takes up to 0.1 s.
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - typed);
+  std::cout << "  " << keys.size() << " keys: complete on the screen " << late.count()
+            << " ms after the last one\n";
 }
 
 TEST(Window, IdleCostsLessThanOnePercentOfACore) {
@@ -100,7 +106,9 @@ TEST(Window, IdleCostsLessThanOnePercentOfACore) {
     std::this_thread::sleep_for(span);
     return (run.cpu_seconds() - before) / (static_cast<double>(span.count()) / 1000);
   };
-  EXPECT_LT(cpu_over(5s), 0.01) << "visible, cursor blinking";
+  const double visible = cpu_over(5s);
+  EXPECT_LT(visible, 0.01) << "visible, cursor blinking";
+  std::cout << "  idle, cursor blinking: " << visible * 100 << " % of a core\n";
   run.unmap();
   std::this_thread::sleep_for(300ms);
   EXPECT_LT(cpu_over(3s), 0.01) << "unmapped";
