@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/batch_analysis.h"
+#include "analysis/batch_time.h"
 #include "artwork/artwork_batch.h"
 #include "frame/exit_handler.h"
 #include "frame/options.h"
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     // The batch path opens no window and loads no window library.
     std::optional<std::string> output;
     if (!command_line.run.output_path.empty()) output = command_line.run.output_path;
+    if (command_line.time_step) {
+      return mivo::run_batch_time_response(*command_line.analyse_file, *command_line.time_step,
+                                           output, std::cout, std::cerr);
+    }
     return mivo::run_batch_analysis(*command_line.analyse_file, output, std::cout, std::cerr);
   }
   if (!command_line.run.gerber_file.empty()) {

@@ -12,7 +12,7 @@ namespace mivo {
 std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
-         "       mivo --analyse FILE [--output PATH]\n"
+         "       mivo --analyse FILE [--time impulse|step] [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
@@ -25,6 +25,8 @@ std::string usage_text() {
          "  --dump-screen PATH write the character cells as text (- for standard output)\n"
          "  --analyse FILE     sweep the circuit's plot key and write its S-parameters as a\n"
          "                     Touchstone file, without a window\n"
+         "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
+         "                     S-parameters as a table of time (s) and values, df = fd/10\n"
          "  --output PATH      the file --analyse (standard output without it) or\n"
          "                     --artwork-png writes\n"
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
@@ -74,6 +76,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       std::string given;
       if (!value(given)) return fail("option --analyse needs a circuit file");
       line.analyse_file = given;
+    } else if (arg == "--time") {
+      std::string mode;
+      if (!value(mode) || (mode != "impulse" && mode != "step")) {
+        return fail("option --time takes impulse or step");
+      }
+      line.time_step = mode == "step";
     } else if (arg == "--gerber" || arg == "--artwork-png") {
       std::string& target = arg == "--gerber" ? line.run.gerber_file : line.run.artwork_png_file;
       if (!value(target) || target.empty()) return fail("option " + arg + " needs a circuit file");
@@ -94,6 +102,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                             !line.run.gerber_file.empty() || !line.run.artwork_png_file.empty())) {
     return fail("--analyse takes only --output (and --headless)");
   }
+  if (line.time_step && !line.analyse_file) return fail("--time goes with --analyse");
   const bool gerber = !line.run.gerber_file.empty();
   const bool preview = !line.run.artwork_png_file.empty();
   if (gerber && preview) return fail("give either --gerber or --artwork-png");

@@ -16,6 +16,7 @@ struct CommandLine {
   bool show_help = false;
   bool show_version = false;
   std::optional<std::string> analyse_file;  // --analyse: batch analysis to Touchstone
+  std::optional<bool> time_step;             // --time impulse (false) or step (true)
   std::string error;  // what is wrong, empty when the line is good
 };
 
