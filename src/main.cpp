@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/batch_analysis.h"
 #include "frame/exit_handler.h"
 #include "frame/options.h"
 #include "frame/program.h"
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
   if (command_line.show_version) {
     std::cout << "mivo " << MIVO_VERSION << "\n";
     return 0;
+  }
+  if (command_line.analyse_file) {
+    // The batch path opens no window and loads no window library.
+    return mivo::run_batch_analysis(*command_line.analyse_file, command_line.output_path,
+                                    std::cout, std::cerr);
   }
   mivo::Platform platform = mivo::make_platform(
       command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);

@@ -12,6 +12,7 @@ namespace mivo {
 std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
+         "       mivo --analyse FILE [--output PATH]\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
@@ -19,7 +20,10 @@ std::string usage_text() {
          "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {{ ...)\n"
          "  --keys-file PATH   type the keys of this file first\n"
          "  --screenshot PNG   write the screen as PNG when the key script is used up\n"
-         "  --dump-screen PATH write the character cells as text (- for standard output)\n";
+         "  --dump-screen PATH write the character cells as text (- for standard output)\n"
+         "  --analyse FILE     sweep the circuit's plot key and write its S-parameters as a\n"
+         "                     Touchstone file, without a window\n"
+         "  --output PATH      the Touchstone file of --analyse (standard output without it)\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -59,6 +63,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (!value(line.run.screenshot_path)) return fail("option --screenshot needs a value");
     } else if (arg == "--dump-screen") {
       if (!value(line.run.dump_path)) return fail("option --dump-screen needs a value");
+    } else if (arg == "--analyse" || arg == "--analyze") {
+      std::string given;
+      if (!value(given)) return fail("option --analyse needs a circuit file");
+      line.analyse_file = given;
+    } else if (arg == "--output") {
+      std::string given;
+      if (!value(given)) return fail("option --output needs a value");
+      line.output_path = given;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -66,6 +78,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       // A name longer than a path may be is cut, as the file routines expect.
       line.run.file_argument = arg.substr(0, kMaxPathLength);
     }
+  }
+  if (line.output_path && !line.analyse_file) return fail("--output goes with --analyse");
+  if (line.analyse_file && (have_script || line.run.file_argument ||
+                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
+    return fail("--analyse takes only --output (and --headless)");
   }
   if (have_script) {
     std::string error;

@@ -29,7 +29,10 @@ inline void step_of(std::uint8_t d, int& dx, int& dy) {
 
 class LayoutBuilder {
  public:
-  LayoutBuilder() {
+  LayoutBuilder() : LayoutBuilder(own_board_, own_layout_) {}
+  // Builds into a program's layout and board.
+  LayoutBuilder(Board& into_board, LayoutState& into_layout)
+      : board(into_board), layout(into_layout) {
     board.s = 100;
     board.c = 50;
     board.m = 0.6;
@@ -98,8 +101,16 @@ class LayoutBuilder {
     layout.store.ports[static_cast<std::size_t>(a)].joined = true;
   }
 
-  Board board;
-  LayoutState layout;
+  LayoutBuilder(const LayoutBuilder&) = delete;
+  LayoutBuilder& operator=(const LayoutBuilder&) = delete;
+
+ private:
+  Board own_board_;
+  LayoutState own_layout_;
+
+ public:
+  Board& board;
+  LayoutState& layout;
   std::deque<PartRecord> parts;
 
  private:

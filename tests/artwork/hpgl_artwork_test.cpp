@@ -1,0 +1,208 @@
+// The HP-GL artwork file: paper sizes, the transform onto the paper, the
+// exact text of small circuits and the file dialogue's refusals.
+#include "artwork/hpgl_artwork.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "artwork_fixture.h"
+
+namespace mivo {
+namespace {
+
+using test::ArtworkProgram;
+using test::LayoutBuilder;
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HpglArtwork, PaperIsChosenByTheFirstTwoCharacters) {
+  struct Case {
+    const char* answer;
+    int width, height;
+    std::string instruction;
+  };
+  const Case cases[] = {
+      {"A4", 11040, 7721, "PS4;"}, {"a3", 16158, 11040, "PS0;"}, {"B", 16640, 10365, "PS0;"},
+      {"bx", 16640, 10365, "PS0;"}, {"A5", 10365, 7962, "PS4;"}, {"", 10365, 7962, "PS4;"},
+      {"C", 10365, 7962, "PS4;"},  {"A", 10365, 7962, "PS4;"},  {" A4", 10365, 7962, "PS4;"},
+  };
+  for (const Case& c : cases) {
+    const Paper paper = select_paper(c.answer);
+    EXPECT_EQ(paper.width, c.width) << c.answer;
+    EXPECT_EQ(paper.height, c.height) << c.answer;
+    EXPECT_EQ(paper.instruction, c.instruction) << c.answer;
+  }
+}
+
+TEST(HpglArtwork, BoardMustFitThePaper) {
+  // p = 2, s = 110: 8800 plotter units.
+  Board board;
+  board.p = 2;
+  board.s = 110;
+  EXPECT_EQ(hpgl_board_units(board), 8800);
+  EXPECT_TRUE(board_fits_paper(board, select_paper("B")));
+  EXPECT_TRUE(board_fits_paper(board, select_paper("A3")));
+  EXPECT_FALSE(board_fits_paper(board, select_paper("A")));
+  EXPECT_FALSE(board_fits_paper(board, select_paper("A4")));
+  board.p = 1e300;  // no paper, and no overflow on the way
+  EXPECT_FALSE(board_fits_paper(board, select_paper("B")));
+}
+
+// p = 1, s = 50 on A paper: q = 40, d = 2000, x0 = 4182, y0 = 2981.
+TEST(HpglArtwork, StripsAsEdgeRectanglesOnThePaper) {
+  struct Case {
+    std::uint8_t direction;
+    double to_x, to_y;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kRight, 40, 20, "PUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"},
+      {kUp, 10, -10, "PUPA4982,3341;PD;\r\nER-1200,80;PU;\r\n"},
+      {kLeft, -20, 20, "PUPA4942,3381;PD;\r\nER80,-1200;PU;\r\n"},
+      {kDown, 10, 50, "PUPA4982,3341;PD;\r\nER1200,80;PU;\r\n"},
+  };
+  for (const Case& c : cases) {
+    LayoutBuilder b;
+    b.board.p = 1;
+    b.board.s = 50;
+    PartRecord& t = b.part('t', 30, 2);
+    Net& from = b.node(10, 20);
+    Net& to = b.node(c.to_x, c.to_y);
+    b.line(t, from, to, c.direction);
+    const std::string text = hpgl_text(artwork_shapes(b.layout, b.board), b.board, Paper{});
+    EXPECT_EQ(text, std::string("IN;SP1;PS4;\r\n") + c.text + "IP;PA0,7962;SP0;\r\n")
+        << int(c.direction);
+  }
+}
+
+TEST(HpglArtwork, BendAndFeedLineGiveTheirChamferLines) {
+  // Port 1 at (0, 25) joined to a node at (20, 35) on a 50 mm board with
+  // c = 0 (ports 1 and 2 at mid-height, W = 2, p = 1): the feed bar, the
+  // vertical bar and the chamfer of the bend (bend 12 at (20, 25)).
+  LayoutBuilder b;
+  b.board.p = 1;
+  b.board.s = 50;
+  b.board.c = 0;
+  b.board.m = 0.5;
+  b.make_ports();
+  Net& n = b.node(20, 35);
+  b.join(n, 1, kUp);
+  const std::string text = hpgl_text(artwork_shapes(b.layout, b.board), b.board, Paper{});
+  // Horizontal bar: corner (0, 24), extents (20, 2); vertical: corner
+  // (19, 25), extents (2, 10); chamfer: corner (21, 24), legs (-2, 2).
+  const std::string want = std::string("IN;SP1;PS4;\r\n") +
+                           "PUPA5142,2981;PD;\r\nER80,800;PU;\r\n" +
+                           "PUPA5182,3741;PD;\r\nER400,80;PU;\r\n" +
+                           "PUPA5142,3741;PDPA5222,3821;PU;\r\n" + "IP;PA0,7962;SP0;\r\n";
+  EXPECT_EQ(text, want);
+}
+
+class HpglDialogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("mivo-hpgl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // A program whose data folder is the test's, with one strip laid out.
+  std::unique_ptr<ArtworkProgram> start(const std::string& keys, bool strip = true) {
+    auto a = std::make_unique<ArtworkProgram>(keys);
+    a->program->files.data_path = folder.string();
+    Board& board = a->program->board;
+    board.artwork_output = 2;
+    board.p = 1;
+    board.s = 50;
+    if (strip) {
+      auto& b = *a->builder;
+      PartRecord& t = b.part('t', 30, 2);
+      Net& from = b.node(10, 20);
+      Net& to = b.node(40, 20);
+      b.line(t, from, to, kRight);
+    }
+    return a;
+  }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(HpglDialogue, WritesTheFileWithItsExtensionInTheDataFolder) {
+  auto a = start("amp{Enter}a{Enter}");
+  write_hpgl_artwork(*a->program);
+  const auto path = folder / "amp.hpg";
+  ASSERT_TRUE(std::filesystem::exists(path)) << a->screen();
+  EXPECT_EQ(read_all(path), "IN;SP1;PS4;\r\nPUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"
+                            "IP;PA0,7962;SP0;\r\n");
+  EXPECT_TRUE(a->on_screen("HP-GL data"));
+  EXPECT_TRUE(a->on_screen("written to file"));
+  EXPECT_TRUE(a->on_screen("amp.hpg"));
+  EXPECT_EQ(a->beeps(), 0);
+}
+
+TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool strip;
+    double p;
+    const char* shown;   // empty: nothing shown
+    const char* file;  // the (empty) file left behind, or empty
+  };
+  const Case cases[] = {
+      {"no circuit", "x{Enter}{Enter}", false, 1, "to do HPGL file", ""},
+      {"empty name", "{Enter}{Enter}", true, 1, "", ""},
+      {"missing folder", "nowhere/x{Enter}{Enter}", true, 1, "non existant disc", ""},
+      {"board larger than the paper", "big{Enter}A4{Enter}", true, 4, "Reduction ratio",
+       "big.hpg"},
+  };
+  for (const Case& c : cases) {
+    auto a = start(c.keys, c.strip);
+    a->program->board.p = c.p;
+    write_hpgl_artwork(*a->program);
+    if (*c.shown != '\0') {
+      EXPECT_TRUE(a->on_screen(c.shown)) << c.what << "\n" << a->screen();
+    } else {
+      EXPECT_FALSE(a->on_screen("HP-GL data")) << c.what;
+    }
+    EXPECT_FALSE(a->on_screen("written to file")) << c.what;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      ++files;
+      EXPECT_EQ(entry.path().filename().string(), c.file) << c.what;
+      EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u) << c.what;
+    }
+    EXPECT_EQ(files, *c.file != '\0' ? 1 : 0) << c.what;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+}
+
+TEST_F(HpglDialogue, FileThatCannotBeCreatedIsReported) {
+  // A folder stands where the file would go.
+  std::filesystem::create_directories(folder / "taken.hpg");
+  auto a = start("taken.hpg{Enter}{Enter}");
+  write_hpgl_artwork(*a->program);
+  EXPECT_TRUE(a->on_screen("Cannot create")) << a->screen();
+  EXPECT_FALSE(a->on_screen("written to file"));
+}
+
+TEST_F(HpglDialogue, NeverWritesOverTheSettingsFileBeforeItsHeaderWasRead) {
+  auto a = start("art{Enter}{Enter}");
+  a->program->files.no_file_argument = true;
+  a->program->files.settings_path = (folder / "SETUP.MIV").string();
+  write_hpgl_artwork(*a->program);
+  EXPECT_FALSE(std::filesystem::exists(folder / "SETUP.MIV"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "art.hpg"));
+}
+
+}  // namespace
+}  // namespace mivo
