@@ -29,7 +29,6 @@ namespace {
 // The run-time error of a file that cannot be read (a disc read error).
 constexpr int kExitDiskRead = 100;
 
-
 bool is_settings_current(const FilesState& files) {
   return is_settings_file_name(files.current_name);
 }
@@ -258,8 +257,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 
 std::string circuit_text_of(const Program& program, const std::string& first_line) {
   return circuit_file_text({first_line, program.board, program.plot_key, program.parts,
-                            program.results, program.plot_valid,
-                            program.layout.keystroke_list});
+                            program.results, program.plot_valid, program.layout.keystroke_list});
 }
 
 SaveOutcome save_circuit(Program& program) {

@@ -158,9 +158,8 @@ bool disc_has_room(Program& program, const std::string& path) {
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
                                std::string_view data_folder) {
   auto found_in = [](const std::string& folder) {
-    const std::string candidate =
-        resolve_existing_path(folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV"
-                                                                      : folder + "/SETUP.MIV");
+    const std::string candidate = resolve_existing_path(
+        folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV" : folder + "/SETUP.MIV");
     return os::is_regular_file(candidate) ? candidate : std::string();
   };
   if (os::is_regular_file(resolve_existing_path("SETUP.MIV"))) {
