@@ -109,6 +109,7 @@ void take_contents(Program& program, CircuitContents& contents) {
     program.parts.replay_pending = true;
   }
   program.layout.too_many_parts = false;
+  program.analysis.memory_error = false;  // both refuse analysis until a file is read
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
