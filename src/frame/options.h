@@ -1,6 +1,7 @@
 // The command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct CommandLine {
   std::vector<KeyEvent> keys;
   bool show_help = false;
   bool show_version = false;
+  std::optional<std::string> analyse_file;  // --analyse: batch analysis to Touchstone
   std::string error;  // what is wrong, empty when the line is good
 };
 

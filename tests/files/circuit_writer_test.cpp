@@ -161,3 +161,25 @@ TEST(CircuitWriter, KeyNames) {
 
 }  // namespace
 }  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(CircuitWriter, ExamplesAreInTheCanonicalForm) {
+  const std::filesystem::path folder = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".MIV") continue;
+    ++examples;
+    const std::string text = read_text(entry.path());
+    const CircuitContents contents = read_back(text);
+    EXPECT_FALSE(contents.comment_line.empty()) << entry.path();  // each says what it is
+    EXPECT_TRUE(contents.circuit_read) << entry.path();
+    EXPECT_TRUE(contents.plot_valid) << entry.path();
+    EXPECT_EQ(written(contents, contents.comment_line), text) << entry.path();
+  }
+  EXPECT_GE(examples, 6);
+}
+
+}  // namespace
+}  // namespace mivo::test
