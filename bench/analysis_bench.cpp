@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/batch_analysis.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "display/message_state.h"
@@ -183,6 +186,24 @@ BENCHMARK(BM_BranchLinePoint);
 BENCHMARK(BM_BranchLineSweep501)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EighteenPartsPoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EighteenPartsSweep501)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The whole batch analysis of the branch-line example in process: reading the
+// file, the replay, the 101-point sweep and the Touchstone text.
+namespace mivo {
+namespace {
+
+void BM_BatchAnalysisOfBranchLine(benchmark::State& state) {
+  const std::string file = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+  for (auto _ : state) {
+    std::ostringstream out;
+    std::ostringstream err;
+    benchmark::DoNotOptimize(run_batch_analysis(file, std::nullopt, out, err));
+  }
+}
+BENCHMARK(BM_BatchAnalysisOfBranchLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mivo

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages Mivo builds and tests with, when missing.
 set -eu
-packages="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
-unifont clang libclang-rt-14-dev gerbv"
+# xvfb and xdotool run the window's own tests on a private X server; gerbv
+# reads the Gerber output back in its tests.
+packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
+libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

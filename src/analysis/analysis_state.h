@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "analysis/complex.h"
 #include "analysis/stores.h"
@@ -37,7 +38,7 @@ inline MatrixCell* new_cell(Arena& store, bool with_value, Complex v = {}) {
 
 // A part's scattering matrix at the current point, in column order
 // (S11, S21, ..., Sn1, S12, ...): element (j - 1) * n + i - 1 is Sij.
-inline constexpr int kMaxTerminals = 5;
+inline constexpr int kMaxTerminals = 9;  // an indef part of an 8-port file
 struct PartMatrix {
   int n = 0;
   std::array<Complex, kMaxTerminals * kMaxTerminals> s{};
@@ -98,6 +99,12 @@ struct AnalysisState {
   PortNeeds needs;
   ResultTable result_table{};
   std::array<CurveSelection, 4> curves{};
+
+  // The frequency analysed at every point of the sweep (fd at both entries
+  // of a component sweep): what the device matrices are built for.
+  std::vector<double> point_frequencies;
+  bool component_sweep = false;
+  bool time_domain = false;  // the grid is the multiples of df
 
   // The grid: points x0 + i dx for i = 0 .. intervals.
   double x0 = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/values.h"
 
@@ -11,6 +12,7 @@ namespace mivo {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr int kExitCodeSOutOfRange = 11;
 
 PartMatrix& new_matrix(PartRecord& part, const MatrixPoint& point, int n) {
   PartMatrix* m = point.store->make<PartMatrix>();
@@ -152,6 +154,43 @@ void attenuator_matrix(PartRecord& part, const MatrixPoint& point) {
   symmetric_two_port(part, point, {0, 0}, {a, 0});
 }
 
+bool device_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& point) {
+  const int n = part.terminal_count;
+  if (part.device_matrices == nullptr || n < 1 || n > kMaxTerminals || context.devices == nullptr ||
+      point.analysis == nullptr) {
+    context.errors.parse_error = true;
+    context.messages.message_code = 32;
+    return false;
+  }
+  if (point.index == 0 || part.point_matrices == nullptr) {
+    if (part.point_matrices == nullptr) {
+      part.point_matrices = context.devices->state.store.new_point_matrices();
+    }
+    static const std::vector<double> kNoFrequencies;
+    const std::vector<double>& data =
+        part.device_frequencies != nullptr ? part.device_frequencies->values : kNoFrequencies;
+    build_point_matrices(part.point_matrices->list, n, data, part.device_matrices->values,
+                         point.analysis->point_frequencies);
+  }
+  const PointMatrixList& list = part.point_matrices->list;
+  const std::size_t entry = point.component_sweep ? 1 : static_cast<std::size_t>(point.index);
+  if (entry >= list.points.size()) network_fatal(*point.analysis, kExitCodeSOutOfRange);
+  const DevicePointMatrix& m = list.points[entry];
+  if (!m.present) {
+    // "Frequency out of" / "range given" / "in device file".
+    context.errors.parse_error = true;
+    context.messages.message_code = 32;
+    return false;
+  }
+  PartMatrix& s = new_matrix(part, point, n);
+  const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  for (std::size_t e = 0; e < size; ++e) {
+    const DeviceValue v = list.values[m.offset + e];
+    s.s[e] = {v.real(), v.imag()};
+  }
+  return true;
+}
+
 bool build_part_matrix(PartsContext& context, int index, const MatrixPoint& point) {
   PartRecord& part = context.list.parts[static_cast<std::size_t>(index)];
   switch (part.type_letter) {
@@ -161,9 +200,11 @@ bool build_part_matrix(PartsContext& context, int index, const MatrixPoint& poin
     case 'q':
     case 't': line_matrix(context, part, point); return true;
     case 'x': xformer_matrix(part, point); return true;
+    case 'd':
+    case 'i': return device_matrix(context, part, point);
     default:
       context.errors.parse_error = true;
-      assign_message(context.messages, "Device parts", "not yet available", "");
+      assign_message(context.messages, "Part analysis", "unknown type", "");
       return false;
   }
 }

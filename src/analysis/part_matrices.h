@@ -14,6 +14,11 @@ struct MatrixPoint {
   double rho = 0;   // f / fd
   double f_hz = 0;  // f in hertz, for the line models
   Arena* store = nullptr;  // where the matrices go (the point store)
+  // The sweep: point index and the frequencies of all its points, for the
+  // device matrices; a component sweep uses the second entry throughout.
+  int index = 0;
+  bool component_sweep = false;
+  const AnalysisState* analysis = nullptr;
 };
 
 MatrixPoint matrix_point(const Board& board, double f, Arena& store);
@@ -34,6 +39,11 @@ void cline_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& po
 void lumped_matrix(PartRecord& part, const MatrixPoint& point);
 void xformer_matrix(PartRecord& part, const MatrixPoint& point);
 void attenuator_matrix(PartRecord& part, const MatrixPoint& point);
+
+// A device or indef part: the matrix of the point, interpolated from the
+// device data (built for every point of the sweep at its first point). False
+// with coded message 32 when the point lies outside the data.
+bool device_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& point);
 
 // The matrix builder of the part's type letter. False (with parse_error and a
 // message) for a type whose matrix cannot be computed.

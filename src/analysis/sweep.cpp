@@ -100,6 +100,7 @@ bool frequency_grid(AnalysisState& analysis, const PlotKey& key, int max_points,
     return false;
   }
   analysis.intervals = static_cast<int>(count) - 1;
+  analysis.time_domain = false;
   analysis.x0 = key.fl;
   analysis.dx = (key.fu - key.fl) / analysis.intervals;
   return true;
@@ -146,6 +147,7 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
   analysis.x0 = k0 * df;
   analysis.dx = df;
   analysis.intervals = static_cast<int>(n);
+  analysis.time_domain = true;
   return true;
 }
 
@@ -229,6 +231,28 @@ void apply_swept_value(PartsList& list, const Board& board, double x) {
   }
 }
 
+void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool component_sweep,
+                           bool time_domain) {
+  std::vector<double>& f = analysis.point_frequencies;
+  f.clear();
+  analysis.component_sweep = component_sweep;
+  analysis.time_domain = time_domain;
+  if (component_sweep) {
+    f.assign(2, fd);
+    return;
+  }
+  const int n = analysis.intervals;
+  for (int i = 0; i <= n; ++i) {
+    f.push_back(i == n && n != 0 && !time_domain ? fu : analysis.x0 + i * analysis.dx);
+  }
+}
+
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i) {
+  const int n = analysis.intervals;
+  if (i == n && n != 0 && !analysis.time_domain) return key.fu;
+  return analysis.x0 + i * analysis.dx;
+}
+
 bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
   analysis.sweep_store.reset();
   analysis.point_store.reset();
@@ -249,7 +273,10 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   }
   bool parts_ok = false;
   if (!analysis.memory_error) {
-    const MatrixPoint point = matrix_point(parts.board, f, analysis.point_store);
+    MatrixPoint point = matrix_point(parts.board, f, analysis.point_store);
+    point.index = i;
+    point.component_sweep = analysis.component_sweep;
+    point.analysis = &analysis;
     parts_ok = fill_parts(analysis, layout, parts, point);
   }
   if (analysis.memory_error) return PointOutcome::memory_short;
@@ -269,11 +296,6 @@ void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts) {
   analysis.sweep_store.reset();
   // The matrices lived in the point store.
   for (PartRecord& p : parts.parts) p.s_matrix = nullptr;
-}
-
-double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i) {
-  (void)key;
-  return analysis.x0 + i * analysis.dx;
 }
 
 void store_point_results(AnalysisState& analysis, PointResults& results, const PlotKey& key,
@@ -382,6 +404,7 @@ void run_sweep(Program& program, bool time_domain) {
   const bool component_sweep = program.parts.sweep_active && !time_domain;
   bool ran_to_end = false;
   bool part_message_shown = false;
+  set_point_frequencies(analysis, key.fu, program.board.fd, component_sweep, time_domain);
   if (begin_sweep(analysis, layout)) {
     PartsContext parts = parts_context(program);
     ran_to_end = true;
@@ -390,8 +413,8 @@ void run_sweep(Program& program, bool time_domain) {
       if (component_sweep) {
         apply_swept_value(program.parts, program.board, f);
         f = program.board.fd;
-      } else if (i == n && n != 0 && !time_domain) {
-        f = key.fu;  // the last point of a frequency sweep is exactly fu
+      } else {
+        f = analysis.point_frequencies[static_cast<std::size_t>(i)];
       }
       const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
       if (outcome == PointOutcome::memory_short) {

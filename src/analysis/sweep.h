@@ -34,6 +34,16 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
                       int max_points, const std::string& ratio_text, MessageState& messages,
                       ErrorState& errors);
 
+// The frequency each point of the grid is analysed at: x0 + i dx, the last
+// point of a frequency sweep exactly fu; fd at both entries of a component
+// sweep.
+void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool component_sweep,
+                           bool time_domain);
+
+// The frequency point i of a frequency or time-domain grid is analysed at
+// (the last point of a frequency sweep is exactly fu).
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i);
+
 // Writes the swept value for one point into its part.
 void apply_swept_value(PartsList& list, const Board& board, double x);
 
@@ -55,9 +65,6 @@ void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts);
 void store_point_results(AnalysisState& analysis, PointResults& results, const PlotKey& key,
                          double fd, int i, bool point_failed);
 
-// The grid's x value of point i (the last point of a frequency sweep is fu).
-double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i);
-
 // ---------------------------------------------------------------------------
 // The routines of the PLOT window.
 
@@ -69,7 +76,5 @@ bool setup_points(Program& program, bool time_domain);
 // Stores point i and hands it to the plot.
 void store_point(Program& program, int i);
 
-// The PartsContext of the program's parts list.
-PartsContext parts_context(Program& program);
 
 }  // namespace mivo

@@ -84,11 +84,19 @@ int ring_step(const Program& program, int entry, int step) {
   return next;
 }
 
+void take_selection_text(Program& program, int entry) {
+  if (!is_selection_line(entry)) return;
+  const std::size_t at = static_cast<std::size_t>(entry);
+  program.plot_key.text[at] = program.plot_window.lines[at].text;
+  program.plot_window.loaded_text[at] = program.plot_key.text[at];
+}
+
 void tidy_selection_line(Program& program, int entry) {
   if (!is_selection_line(entry)) return;
   PlotLine& line = program.plot_window.lines[static_cast<std::size_t>(entry)];
   if (line.text.size() >= 3 && line.text.find(' ') == std::string::npos) return;
   line.text = "S";
+  take_selection_text(program, entry);
   write_text(program, line.column - 2, line.row, 7, "     ");
 }
 

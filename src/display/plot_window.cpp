@@ -88,6 +88,7 @@ void edit_current_line(Program& program, int key) {
   }
   if (result.changed || line.text != before) {
     program.files.circuit_changed = true;
+    take_selection_text(program, window.current);
     draw_plot_line(program, window.current, false);
   }
   if (result.too_long) set_message(program, "", "Line too long", "");
@@ -260,6 +261,14 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     place_markers(program, 0);
   }
   if (analyse) {
+    // The sweep reads the number of points from the key: the line as typed.
+    if (!read_plot_value(program, kEntryPts)) {
+      show_plot_error(program);
+      program.plot_valid = false;
+      program.curves_shown = false;
+      window.fast_plot = false;
+      return;
+    }
     program.analysis.focus_entry = -1;
     run_sweep(program, time_mode);
     take_curve_selection(program);
@@ -334,7 +343,9 @@ void run_plot_window(Program& program) {
         if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
-        window.parallel_form = !window.parallel_form;
+        // The first = shows the series form, each further one (while the
+        // read-out stays) the other form.
+        window.parallel_form = window.readout_shown && !window.parallel_form;
         show_impedance(program);
         break;
       case key::kPgUp:

@@ -53,6 +53,8 @@ CircuitContents contents_of(const Program& program) {
 // The first line of a settings file gives the data path and the colour.
 void take_settings_header(Program& program, const CircuitContents& contents) {
   FilesState& files = program.files;
+  program.file_list.page_start = 0;
+  program.file_list.cursor = 0;
   bool entered = false;
   if (!contents.header_path.empty()) {
     entered = os::change_dir(contents.header_path);

@@ -241,6 +241,8 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
     if (!line.empty()) {
       text += line;
       text.resize(std::min(text.size(), kPartTextLength));
+      // The cut may end on a blank, which a written line would not keep.
+      while (text.size() > 2 && text.back() == ' ') text.pop_back();
       if (count >= 9) contents.long_parts_list = true;
     }
     contents.part_texts[static_cast<std::size_t>(count)] = text;

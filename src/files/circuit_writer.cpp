@@ -92,15 +92,22 @@ void write_board_section(std::string& out, const Board& board) {
 void write_key_section(std::string& out, const PlotKey& key) {
   write_line(out, "\\k{ey for plot window}");
   for (int k = kEntryDu; k <= kEntrySr; ++k) {
-    write_line(out, kKeyLabels[k] + key.text[static_cast<std::size_t>(k)] + kKeyComments[k]);
+    // An empty value is left out: the reader empties every value before the
+    // section, and the comment behind an empty value would read as one.
+    const std::string& value = key.text[static_cast<std::size_t>(k)];
+    if (!value.empty()) write_line(out, kKeyLabels[k] + value + kKeyComments[k]);
   }
-  bool first = true;
+  // Selections are read back in order, so an empty one before a later one
+  // keeps its place as "S" and three blanks; empty ones at the end say nothing.
+  int last = kEntryS1 - 1;
   for (int k = kEntryS1; k <= kEntryS4; ++k) {
+    if (key.text[static_cast<std::size_t>(k)].size() > 1) last = k;
+  }
+  for (int k = kEntryS1; k <= last; ++k) {
     const std::string& label = key.text[static_cast<std::size_t>(k)];
-    if (label.size() <= 1) continue;  // a selection without subscripts says nothing
-    std::string line = label.substr(0, 1) + "   " + label.substr(1);
-    if (first) line = padded(line, 6) + "    {subscripts must be 1, 2, 3, or 4}";
-    first = false;
+    std::string line = (label.empty() ? std::string("S") : label.substr(0, 1)) + "   " +
+                       (label.size() > 1 ? label.substr(1) : std::string());
+    if (k == kEntryS1) line = padded(line, 6) + "    {subscripts must be 1, 2, 3, or 4}";
     write_line(out, line);
   }
 }
@@ -114,7 +121,9 @@ void write_parts_section(std::string& out, const PartsList& parts) {
       continue;
     }
     std::string line = part.text.size() > 2 ? part.text.substr(2) : std::string();
-    for (char& c : line) c = file_symbol(c);
+    // The reader turns the letters back into symbols after the first
+    // character only, so the first is written as it stands.
+    for (std::size_t i = 1; i < line.size(); ++i) line[i] = file_symbol(line[i]);
     write_line(out, line);
   }
 }
@@ -169,8 +178,13 @@ std::string key_name(std::uint8_t key) {
 void write_circuit_section(std::string& out, const std::vector<Keystroke>& keystrokes) {
   write_line(out, "\\c{ircuit}");
   for (const Keystroke& keystroke : keystrokes) {
+    // A blank always separates the numbers, so that a node number too long
+    // for its 4 columns still reads back as one.
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, "%4d%4d  ", keystroke.key, keystroke.node_number);
+    if (keystroke.node_number >= 1000 || keystroke.node_number <= -100) {
+      std::snprintf(numbers, sizeof numbers, "%4d %d  ", keystroke.key, keystroke.node_number);
+    }
     write_line(out, numbers + key_name(keystroke.key));
   }
 }

@@ -195,6 +195,8 @@ void enter_data_path(Program& program) {
     files.path_changed = true;
     files.data_path = path;
     files.current_file = path + "/" + file_name_part(files.current_file);
+    program.file_list.page_start = 0;
+    program.file_list.cursor = 0;
     if (is_settings_file_name(files.current_name)) files.circuit_changed = true;
   }
   os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);

@@ -193,10 +193,18 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
     if (program.video_open) {
       wait_for_any_key(program);
     } else {
-      // Nothing can be shown without a display: say it on standard error.
-      std::cerr << "mivo: " << message_text;
-      for (const std::string& line : program.messages.message_lines) std::cerr << " " << line;
-      std::cerr << "\n";
+      // Nothing can be shown without a display: say it on standard error,
+      // with the library's whole text, which the screen row would cut.
+      std::string said = message_text;
+      if (code == kExitDriverProblem || code == kExitGraphicsError) {
+        said = (code == kExitDriverProblem ? "VGA Driver Problem: " : "Graphics error: ") +
+               program.graphics_error_text;
+      }
+      for (const std::string& line : program.messages.message_lines) {
+        if (!line.empty()) said += " " + line;
+      }
+      said.erase(said.find_last_not_of(' ') + 1);
+      std::cerr << "mivo: " << said << "\n";
     }
   }
   write_run_outputs(program);

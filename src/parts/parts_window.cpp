@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "board/board_params.h"
+#include "board/board_window.h"
 #include "display/key_help.h"
 #include "display/line_editor.h"
 #include "display/screen.h"
@@ -14,6 +16,7 @@
 #include "files/paths.h"
 #include "frame/main_loop.h"
 #include "layout/layout.h"
+#include "parts/device_files.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -48,7 +51,6 @@ int last_reachable(const ScreenState& screen) {
   if (!screen.long_parts_list) return kLastNormal;
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
-
 
 void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
@@ -105,6 +107,29 @@ void edit_comment(Program& program) {
   program.entry.preset_mode = false;
 }
 
+// A device read that rewrote the fd line redraws the BOARD window, unless
+// the long parts list covers it.
+void show_board_if_changed(Program& program) {
+  DeviceReaderState& reader = program.devices.reader;
+  if (!reader.board_redraw_pending) return;
+  reader.board_redraw_pending = false;
+  if (!program.screen.long_parts_list && !program.screen.key_help_shown) draw_board_window(program);
+}
+
+// The device comment in a box over the part lines or the BOARD window,
+// away from the part it belongs to.
+void show_device_comment(Program& program, int part_index) {
+  const std::string& comment = program.devices.reader.device_comment;
+  const int top = part_index >= 'n' - 'a' ? 11 : 25;
+  draw_frame(program, 1, top, 24, top + 5, 12, 5, 1);
+  write_text(program, 3, top + 1, 13, comment.substr(0, 21));
+  for (std::size_t at = 21, row = static_cast<std::size_t>(top) + 2; at < comment.size(); at += 22, ++row) {
+    write_text(program, 2, static_cast<int>(row), 13, comment.substr(at, 22));
+  }
+  if (top == 11) program.screen.parts_redraw_pending = true;
+  program.messages.message_box_shown = true;
+}
+
 // F1..F4: the list must read before the window is left.
 bool may_leave(Program& program) {
   restore_message_area(program);
@@ -112,7 +137,27 @@ bool may_leave(Program& program) {
   program.messages.message_lines = {};
   program.parts.parse_mode = true;
   PartsContext context = parts_context(program);
-  if (parse_parts_list(context)) return true;
+  DeviceReaderState& reader = program.devices.reader;
+  reader.singular_rows = 0;
+  bool ok = parse_parts_list(context);
+  if (ok && reader.device_unit_found) {
+    // A device named its frequency unit and the fd line took it: the board
+    // is read again in that unit, and every part with it.
+    parse_board_line(program.board, program.board_window, program.messages, kParamFd,
+                     BoardParseMode::edit, program.board.board_line[kParamFd]);
+    recompute_board(program);
+    program.messages.message_code = 0;
+    ok = parse_parts_list(context);
+    reader.device_unit_found = false;
+  }
+  show_board_if_changed(program);
+  if (ok) {
+    if (reader.singular_rows > 0) {
+      set_message(program, "Warning!", "indef part has", "singular matrix");
+      show_message(program);
+    }
+    return true;
+  }
   program.layout.interactive = true;
   const int failing = std::max(program.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
@@ -122,7 +167,7 @@ bool may_leave(Program& program) {
 
 }  // namespace
 
-void show_part_readout(Program& program, int part_index) {
+void show_part_readout(Program& program, int part_index, bool comment_key) {
   PartRecord& part = program.parts.parts[static_cast<std::size_t>(part_index)];
   PartsList& list = program.parts;
   list.parse_mode = true;
@@ -132,6 +177,9 @@ void show_part_readout(Program& program, int part_index) {
   program.messages.message_code = 0;
   program.messages.message_lines = {};
   program.models.synthesis_target = 0;
+  DeviceReaderState& reader = program.devices.reader;
+  reader.device_comment.clear();
+  reader.frequency_spec = true;
   part.changed = true;
   release_sweep_if(list, part_index);
   part.type_letter = type_letter(part);
@@ -143,12 +191,36 @@ void show_part_readout(Program& program, int part_index) {
     case 't':
     case 'q': read = read_line_part(context, part_index); break;
     case 'c': read = read_cline_part(context, part_index); break;
+    case 'd':
+    case 'i':
+      // An indef part is read as a plain device here; the store is read
+      // again in full when the window is left.
+      empty_device_store(list, program.devices);
+      read = read_device_part(context, part_index, false);
+      show_board_if_changed(program);
+      break;
     default: beep(program); return;
   }
   if (!read) {
     part.valid = false;
     program.errors.error_part = part_index;
     show_error(program);
+    return;
+  }
+  if (part.type_letter == 'd' || part.type_letter == 'i') {
+    program.errors.error_part = part_index;
+    if (comment_key && !reader.device_comment.empty()) {
+      show_device_comment(program, part_index);
+      return;
+    }
+    if (!reader.frequency_spec) {
+      show_information(program, "", "No frequency spec.", "");
+      return;
+    }
+    std::string unit_line = "Freq unit " + reader.device_unit;
+    if (!reader.reference_note.empty()) unit_line += " " + reader.reference_note;
+    show_information(program, readout_line("Lo_F ", reader.device_low_frequency, 16),
+                     readout_line("Hi_F ", reader.device_high_frequency, 16), unit_line);
     return;
   }
   const Board& board = program.board;
@@ -267,8 +339,8 @@ void run_parts_window(Program& program) {
         break;
       }
       case '=':
-        restore_message_area(program);
-        show_part_readout(program, window.current);
+        restore_message_area(program);  // also a comment box still on screen
+        show_part_readout(program, window.current, false);
         break;
       case kCtrlD: {
         // The device read-out; other parts have none under this key.
@@ -278,7 +350,7 @@ void run_parts_window(Program& program) {
           break;
         }
         restore_message_area(program);
-        show_part_readout(program, window.current);
+        show_part_readout(program, window.current, true);
         break;
       }
       case key::kF10:
@@ -314,21 +386,23 @@ void run_parts_window(Program& program) {
       case kCtrlR:
       case kAltR:
         restore_message_area(program);
-        // A file read sends the window round the main loop to its return window.
+        // A file read sends the window round the main loop to its return
+        // window, by way of the replay of its layout when it has one.
         leave = read_command(program);
+        if (leave && program.parts.replay_pending) start_replay(program);
         break;
       case kCtrlP:
       case kAltF:
         restore_message_area(program);
         enter_data_path(program);
         break;
-      case key::kF8:
-        leave = show_file_list(program, kPartsWindow);
-        break;
       case kCtrlE:
-        // Ctrl+E erases the circuit in the LAYOUT window only.
-        beep(program);
+        restore_message_area(program);
+        erase_circuit(program);
+        draw_window(program, kLayoutWindow);
+        program.files.circuit_changed = true;
         break;
+      case key::kF8: leave = show_file_list(program, kPartsWindow); break;
       default:
         restore_message_area(program);
         if (!handle_common_key(program, key, leave)) beep(program);

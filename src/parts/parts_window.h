@@ -12,7 +12,9 @@ void draw_parts_window(Program& program, bool extended);
 void write_part_line(Program& program, int part, int colour);
 // Runs the window's key loop; returns with F1..F4 or a confirmed Esc in last_key.
 void run_parts_window(Program& program);
-// The "=" read-out: the part's dimensions or model values in the message box.
-void show_part_readout(Program& program, int part_index);
+// The "=" read-out (comment_key false) and the Ctrl+D read-out: the part's
+// dimensions or model values in the message box; for a device, its data
+// frequencies and unit, or with Ctrl+D its file's comment in a box.
+void show_part_readout(Program& program, int part_index, bool comment_key = false);
 
 }  // namespace mivo

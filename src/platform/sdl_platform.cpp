@@ -23,13 +23,14 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/window_fit.h"
 
 namespace mivo {
 
 namespace {
 
-constexpr int kLogicalWidth = 640;
-constexpr int kLogicalHeight = 480;
+constexpr int kLogicalWidth = kFrameWidth;
+constexpr int kLogicalHeight = kFrameHeight;
 
 // The window, shared by the video output and the keyboard (which redraws on
 // exposure and toggles full screen on Alt+Enter). The frame is painted into
@@ -115,14 +116,6 @@ struct SdlWindow {
     SDL_SetWindowSize(window, std::max(width, kLogicalWidth), std::max(height, kLogicalHeight));
   }
 };
-
-// The window's integer scale: the largest whose window, with its frame where
-// the window manager reports one, fits the desktop's usable area; at least 1.
-int initial_scale(int usable_width, int usable_height, int frame_width, int frame_height) {
-  const int by_width = (usable_width - frame_width) / kLogicalWidth;
-  const int by_height = (usable_height - frame_height) / kLogicalHeight;
-  return std::max(1, std::min(by_width, by_height));
-}
 
 // --- the X11 side: a window destroyed by another client or a broken
 // connection ends the program through the exit handler, not through Xlib's
@@ -210,7 +203,7 @@ class SdlVideo final : public VideoOutput {
       if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
       }
-      const int scale = initial_scale(usable.w, usable.h, left + right, top + bottom);
+      const int scale = initial_window_scale(usable.w, usable.h, left + right, top + bottom);
       SDL_SetWindowSize(sdl_->window, kLogicalWidth * scale, kLogicalHeight * scale);
       SDL_SetWindowPosition(sdl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }

@@ -14,6 +14,7 @@
 #include "display/screen.h"
 #include "frame/program.h"
 #include "network_fixture.h"
+#include "parts/device_files.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
 
@@ -431,6 +432,73 @@ TEST_F(Sweep, HaltKeyStopsTheSweepAndOtherKeysBeep) {
   EXPECT_TRUE(program.plot_valid);
   EXPECT_EQ(program.results.last_index, 10);
   EXPECT_NEAR(std::abs(cell(0, 10) - line_s21(1)), 0, 1e-15);
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// A two-port device with data at 1 and 2 GHz between ports 1 and 2.
+class DeviceSweep : public Sweep {
+ protected:
+  void device_circuit() {
+    PartRecord& p = program.parts.parts[0];
+    p.text = "a d AMP";
+    p.type_letter = 'd';
+    p.valid = true;
+    p.changed = false;
+    p.terminal_count = 2;
+    DeviceStore& store = program.devices.store;
+    p.device_frequencies = store.new_frequencies();
+    p.device_frequencies->values = {1, 2};
+    p.device_matrices = store.new_matrices(2);
+    // Column order S11, S21, S12, S22 at 1 GHz, then at 2 GHz.
+    p.device_matrices->values = {{0.1, 0.3}, {2, -1}, {0.05, 0}, {-0.2, 0.1},
+                                 {0.3, -0.1}, {4, 1}, {0.15, 0.2}, {0, 0.5}};
+    Net& a = build.node();
+    Net& b = build.node();
+    build.place(0, {&a, &b});
+    build.join_port(a, 1);
+    build.join_port(b, 2);
+  }
+};
+
+// Interpolation is linear in the real and imaginary parts, not in magnitude.
+TEST_F(DeviceSweep, MatricesBetweenDataFrequenciesAreInterpolated) {
+  device_circuit();
+  plot(1, 2, "3", "S21", "S11");
+  run_sweep(program, false);
+  ASSERT_TRUE(program.plot_valid) << program.messages.message_lines[0];
+  EXPECT_NEAR(std::abs(cell(0, 0) - cx(2, -1)), 0, 1e-15);
+  EXPECT_NEAR(std::abs(cell(0, 1) - cx(3, 0)), 0, 1e-15);
+  EXPECT_NEAR(std::abs(cell(0, 2) - cx(4, 1)), 0, 1e-15);
+  EXPECT_NEAR(std::abs(cell(1, 1) - cx(0.2, 0.1)), 0, 1e-15);
+}
+
+// Points outside the data fail with error 32 and get zeros; the rest are analysed.
+TEST_F(DeviceSweep, PointsOutsideTheDataAreNotAnalysed) {
+  device_circuit();
+  plot(0.5, 2, "4", "S21");
+  run_sweep(program, false);
+  EXPECT_FALSE(program.plot_valid);
+  EXPECT_EQ(cell(0, 0), cx(0, 0));
+  EXPECT_NEAR(std::abs(cell(0, 1) - cx(2, -1)), 0, 1e-15);
+  EXPECT_NEAR(std::abs(cell(0, 3) - cx(4, 1)), 0, 1e-15);
+  EXPECT_NE(screen_text().find("Frequency out of"), std::string::npos);
+}
+
+// Without a frequency column the single matrix holds everywhere.
+TEST_F(DeviceSweep, DataWithoutFrequenciesHoldEverywhere) {
+  device_circuit();
+  PartRecord& p = program.parts.parts[0];
+  p.device_frequencies = nullptr;
+  p.device_matrices->values.resize(4);
+  plot(0.1, 7, "5", "S21");
+  run_sweep(program, false);
+  ASSERT_TRUE(program.plot_valid);
+  for (int i = 0; i <= 4; ++i) EXPECT_NEAR(std::abs(cell(0, i) - cx(2, -1)), 0, 1e-15) << i;
 }
 
 }  // namespace

@@ -264,6 +264,7 @@ TEST_F(PlotDrawing, LargeChartDrawsNoRectangularCurve) {
 
 TEST_F(PlotDrawing, HStopsTheDrawingAndOtherKeysBeep) {
   start("xh");
+  program->platform.keyboard->key_waiting();  // the program has waited for a key before
   check_plot_parameters(*program);
   fill(0, 50, 0, 0.04, [](int) { return std::complex<double>(0.1, 0); });
   EXPECT_FALSE(draw_curves(*program, false, false, false));

@@ -197,6 +197,19 @@ TEST(CircuitFiles, FailedSaveKeepsTheFileAndTheCircuit) {
   fs::remove_all(dir);
 }
 
+TEST(CircuitFiles, FolderThatDoesNotExistHasNoRoom) {
+  const auto dir = fresh_dir("no-room");
+  const std::string before = circuit("", "t 50O 90D");
+  write(dir / "AMP.MIV", before);
+  const RunResult run = run_mivo(
+      {.args = {"AMP"}, .keys = "{Home}t 75{Esc}y/no/such/folder/X{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(run.dump, "Full, bad, or")) << run.dump;
+  EXPECT_TRUE(contains(run.dump, "non existant disc"));
+  EXPECT_EQ(file_text(dir / "AMP.MIV"), before);
+  EXPECT_TRUE(other_files(dir, {"AMP.MIV"}).empty());
+  fs::remove_all(dir);
+}
+
 TEST(CircuitFiles, CtrlROffersToSaveAndReadsAnotherFile) {
   const auto dir = fresh_dir("ctrl-r");
   write(dir / "AMP.MIV", circuit("", "t 50O 90D"));
@@ -331,6 +344,36 @@ TEST(DataPath, EnteredPathMustExist) {
             .work_dir = dir});
   EXPECT_TRUE(holds(dir / "work" / "COPY.MIV", "\r\nt 75O 90D\r\n"));
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(Examples, OpenWithTheirLayoutAndSaveBackUnchanged) {
+  const auto examples = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    if (entry.path().extension() != ".MIV") continue;
+    const std::string name = entry.path().stem().string();
+    const auto dir = fresh_dir("example-" + name);
+    std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
+    // Opened, the layout is rebuilt from its keystrokes without a complaint.
+    const RunResult opened = run_mivo({.args = {name}, .work_dir = dir});
+    EXPECT_EQ(opened.status, 0) << name;
+    EXPECT_TRUE(contains(opened.row(15), "File : " + name)) << opened.dump;
+    EXPECT_FALSE(contains(opened.dump, "Circuit changed")) << opened.dump;
+    EXPECT_FALSE(contains(opened.dump, "Improper")) << opened.dump;
+    // The board type round and back marks the circuit changed; saved, it
+    // is the same file again.
+    run_mivo({.args = {name},
+              .keys = "{Wait}{F4}{Tab}{Tab}{Tab}{F3}{Wait}{Esc}y{Enter}{Esc}",
+              .work_dir = dir});
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + ".BAK"))) << name;
+    EXPECT_EQ(file_text(dir / entry.path().filename()), file_text(entry.path())) << name;
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -125,7 +125,17 @@ TEST(CircuitWriter, SectionsAndLinesLeftOut) {
   EXPECT_EQ(text.find("\\s"), std::string::npos);  // no results, no \s section
   EXPECT_TRUE(text.starts_with("\\b{oard}"));      // no comment, no first line
   EXPECT_NE(text.find("S   21    {subscripts must be 1, 2, 3, or 4}\r\n\\p"), std::string::npos)
-      << "a selection without subscripts is not written";
+      << "selections without subscripts at the end are not written";
+  // One before a later selection keeps its place; an empty value is not written.
+  c.plot_key.text[kEntryS3] = "S22";
+  c.plot_key.text[kEntryDu] = "";
+  const std::string kept = written(c, "");
+  EXPECT_NE(kept.find("S   21    {subscripts must be 1, 2, 3, or 4}\r\nS   \r\nS   22\r\n\\p"),
+            std::string::npos)
+      << kept;
+  EXPECT_EQ(kept.find("du  "), std::string::npos);
+  const CircuitContents back = read_back(kept);
+  EXPECT_EQ(back.plot_key.text, c.plot_key.text);
   EXPECT_NE(text.find("{Blank at Part r }\r\n"), std::string::npos);
 }
 
@@ -143,6 +153,32 @@ TEST(CircuitWriter, KeyNames) {
   std::string out;
   write_circuit_section(out, {{205, 3}});
   EXPECT_EQ(out, "\\c{ircuit}\r\n 205   3  right\r\n");
+  // A node number too wide for its columns keeps a blank before it.
+  out.clear();
+  write_circuit_section(out, {{36, 1236}, {36, -123}});
+  EXPECT_EQ(out, "\\c{ircuit}\r\n  36 1236  shift-4\r\n  36 -123  shift-4\r\n");
+}
+
+}  // namespace
+}  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(CircuitWriter, ExamplesAreInTheCanonicalForm) {
+  const std::filesystem::path folder = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".MIV") continue;
+    ++examples;
+    const std::string text = read_text(entry.path());
+    const CircuitContents contents = read_back(text);
+    EXPECT_FALSE(contents.comment_line.empty()) << entry.path();  // each says what it is
+    EXPECT_TRUE(contents.circuit_read) << entry.path();
+    EXPECT_TRUE(contents.plot_valid) << entry.path();
+    EXPECT_EQ(written(contents, contents.comment_line), text) << entry.path();
+  }
+  EXPECT_GE(examples, 6);
 }
 
 }  // namespace
