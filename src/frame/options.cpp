@@ -13,6 +13,8 @@ std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE [--output PATH]\n"
+         "       mivo --gerber FILE [--output-dir DIR]\n"
+         "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
@@ -23,7 +25,12 @@ std::string usage_text() {
          "  --dump-screen PATH write the character cells as text (- for standard output)\n"
          "  --analyse FILE     sweep the circuit's plot key and write its S-parameters as a\n"
          "                     Touchstone file, without a window\n"
-         "  --output PATH      the Touchstone file of --analyse (standard output without it)\n";
+         "  --output PATH      the file --analyse (standard output without it) or\n"
+         "                     --artwork-png writes\n"
+         "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
+         "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
+         "  --output-dir DIR   the folder of the --gerber files\n"
+         "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -67,10 +74,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       std::string given;
       if (!value(given)) return fail("option --analyse needs a circuit file");
       line.analyse_file = given;
+    } else if (arg == "--gerber" || arg == "--artwork-png") {
+      std::string& target = arg == "--gerber" ? line.run.gerber_file : line.run.artwork_png_file;
+      if (!value(target) || target.empty()) return fail("option " + arg + " needs a circuit file");
+    } else if (arg == "--output-dir") {
+      if (!value(line.run.output_dir)) return fail("option --output-dir needs a value");
     } else if (arg == "--output") {
-      std::string given;
-      if (!value(given)) return fail("option --output needs a value");
-      line.output_path = given;
+      if (!value(line.run.output_path)) return fail("option --output needs a value");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -79,10 +89,21 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       line.run.file_argument = arg.substr(0, kMaxPathLength);
     }
   }
-  if (line.output_path && !line.analyse_file) return fail("--output goes with --analyse");
   if (line.analyse_file && (have_script || line.run.file_argument ||
-                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
+                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty() ||
+                            !line.run.gerber_file.empty() || !line.run.artwork_png_file.empty())) {
     return fail("--analyse takes only --output (and --headless)");
+  }
+  const bool gerber = !line.run.gerber_file.empty();
+  const bool preview = !line.run.artwork_png_file.empty();
+  if (gerber && preview) return fail("give either --gerber or --artwork-png");
+  if ((gerber || preview) && line.run.file_argument) {
+    return fail("the circuit file is the value of --gerber or --artwork-png");
+  }
+  if (!line.run.output_dir.empty() && !gerber) return fail("--output-dir goes with --gerber");
+  if (preview && line.run.output_path.empty()) return fail("--artwork-png needs --output PATH");
+  if (!line.run.output_path.empty() && !preview && !line.analyse_file) {
+    return fail("--output goes with --analyse or --artwork-png");
   }
   if (have_script) {
     std::string error;

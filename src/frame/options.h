@@ -16,7 +16,6 @@ struct CommandLine {
   bool show_help = false;
   bool show_version = false;
   std::optional<std::string> analyse_file;  // --analyse: batch analysis to Touchstone
-  std::optional<std::string> output_path;   // --output: where the Touchstone file goes
   std::string error;  // what is wrong, empty when the line is good
 };
 
