@@ -29,7 +29,6 @@ namespace {
 // The run-time error of a file that cannot be read (a disc read error).
 constexpr int kExitDiskRead = 100;
 
-
 bool is_settings_current(const FilesState& files) {
   return is_settings_file_name(files.current_name);
 }
@@ -53,6 +52,8 @@ CircuitContents contents_of(const Program& program) {
 // The first line of a settings file gives the data path and the colour.
 void take_settings_header(Program& program, const CircuitContents& contents) {
   FilesState& files = program.files;
+  program.file_list.page_start = 0;
+  program.file_list.cursor = 0;
   bool entered = false;
   if (!contents.header_path.empty()) {
     entered = os::change_dir(contents.header_path);
@@ -108,6 +109,7 @@ void take_contents(Program& program, CircuitContents& contents) {
     program.parts.replay_pending = true;
   }
   program.layout.too_many_parts = false;
+  program.analysis.memory_error = false;  // both refuse analysis until a file is read
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
@@ -262,8 +264,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 
 std::string circuit_text_of(const Program& program, const std::string& first_line) {
   return circuit_file_text({first_line, program.board, program.plot_key, program.parts,
-                            program.results, program.plot_valid,
-                            program.layout.keystroke_list});
+                            program.results, program.plot_valid, program.layout.keystroke_list});
 }
 
 SaveOutcome save_circuit(Program& program) {

@@ -159,9 +159,8 @@ bool disc_has_room(Program& program, const std::string& path) {
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
                                std::string_view data_folder, std::string_view personal_folder) {
   auto found_in = [](const std::string& folder) {
-    const std::string candidate =
-        resolve_existing_path(folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV"
-                                                                      : folder + "/SETUP.MIV");
+    const std::string candidate = resolve_existing_path(
+        folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV" : folder + "/SETUP.MIV");
     return os::is_regular_file(candidate) ? candidate : std::string();
   };
   if (!personal_folder.empty()) {
@@ -246,6 +245,8 @@ void enter_data_path(Program& program) {
     files.path_changed = true;
     files.data_path = path;
     files.current_file = path + "/" + file_name_part(files.current_file);
+    program.file_list.page_start = 0;
+    program.file_list.cursor = 0;
     if (is_settings_file_name(files.current_name)) files.circuit_changed = true;
   }
   os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);

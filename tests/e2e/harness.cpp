@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -20,6 +22,25 @@ std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Every folder a test made, removed when the test program ends, so that a
+// test that keeps a screenshot or a data folder to look at leaves nothing.
+std::vector<std::filesystem::path>& made_folders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+class RemoveMadeFolders : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code error;
+    for (const auto& folder : made_folders()) std::filesystem::remove_all(folder, error);
+    made_folders().clear();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kRemoveMadeFolders =
+    ::testing::AddGlobalTestEnvironment(new RemoveMadeFolders);
 
 }  // namespace
 
@@ -54,6 +75,7 @@ std::filesystem::path fresh_dir(const std::string& name) {
                    ("mivo-e2e-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  made_folders().push_back(dir);
   return dir;
 }
 
