@@ -473,6 +473,9 @@ class SdlKeyboard final : public Keyboard {
         push(RawKey{key::kBackspace, scan, shift, ctrl, alt});
         return true;
       case SDL_SCANCODE_TAB: push(RawKey{key::kTab, scan, shift, ctrl, alt}); return true;
+      case SDL_SCANCODE_PRINTSCREEN:  // also SysRq with Alt
+        push(RawKey{0, key::scan::kPrintScreen, shift, ctrl, alt});
+        return true;
       default: break;
     }
     if (is_extended(code)) {
