@@ -104,6 +104,7 @@ struct AnalysisState {
   // of a component sweep): what the device matrices are built for.
   std::vector<double> point_frequencies;
   bool component_sweep = false;
+  bool time_domain = false;  // the grid is the multiples of df
 
   // The grid: points x0 + i dx for i = 0 .. intervals.
   double x0 = 0;

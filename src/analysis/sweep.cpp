@@ -100,6 +100,7 @@ bool frequency_grid(AnalysisState& analysis, const PlotKey& key, int max_points,
     return false;
   }
   analysis.intervals = static_cast<int>(count) - 1;
+  analysis.time_domain = false;
   analysis.x0 = key.fl;
   analysis.dx = (key.fu - key.fl) / analysis.intervals;
   return true;
@@ -146,6 +147,7 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
   analysis.x0 = k0 * df;
   analysis.dx = df;
   analysis.intervals = static_cast<int>(n);
+  analysis.time_domain = true;
   return true;
 }
 
@@ -234,6 +236,7 @@ void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool c
   std::vector<double>& f = analysis.point_frequencies;
   f.clear();
   analysis.component_sweep = component_sweep;
+  analysis.time_domain = time_domain;
   if (component_sweep) {
     f.assign(2, fd);
     return;
@@ -242,6 +245,12 @@ void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool c
   for (int i = 0; i <= n; ++i) {
     f.push_back(i == n && n != 0 && !time_domain ? fu : analysis.x0 + i * analysis.dx);
   }
+}
+
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i) {
+  const int n = analysis.intervals;
+  if (i == n && n != 0 && !analysis.time_domain) return key.fu;
+  return analysis.x0 + i * analysis.dx;
 }
 
 bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
@@ -330,6 +339,12 @@ bool setup_points(Program& program, bool time_domain) {
   bool ok = false;
   if (time_domain) {
     const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
+    if (program.entry.entry_cancelled) {
+      // Esc at the prompt: no sweep, and nothing to report.
+      program.errors.parse_error = true;
+      program.messages.message_lines = {};
+      return false;
+    }
     ok = time_domain_grid(analysis, program.plot_key, program.board, program.max_points, ratio,
                           program.messages, program.errors);
   } else {

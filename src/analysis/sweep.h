@@ -40,6 +40,10 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
 void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool component_sweep,
                            bool time_domain);
 
+// The frequency point i of a frequency or time-domain grid is analysed at
+// (the last point of a frequency sweep is exactly fu).
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i);
+
 // Writes the swept value for one point into its part.
 void apply_swept_value(PartsList& list, const Board& board, double x);
 

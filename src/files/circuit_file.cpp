@@ -62,7 +62,7 @@ void take_settings_header(Program& program, const CircuitContents& contents) {
   if (entered) {
     files.data_path = contents.header_path;
   } else if (files.no_file_argument || !files.settings_from_file_list) {
-    files.data_path = files.program_dir;
+    files.data_path = default_data_path(files);
   }
   files.settings_from_file_list = false;
   files.no_file_argument = false;
@@ -109,6 +109,7 @@ void take_contents(Program& program, CircuitContents& contents) {
     program.parts.replay_pending = true;
   }
   program.layout.too_many_parts = false;
+  program.analysis.memory_error = false;  // both refuse analysis until a file is read
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
@@ -200,9 +201,15 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
       searched = true;
       const char* path_variable = std::getenv("PATH");
       const std::string found =
-          find_settings_file(files, path_variable != nullptr ? path_variable : "", MIVO_DATA_DIR);
+          find_settings_file(files, path_variable != nullptr ? path_variable : "",
+                             installed_data_folder(files.program_dir), personal_settings_folder());
       if (found.empty()) make_settings_file(program);
-      path = found;
+      // The file found is the settings file of the run: saves go back to it
+      // (or to the personal copy when it cannot be written).
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(found, error);
+      files.settings_path = error ? found : absolute.lexically_normal().string();
+      path = files.settings_path;
       continue;
     }
     files.circuit_changed = false;
@@ -271,6 +278,13 @@ SaveOutcome save_circuit(Program& program) {
   } else {
     target = make_file_name(files, entry);
   }
+  // Settings that cannot be written where they were read (an installed copy)
+  // go to the user's personal copy, which is found first from then on.
+  const bool settings_target = target == files.settings_path;
+  if (settings_target) {
+    const std::string writable = settings_write_path(files, !cancelled);
+    if (!writable.empty()) target = writable;
+  }
   if (!disc_has_room(program, target)) return SaveOutcome::failed;
   if (cancelled) {
     files.circuit_changed = false;
@@ -308,6 +322,7 @@ SaveOutcome save_circuit(Program& program) {
   }
   files.current_file = target;
   files.current_name = name;
+  if (settings_target) files.settings_path = target;
   if (!program.screen.large_smith) write_file_line(program);
   files.circuit_changed = false;
   return SaveOutcome::saved;
