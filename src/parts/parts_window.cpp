@@ -402,9 +402,7 @@ void run_parts_window(Program& program) {
         draw_window(program, kLayoutWindow);
         program.files.circuit_changed = true;
         break;
-      case key::kF8:
-        leave = show_file_list(program, kPartsWindow);
-        break;
+      case key::kF8: leave = show_file_list(program, kPartsWindow); break;
       default:
         restore_message_area(program);
         if (!handle_common_key(program, key, leave)) beep(program);

@@ -136,14 +136,14 @@ TEST(Spline, StepCountGrowsWithTheChord) {
     double pixels;
     int steps;
   };
-  const Case cases[] = {{0, 1}, {1.9, 1}, {2, 2}, {6, 3}, {39.9, 11}, {40, 11}, {40.1, 10},
-                        {500, 10}};
+  const Case cases[] = {{0, 1},     {1.9, 1}, {2, 2},     {6, 3},
+                        {39.9, 11}, {40, 11}, {40.1, 10}, {500, 10}};
   for (const Case& c : cases) EXPECT_EQ(spline_steps(c.pixels), c.steps) << c.pixels;
 }
 
 TEST(TimePrefix, MirrorsTheFrequencyPrefix) {
-  const std::pair<char, char> cases[] = {{'G', 'n'}, {'M', '\xE6'}, {'k', 'm'}, {' ', ' '},
-                                         {'T', 'p'}, {'E', 'a'}};
+  const std::pair<char, char> cases[] = {{'G', 'n'}, {'M', '\xE6'}, {'k', 'm'},
+                                         {' ', ' '}, {'T', 'p'},    {'E', 'a'}};
   for (const auto& [f, t] : cases) EXPECT_EQ(time_prefix(f), t) << f;
 }
 
@@ -264,6 +264,7 @@ TEST_F(PlotDrawing, LargeChartDrawsNoRectangularCurve) {
 
 TEST_F(PlotDrawing, HStopsTheDrawingAndOtherKeysBeep) {
   start("xh");
+  program->platform.keyboard->key_waiting();  // the program has waited for a key before
   check_plot_parameters(*program);
   fill(0, 50, 0, 0.04, [](int) { return std::complex<double>(0.1, 0); });
   EXPECT_FALSE(draw_curves(*program, false, false, false));

@@ -1,6 +1,8 @@
 #include "harness.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -19,6 +22,25 @@ std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Every folder a test made, removed when the test program ends, so that a
+// test that keeps a screenshot or a data folder to look at leaves nothing.
+std::vector<std::filesystem::path>& made_folders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+class RemoveMadeFolders : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code error;
+    for (const auto& folder : made_folders()) std::filesystem::remove_all(folder, error);
+    made_folders().clear();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kRemoveMadeFolders =
+    ::testing::AddGlobalTestEnvironment(new RemoveMadeFolders);
 
 }  // namespace
 
@@ -53,6 +75,7 @@ std::filesystem::path fresh_dir(const std::string& name) {
                    ("mivo-e2e-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  made_folders().push_back(dir);
   return dir;
 }
 
@@ -108,7 +131,7 @@ RunResult run_mivo(const RunSpec& request) {
   std::vector<std::string> env_strings;
   auto replaced = [&](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
-    if (name == "MIVO_BEEP_LOG=") return true;
+    if (name == "MIVO_BEEP_LOG=" || name == "XDG_CONFIG_HOME=") return true;
     for (const std::string& own : request.env) {
       if (own.starts_with(name)) return true;
     }
@@ -118,6 +141,12 @@ RunResult run_mivo(const RunSpec& request) {
     if (!replaced(*e)) env_strings.emplace_back(*e);
   }
   env_strings.push_back("MIVO_BEEP_LOG=" + beep_log);
+  // A personal settings copy of whoever runs the tests is never found; a
+  // test that wants one names its own folder.
+  const bool own_config = std::any_of(request.env.begin(), request.env.end(), [](const std::string& e) {
+    return e.starts_with("XDG_CONFIG_HOME=");
+  });
+  if (!own_config) env_strings.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
   env_strings.insert(env_strings.end(), request.env.begin(), request.env.end());
   if (request.file_size_blocks > 0) {
     // The shell sets the limit and runs mivo in its place; a write beyond

@@ -27,6 +27,8 @@ TEST(StartCost, ScreenshotLoadsPngWhenItIsWritten) {
   EXPECT_TRUE(contains(run.err, "libpng16.so"));
   EXPECT_FALSE(contains(run.err, "libSDL2"));
   EXPECT_EQ(read_screenshot(run.screenshot).size(), 640u * 480u);
+  std::error_code ignored;
+  std::filesystem::remove_all(run.screenshot.parent_path(), ignored);
 }
 
 TEST(StartCost, WindowWithoutItsModuleEndsWithTheDriverStatus) {

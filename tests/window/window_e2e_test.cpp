@@ -154,6 +154,63 @@ TEST(Window, CannotBeMadeSmallerThan640By480) {
   EXPECT_GE(size.height, 480);
 }
 
+// The frame as it stands in a window of that size: the scale's block of
+// each frame pixel, black around the frame; a difference, or empty.
+std::string letterbox_differs(const std::vector<std::uint32_t>& screen, WindowSize size, int scale,
+                              int left, int top, const std::vector<std::uint32_t>& expected) {
+  if (screen.size() != static_cast<std::size_t>(size.width) * size.height) return "no image";
+  std::vector<std::uint32_t> frame(640u * 480u);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const std::uint32_t pixel = screen[static_cast<std::size_t>(y) * size.width + x];
+      const int fx = (x - left) / scale, fy = (y - top) / scale;
+      if (x < left || y < top || fx >= 640 || fy >= 480) {
+        if (pixel != 0) return "the bars are not black";
+        continue;
+      }
+      std::uint32_t& seen = frame[static_cast<std::size_t>(fy) * 640 + fx];
+      if ((x - left) % scale == 0 && (y - top) % scale == 0) {
+        seen = pixel;
+      } else if (pixel != seen) {
+        return "a frame pixel is not a whole block";
+      }
+    }
+  }
+  return window_differs(frame, expected);
+}
+
+TEST(Window, ResizedWindowShowsTheFrameIntegerScaledAndCentredOnBlack) {
+  struct Case {
+    int screen_width, screen_height, width, height;
+    int scale, left, top;
+  };
+  const Case cases[] = {
+      {1366, 768, 1000, 700, 1, 180, 110},
+      {1600, 1200, 1300, 1000, 2, 10, 20},
+  };
+  const std::vector<std::uint32_t> expected = headless_screenshot({character(' ')});
+  for (const Case& c : cases) {
+    std::string why;
+    std::optional<XServer> server = XServer::start(c.screen_width, c.screen_height, why);
+    ASSERT_TRUE(server) << why;
+    WindowRun run(*server);
+    ASSERT_TRUE(run.has_window());
+    ASSERT_TRUE(run.type({"space"}));
+    run.resize(c.width, c.height);
+    std::string difference = "not shown";
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!difference.empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(100ms);
+      WindowSize size;
+      const std::vector<std::uint32_t> screen = run.pixels(size);
+      difference = size.width != c.width || size.height != c.height
+                       ? "not resized"
+                       : letterbox_differs(screen, size, c.scale, c.left, c.top, expected);
+    }
+    EXPECT_EQ(difference, "") << c.width << "x" << c.height;
+  }
+}
+
 TEST(Window, SignalsEndTheProgramThroughTheExitHandler) {
   struct Case {
     int signal_number;

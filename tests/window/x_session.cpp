@@ -251,8 +251,9 @@ void WindowRun::unmap() const {
 }
 
 void WindowRun::resize(int width, int height) const {
-  XResizeWindow(x(server_.display()), window_, static_cast<unsigned>(width),
-                static_cast<unsigned>(height));
+  // At the top left, so that the whole window stays on the screen and readable.
+  XMoveResizeWindow(x(server_.display()), window_, 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
   XSync(x(server_.display()), False);
 }
 

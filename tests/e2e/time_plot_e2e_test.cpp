@@ -1,0 +1,178 @@
+// The impulse and step responses of the PLOT window end to end: a line of
+// known delay into a resistor, drawn and swept by the real program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "analysis/time_transform.h"
+#include "files/circuit_reader.h"
+#include "harness.h"
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 50-ohm line of 180 degrees at fd = 1 GHz (0.5 ns each way) from port 1
+// into 100 ohms to ground: S11 steps to (100 - 50) / (100 + 50) = 1/3 at 1 ns.
+constexpr const char* kDraw = "{F1}a!{Right}b{Right}={F2}";
+
+class TimePlotRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fresh_dir("time-plot");
+    std::ofstream(folder_ / "tdr.MIV", std::ios::binary)
+        << settings_with_parts({"t 50\xEA 180\xF8", "l 100\xEA"});
+  }
+  RunResult run(const std::string& keys, bool screenshot = true) {
+    return run_mivo(
+        {.args = {"tdr.MIV"}, .keys = keys, .screenshot = screenshot, .work_dir = folder_});
+  }
+  fs::path folder_;
+};
+
+// The curve's value at pixel column x: the light-red pixel in the plot, read
+// back through the vertical scale of +-1 (sr = 1). A sample falls on every
+// 1.45 pixels, so a column without one takes its neighbour's.
+std::optional<double> value_at_column(const std::vector<std::uint32_t>& screen, int x) {
+  for (int column : {x, x + 1, x - 1}) {
+    for (int y = 246; y < 460; ++y) {
+      if (screen[static_cast<std::size_t>(y * 640 + column)] == kLightRed) {
+        return (460 - y) * 2.0 / 215 - 1;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+int column_of_time(double t_ns) { return 250 + static_cast<int>(std::lround((t_ns + 1.25) * 74)); }
+
+TEST_F(TimePlotRun, StepRisesAtTwiceTheLineDelay) {
+  const RunResult run = this->run(std::string(kDraw) + "s{Enter}");
+  EXPECT_TRUE(contains(run.row(27), "Type any key")) << run.dump;
+  EXPECT_TRUE(contains(run.row(30), "t nsec")) << run.row(30);
+  EXPECT_TRUE(contains(run.row(30), "-1.250"));
+  const auto screen = read_screenshot(run.screenshot);
+  ASSERT_EQ(screen.size(), 640u * 480u);
+  // The step is a square wave of period T: -1/3 before the reflection
+  // arrives and +1/3 after it.
+  for (double t : {-0.8, 0.0, 0.4}) {
+    const auto h = value_at_column(screen, column_of_time(t));
+    ASSERT_TRUE(h) << t;
+    EXPECT_NEAR(*h, -1.0 / 3, 0.04) << "t = " << t << " ns";
+  }
+  for (double t : {1.7, 2.5, 3.5}) {
+    const auto h = value_at_column(screen, column_of_time(t));
+    ASSERT_TRUE(h) << t;
+    EXPECT_NEAR(*h, 1.0 / 3, 0.04) << "t = " << t << " ns";
+  }
+  // Halfway up at the round trip of 1 ns.
+  const auto middle = value_at_column(screen, column_of_time(1.0));
+  ASSERT_TRUE(middle);
+  EXPECT_NEAR(*middle, 0.0, 0.06);
+}
+
+TEST_F(TimePlotRun, ImpulsePixelsAreTheTransformOfTheStoredPoints) {
+  // The plot first; then the same keys again, and the sweep's points saved
+  // as the circuit file stores them (the file then holds the drawn circuit).
+  const RunResult shown = run(std::string(kDraw) + "i{Enter}");
+  const auto screen = read_screenshot(shown.screenshot);
+  ASSERT_EQ(screen.size(), 640u * 480u);
+  run(std::string(kDraw) + "i{Enter}{Wait}x{Wait}{Ctrl+S}{Enter}", false);
+  std::ifstream in(folder_ / "tdr.MIV", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CircuitContents contents;
+  ASSERT_EQ(parse_circuit_text(text, 501, contents), ReadOutcome::read);
+  ASSERT_TRUE(contents.plot_valid);
+  const int k1 = 20;  // fu = 2 GHz over df = 0.1 GHz
+  std::vector<std::complex<double>> s;
+  for (int b = 0; b <= k1; ++b) {
+    const ResultCell& cell = contents.results.lines[0][static_cast<std::size_t>(b)];
+    s.emplace_back(cell.re, cell.im);
+  }
+  TimeBins bins;
+  fill_spectrum(s, 0, k1, false, bins);
+  TimeSamples h;
+  real_inverse_fft(bins, h);
+
+  int checked = 0;
+  for (int m = 0; m < kTimeSamples; ++m) {
+    const auto x = time_pixel_x(shown_time(m, 10.0), 10.0);
+    const auto y = time_pixel_y(h[static_cast<std::size_t>(m)], 1.0);
+    if (!x || !y) continue;
+    // The file keeps 5 digits of magnitude and 0.1 degree: one pixel either way.
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+      found = found || screen[static_cast<std::size_t>((*y + dy) * 640 + *x)] == kLightRed;
+    }
+    EXPECT_TRUE(found) << "sample " << m << " at (" << *x << ", " << *y << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 250);  // half the period is on view: 256 samples
+}
+
+TEST_F(TimePlotRun, AnyKeyReturnsToTheFrequencyPlot) {
+  const RunResult back = run(std::string(kDraw) + "i{Enter}{Wait}x");
+  EXPECT_FALSE(contains(back.dump, "Type any key")) << back.dump;
+  EXPECT_TRUE(contains(back.row(30), "f GHz")) << back.row(30);
+  // The harmonics' curve is on the dB plot again.
+  const auto screen = read_screenshot(back.screenshot);
+  int red = 0;
+  for (int x = 250; x < 617; ++x) red += value_at_column(screen, x).has_value();
+  EXPECT_GT(red, 300);
+}
+
+// The batch table of the same response: time in seconds, one row a sample.
+TEST_F(TimePlotRun, BatchTableOfTheStepResponse) {
+  run(std::string(kDraw) + "{Ctrl+S}{Enter}", false);
+  const fs::path table = folder_ / "tdr-step.txt";
+  const RunResult batch =
+      run_mivo({.args = {"--analyse", "tdr.MIV", "--time", "step", "--output", table.string()},
+                .dump = false,
+                .work_dir = folder_});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_TRUE(line.starts_with("! tdr.MIV: step response")) << line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "! t/s S11");
+  std::vector<std::pair<double, double>> rows;
+  for (double t, h; in >> t >> h;) rows.emplace_back(t, h);
+  ASSERT_EQ(rows.size(), 512u);
+  EXPECT_NEAR(rows.front().first, -5 * 10e-9 / 8 + 10e-9 / 512, 1e-15);
+  EXPECT_NEAR(rows.back().first, 3 * 10e-9 / 8, 1e-15);
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_LT(rows[r - 1].first, rows[r].first);
+  auto at = [&](double t) {
+    return std::min_element(rows.begin(), rows.end(),
+                            [t](const auto& a, const auto& b) {
+                              return std::abs(a.first - t) < std::abs(b.first - t);
+                            })
+        ->second;
+  };
+  EXPECT_NEAR(at(0.3e-9), -1.0 / 3, 0.04);
+  EXPECT_NEAR(at(2.5e-9), 1.0 / 3, 0.04);
+
+  const RunResult bad = run_mivo(
+      {.args = {"--analyse", "tdr.MIV", "--time", "ramp"}, .dump = false, .work_dir = folder_});
+  EXPECT_EQ(bad.status, 2);
+  const RunResult no_circuit = run_mivo({.args = {"--analyse", "nothing.MIV", "--time", "impulse"},
+                                         .dump = false,
+                                         .work_dir = folder_});
+  EXPECT_NE(no_circuit.status, 0);
+  EXPECT_TRUE(contains(no_circuit.err, "File not found")) << no_circuit.err;
+}
+
+TEST_F(TimePlotRun, RefusedWithTheLargeSmithChart) {
+  const RunResult refused = run(std::string(kDraw) + "{Alt+S}i", false);
+  EXPECT_TRUE(contains(refused.dump, "Unavailable")) << refused.dump;
+  EXPECT_TRUE(contains(refused.dump, "Smith chart"));
+}
+
+}  // namespace
+}  // namespace mivo::test
