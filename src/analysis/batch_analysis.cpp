@@ -1,7 +1,9 @@
 #include "analysis/batch_analysis.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,8 +98,18 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
     const bool lower = path.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
     found = resolve_existing_path(path + (lower ? ".miv" : ".MIV"));
   }
-  if (std::filesystem::is_regular_file(found, error)) file.open(found, std::ios::binary);
-  if (!file.is_open()) return fail(message, {"File not found", path});
+  // The window's words, with the system's reason for a script's log.
+  const auto status = std::filesystem::status(found, error);
+  if (error || !std::filesystem::exists(status)) {
+    return fail(message, {"File not found", path, "cannot open: " + error.message()});
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return fail(message, {"File not found", path, "cannot open: not a regular file"});
+  }
+  file.open(found, std::ios::binary);
+  if (!file.is_open()) {
+    return fail(message, {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
+  }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) return fail(message, {"Cannot read", path});
 
