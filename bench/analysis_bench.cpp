@@ -25,6 +25,8 @@
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
+#include "platform/headless.h"
+#include "frame/program.h"
 
 extern char** environ;
 
@@ -262,6 +264,65 @@ BENCHMARK(BM_Process_AnalyseBranchLine)
     ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_AnalyseBranchLineToFile)
     ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The largest example circuit (the most layout keys), read from its file:
+// one point and a 501-point sweep with every joined port driven and measured.
+namespace mivo {
+namespace {
+
+struct LoadedExample {
+  explicit LoadedExample(const std::string& name) : program(platform) {
+    std::vector<std::string> message;
+    if (!load_circuit_for_analysis(program, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
+                                   message)) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
+      return;
+    }
+    AnalysisState& a = program.analysis;
+    for (std::size_t p = 1; p <= 4; ++p) {
+      const bool joined = program.layout.store.ports[p].joined;
+      a.needs.measured[p] = a.needs.driven[p] = joined;
+    }
+    a.intervals = 500;
+    a.x0 = 0.5;
+    a.dx = 0.002;
+    set_point_frequencies(a, 1.5, program.board.fd, false, false);
+    loaded = true;
+  }
+  Platform platform = make_headless_platform({});
+  Program program;
+  bool loaded = false;
+};
+
+void BM_LargestExamplePoint(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  for (auto _ : state) {
+    begin_sweep(e.program.analysis, e.program.layout);
+    analyse_point(e.program.analysis, e.program.layout, parts, 0, 1.0);
+    end_sweep(e.program.analysis, e.program.layout, e.program.parts);
+  }
+}
+void BM_LargestExampleSweep501(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  AnalysisState& a = e.program.analysis;
+  for (auto _ : state) {
+    begin_sweep(a, e.program.layout);
+    for (int i = 0; i <= 500; ++i) {
+      analyse_point(a, e.program.layout, parts, i, a.point_frequencies[static_cast<std::size_t>(i)]);
+      release_point(a);
+    }
+    end_sweep(a, e.program.layout, e.program.parts);
+  }
+}
+BENCHMARK(BM_LargestExamplePoint);
+BENCHMARK(BM_LargestExampleSweep501)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mivo
