@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mivo::PartsContext context{parts, board, messages, errors, models, false};
   if (mivo::begin_sweep(analysis, layout)) {
     for (int i = 0; i <= 2; ++i) {
-      mivo::analyse_point(analysis, layout, context, i, analysis.point_frequencies[static_cast<std::size_t>(i)]);
+      mivo::analyse_point(analysis, layout, context, i,
+                          analysis.point_frequencies[static_cast<std::size_t>(i)]);
       mivo::release_point(analysis);
     }
   }

@@ -218,8 +218,8 @@ Con* choose_connection(AnalysisState& analysis, const LayoutState& layout) {
     for (Con* c = net->first_con; c != nullptr; c = c->next) {
       if (c->port_number != 0 || c->mate == nullptr || c->mate->owner == nullptr) continue;
       const Net* mate_net = c->mate->owner;
-      const int size = mate_net == net ? net->con_count - 2
-                                       : net->con_count + mate_net->con_count - 2;
+      const int size =
+          mate_net == net ? net->con_count - 2 : net->con_count + mate_net->con_count - 2;
       // A size of 0 would close a network that has no ports left.
       if (size > 0 && size < bound) {
         chosen = c;

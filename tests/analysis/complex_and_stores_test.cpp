@@ -88,7 +88,7 @@ TEST(Stores, FreeMemoryKeepsAReserveOf1024Bytes) {
     bool ok;
   };
   const Case cases[] = {
-      {4096, 0, 0, true},      {4096, 3072, 0, true}, {4096, 3073, 0, false},
+      {4096, 0, 0, true},       {4096, 3072, 0, true},     {4096, 3073, 0, false},
       {4096, 2048, 1024, true}, {4096, 2048, 1025, false}, {1000, 0, 0, false},
       {4096, 5000, 0, false},  // past the capacity
   };
@@ -96,7 +96,8 @@ TEST(Stores, FreeMemoryKeepsAReserveOf1024Bytes) {
     StorageBudget budget;
     budget.capacity = c.capacity;
     budget.used = c.used;
-    EXPECT_EQ(free_memory_ok(budget, c.extra), c.ok) << c.capacity << " " << c.used << " " << c.extra;
+    EXPECT_EQ(free_memory_ok(budget, c.extra), c.ok)
+        << c.capacity << " " << c.used << " " << c.extra;
   }
   // Two stores draw on one budget.
   AnalysisState analysis;
