@@ -320,3 +320,23 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
 
 }  // namespace
 }  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(PlotLoop, ComponentSweepPlotsAgainstTheSweptValue) {
+  // The line's impedance swept from 20 to 100 ohms at fd.
+  const RunResult run = run_example(
+      "LINE25", "{Ins}{Right}{Right}{Right}{Right}?{Ins}{F2}{Wait}{Up}{End}{Bksp}100{Up}20p",
+      false);
+  EXPECT_TRUE(contains(run.row(30), "Part a : \u03A9")) << run.dump;
+  EXPECT_TRUE(contains(run.row(4), "Part a 20.0000")) << run.dump;  // the first point: fd is no x
+  EXPECT_TRUE(contains(run.row(10), "Time")) << run.dump;
+  // Negative limits are allowed for a swept value; fl = fu is not.
+  const RunResult same = run_example(
+      "LINE25", "{Ins}{Right}{Right}{Right}{Right}?{Ins}{F2}{Wait}{Up}{Up}-1{Down}-1p", false);
+  EXPECT_TRUE(contains(same.row(28), "maximum x >")) << same.dump;
+}
+
+}  // namespace
+}  // namespace mivo::test
