@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,15 @@ int main(int argc, char** argv) {
   }
   if (command_line.analyse_file) {
     // The batch path opens no window and loads no window library.
-    return mivo::run_batch_analysis(*command_line.analyse_file, command_line.output_path,
-                                    std::cout, std::cerr);
+    std::optional<std::string> output;
+    if (!command_line.run.output_path.empty()) output = command_line.run.output_path;
+    return mivo::run_batch_analysis(*command_line.analyse_file, output, std::cout, std::cerr);
   }
-  if (command_line.gerber_file) {
-    return mivo::run_gerber_command(*command_line.gerber_file,
-                                    command_line.output_dir.value_or("."), std::cout, std::cerr);
+  if (!command_line.run.gerber_file.empty()) {
+    return mivo::run_gerber_command(command_line.run, std::cout, std::cerr);
   }
-  if (command_line.artwork_png_file) {
-    return mivo::run_preview_command(*command_line.artwork_png_file,
-                                     command_line.output_path.value_or(""), std::cout, std::cerr);
+  if (!command_line.run.artwork_png_file.empty()) {
+    return mivo::run_preview_command(command_line.run, std::cout, std::cerr);
   }
   mivo::Platform platform = mivo::make_platform(
       command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);

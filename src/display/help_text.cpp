@@ -170,7 +170,7 @@ Touchstone files may use Hz, kHz, MHz or GHz, the
 S, Y or Z form, MA, DB or RI numbers and any
 reference impedance; Mivo converts them to the
 board's zd. Data may run over several lines.
-= on a d or i line shows the file's ports and range.
+= shows a d or i file's range, Ctrl+D its comment.
 #COMPONENT SWEEP
 Put ? in place of a value in a part line, such as
    l 100nH+?pF
@@ -213,9 +213,9 @@ it for a quick look at a slow circuit.
 impedance seen at each reflection curve as a series
 and a parallel R and X, and the VSWR.
 ## Frequency units in device files
-A device file gives its frequency unit in its header
-(Hz, kHz, MHz or GHz). When it differs from the
-board's, Mivo offers to adopt the file's unit.
+A device file gives its frequency unit (Hz, kHz,
+MHz or GHz). The board takes kHz, MHz or GHz when
+you leave PARTS; Hz are scaled to the board's unit.
 ## Memory checks
 Mivo sizes its stores at the start; a circuit too
 large to analyse gives "Not enough memory". A sweep

@@ -275,7 +275,7 @@ TEST_F(ArtworkE2e, CommandLineErrorsGoToStandardError) {
   const Case cases[] = {
       {{"--gerber", "EMPTY.MIV"}, 1, "no circuit"},
       {{"--artwork-png", "EMPTY.MIV", "--output", "x.png"}, 1, "no circuit"},
-      {{"--gerber", "NOWHERE.MIV"}, 1, "cannot open"},
+      {{"--gerber", "NOWHERE.MIV"}, 1, "File not found"},
       {{"--artwork-png", "EMPTY.MIV"}, 2, "--output"},
   };
   for (const Case& c : cases) {

@@ -100,7 +100,7 @@ constexpr std::uint32_t kCurveRgb[2] = {kLightRed, kLightCyan};
 constexpr std::uint32_t kDarkRed = 0xAA0000;  // colour 4, S1 of the previous plot
 
 TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
-  for (const std::string name : {"QWAVE", "LOWPASS", "STUB"}) {
+  for (const std::string name : {"LINE25", "LCL", "NOTCH"}) {
     const auto points = stored_points(kExamples / (name + ".MIV"));
     ASSERT_GE(points.size(), 3u) << name;
     const RunResult run = run_example(name, "{F2}p");
@@ -140,7 +140,7 @@ TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
 }
 
 TEST(PlotLoop, StoredPlotIsDrawnAfterARead) {
-  const RunResult run = run_example("STUB", "{F2}");
+  const RunResult run = run_example("NOTCH", "{F2}");
   const auto screen = read_screenshot(run.screenshot);
   drop_screenshot(run);
   ASSERT_EQ(screen.size(), 640u * 480u);
@@ -150,20 +150,20 @@ TEST(PlotLoop, StoredPlotIsDrawnAfterARead) {
 
 TEST(PlotLoop, MarkerReadoutsAndTheImpedance) {
   // The marker starts at fd = 1 GHz; PgDn goes one point (20 MHz) down.
-  const RunResult down = run_example("QWAVE", "{F2}p{Wait}{PgDn}", false);
+  const RunResult down = run_example("LINE25", "{F2}p{Wait}{PgDn}", false);
   EXPECT_TRUE(contains(down.row(4), "0.980000")) << down.dump;
   EXPECT_TRUE(contains(down.row(5), "dB")) << down.dump;
   EXPECT_TRUE(contains(down.row(6), "dB")) << down.dump;
   // A quarter wave of 25 ohms turns 50 into 12.5 ohms at fd: Rs 12.5, VSWR 4.
-  const RunResult equals = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}=", false);
+  const RunResult equals = run_example("LINE25", "{F2}p{Wait}{Down}{Down}=", false);
   EXPECT_TRUE(contains(equals.row(27), "Rs :   12.")) << equals.dump;
   EXPECT_TRUE(contains(equals.row(28), "Xs : j ")) << equals.dump;
   EXPECT_TRUE(contains(equals.row(29), "VSWR   4.0")) << equals.dump;
   // Pressed again: the parallel form.
-  const RunResult twice = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}==", false);
+  const RunResult twice = run_example("LINE25", "{F2}p{Wait}{Down}{Down}==", false);
   EXPECT_TRUE(contains(twice.row(27), "Rp :   12.")) << twice.dump;
   // On S21 it is refused.
-  const RunResult s21 = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}{Down}=", false);
+  const RunResult s21 = run_example("LINE25", "{F2}p{Wait}{Down}{Down}{Down}=", false);
   EXPECT_TRUE(contains(s21.row(27), "Only for S11,S22,")) << s21.dump;
 }
 
@@ -178,14 +178,14 @@ TEST(PlotLoop, RefusalsOfTheSweep) {
       {"{F2}{Down}{Down}{Right}33{Down}{Right}{Del}{Del}p", "No pair of Sij", "correspond to"},
   };
   for (const Case& c : cases) {
-    const RunResult run = run_example("QWAVE", c.keys, false);
+    const RunResult run = run_example("LINE25", c.keys, false);
     EXPECT_TRUE(contains(run.row(27), c.line1)) << c.keys << "\n" << run.dump;
     EXPECT_TRUE(contains(run.row(28), c.line2)) << c.keys;
   }
 }
 
 TEST(PlotLoop, HHaltsTheSweep) {
-  const RunResult run = run_example("STUB", "{F2}ph", false);
+  const RunResult run = run_example("NOTCH", "{F2}ph", false);
   EXPECT_EQ(run.row(10).substr(0, 14), "          HALT") << run.dump;
   EXPECT_FALSE(contains(run.row(10), "Time"));
 }
@@ -193,7 +193,7 @@ TEST(PlotLoop, HHaltsTheSweep) {
 TEST(PlotLoop, PreviousCurvesInTheDarkerColours) {
   // A larger capacitor moves the low-pass response; Ctrl+P keeps the old one.
   const RunResult run = run_example(
-      "LOWPASS", "{F2}p{Wait}{F3}{Down}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}5pF{F2}{Wait}{Ctrl+P}");
+      "LCL", "{F2}p{Wait}{F3}{Down}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}5pF{F2}{Wait}{Ctrl+P}");
   const auto screen = read_screenshot(run.screenshot);
   drop_screenshot(run);
   ASSERT_EQ(screen.size(), 640u * 480u);
@@ -202,18 +202,18 @@ TEST(PlotLoop, PreviousCurvesInTheDarkerColours) {
 }
 
 TEST(PlotLoop, LargeChartAndGridKeepTheCurves) {
-  const RunResult large = run_example("STUB", "{F2}p{Wait}{Alt+S}");
+  const RunResult large = run_example("NOTCH", "{F2}p{Wait}{Alt+S}");
   const auto screen = read_screenshot(large.screenshot);
   drop_screenshot(large);
   ASSERT_EQ(screen.size(), 640u * 480u);
   EXPECT_GT(count_colour(screen, 199, 13, 633, 447, kLightRed), 500);
-  const RunResult grid = run_example("STUB", "{F2}p{Wait}{Tab}");
+  const RunResult grid = run_example("NOTCH", "{F2}p{Wait}{Tab}");
   const auto admittance = read_screenshot(grid.screenshot);
   drop_screenshot(grid);
   ASSERT_EQ(admittance.size(), 640u * 480u);
   EXPECT_GT(count_colour(admittance, 420, 3, 634, 217, kLightCyan), 300);
   // Back from the large chart: the layout is rebuilt and the window is PLOT again.
-  const RunResult back = run_example("STUB", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
+  const RunResult back = run_example("NOTCH", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
   EXPECT_TRUE(contains(back.row(1), "F1 : LAYOUT")) << back.dump;
   EXPECT_FALSE(contains(back.row(10), "Checking Circuit")) << back.dump;
 }
@@ -260,7 +260,7 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
   };
   for (const Case& c : cases) {
     const auto dir = fresh_dir("nonsense");
-    const std::string text = with_key(file_text(kExamples / "QWAVE.MIV"), c.lines);
+    const std::string text = with_key(file_text(kExamples / "LINE25.MIV"), c.lines);
     std::ofstream(dir / "BAD.MIV", std::ios::binary) << text;
     const RunResult run = run_mivo(
         {.args = {(dir / "BAD.MIV").string()}, .keys = c.keys, .screenshot = true, .work_dir = dir});
