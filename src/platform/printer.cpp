@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/os.h"
+
 namespace mivo {
 
 namespace {
@@ -58,6 +60,8 @@ PrinterDestination printer_destination(const char* setting, const std::string& f
   if (value.front() == '|') {
     destination.pipe = true;
     destination.target = trim(value.substr(1));
+  } else if (value == "~" || value.starts_with("~/")) {
+    destination.target = os::home_dir() + value.substr(1);
   } else {
     destination.target = value;
   }

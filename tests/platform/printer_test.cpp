@@ -12,6 +12,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/os.h"
+
 namespace mivo {
 namespace {
 
@@ -33,13 +35,14 @@ TEST(PrinterDestination, OnlyTheUsersSettingCanBeACommand) {
       {"/dev/usb/lp0", "x", false, "/dev/usb/lp0"},
       {"|lp -o raw", "x", true, "lp -o raw"},
       {"|  lpr  ", "x", true, "lpr"},
+      {"~/art.prn", "x", false, nullptr},  // the home folder's file
       // A data folder read from a circuit file is never run.
       {nullptr, "|rm -rf ~/ARTWORK.PRN", false, "|rm -rf ~/ARTWORK.PRN"},
   };
   for (const Case& c : cases) {
     const PrinterDestination d = printer_destination(c.setting, c.fallback);
     EXPECT_EQ(d.pipe, c.pipe) << (c.setting ? c.setting : "(unset)");
-    EXPECT_EQ(d.target, c.target);
+    EXPECT_EQ(d.target, c.target != nullptr ? c.target : os::home_dir() + "/art.prn");
   }
 }
 
