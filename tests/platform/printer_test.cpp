@@ -88,9 +88,14 @@ TEST_F(StreamPrinterTest, FallbackFileTakesTheBytesAndIsReplacedByTheNextPrint) 
   EXPECT_EQ(printer.status(), kPrinterReady);
   EXPECT_FALSE(std::filesystem::exists(path));  // the check opens nothing new
   ASSERT_TRUE(printer.initialise());
-  EXPECT_TRUE(printer.send(std::string("\x1B" "E first", 8)));
+  EXPECT_TRUE(
+      printer.send(std::string("\x1B"
+                               "E first",
+                               8)));
   EXPECT_TRUE(printer.finish());
-  EXPECT_EQ(read_all(path), std::string("\x1B" "E first", 8));
+  EXPECT_EQ(read_all(path), std::string("\x1B"
+                                        "E first",
+                                        8));
   ASSERT_TRUE(printer.initialise());
   EXPECT_TRUE(printer.send("second"));
   EXPECT_TRUE(printer.finish());
@@ -116,8 +121,8 @@ TEST_F(StreamPrinterTest, DestinationsThatDoNotOpenAreOffline) {
   if (::geteuid() != 0) {
     // Root writes anywhere, so the folder without write permission only
     // stops other users.
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     cases.push_back({"folder without write permission", (locked / "out.prn").string()});
   }
   for (const Case& c : cases) {
