@@ -14,9 +14,9 @@
 #include "files/circuit_file.h"
 #include "layout/layout.h"
 #include "layout/layout_window.h"
-#include "platform/keys.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
+#include "platform/keys.h"
 
 namespace mivo {
 namespace {

@@ -46,11 +46,11 @@ int with_circuit(const std::string& file, std::ostream& err, Work work) {
 
 }  // namespace
 
-int run_gerber_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  return with_circuit(options.gerber_file, err, [&](Program& program) {
+int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                       std::ostream& err) {
+  return with_circuit(file, err, [&](Program& program) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        options.output_dir.empty() ? fs::path(".") : fs::path(options.output_dir);
+    const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
     std::error_code code;
     fs::create_directories(folder, code);
     if (!fs::is_directory(folder, code)) {
@@ -72,10 +72,11 @@ int run_gerber_command(const RunOptions& options, std::ostream& out, std::ostrea
   });
 }
 
-int run_preview_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  return with_circuit(options.artwork_png_file, err, [&](Program& program) {
+int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
+                        std::ostream& err) {
+  return with_circuit(file, err, [&](Program& program) {
     FabricationFiles files;
-    files.preview = options.output_path;
+    files.preview = output;
     std::string failed;
     if (!write_fabrication_files(program, files, true, program.files.current_name, failed)) {
       err << "mivo: cannot write " << failed << "\n";

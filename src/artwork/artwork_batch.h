@@ -6,17 +6,17 @@
 #include <iosfwd>
 #include <string>
 
-#include "frame/program.h"
-
 namespace mivo {
 
 // mivo --gerber FILE [--output-dir DIR]: DIR/NAME.GTL and DIR/NAME.GKO, where
-// NAME is the file's name without extension and DIR the current folder when
-// not given. The paths written go to out, errors to err; the result is the
-// process status.
-int run_gerber_command(const RunOptions& options, std::ostream& out, std::ostream& err);
+// NAME is the file's name without extension (DIR empty: the current folder).
+// The paths written go to out, errors to err; the result is the process
+// status.
+int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                       std::ostream& err);
 
 // mivo --artwork-png FILE --output PATH.
-int run_preview_command(const RunOptions& options, std::ostream& out, std::ostream& err);
+int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
+                        std::ostream& err);
 
 }  // namespace mivo

@@ -77,8 +77,8 @@ bool near_colour(const std::vector<std::uint32_t>& screen, int x, int y, std::ui
   return false;
 }
 
-int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, int right,
-                 int bottom, std::uint32_t rgb) {
+int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, int right, int bottom,
+                 std::uint32_t rgb) {
   int n = 0;
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) n += screen[static_cast<std::size_t>(y * 640 + x)] == rgb;
@@ -89,8 +89,10 @@ int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, in
 RunResult run_example(const std::string& name, const std::string& keys, bool screenshot = true) {
   const auto dir = fresh_dir("plot-" + name);
   std::filesystem::copy_file(kExamples / (name + ".MIV"), dir / (name + ".MIV"));
-  RunResult run = run_mivo(
-      {.args = {(dir / (name + ".MIV")).string()}, .keys = keys, .screenshot = screenshot, .work_dir = dir});
+  RunResult run = run_mivo({.args = {(dir / (name + ".MIV")).string()},
+                            .keys = keys,
+                            .screenshot = screenshot,
+                            .work_dir = dir});
   std::error_code error;
   std::filesystem::remove_all(dir, error);
   return run;
@@ -118,7 +120,8 @@ TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
       for (int n = 0; n <= last; ++n) {
         const auto [magnitude, angle] = points[static_cast<std::size_t>(n)].values.at(k);
         const double db = 20 * std::log10(magnitude);
-        const int x = 248 + static_cast<int>(std::lround(points[static_cast<std::size_t>(n)].x * 370 / fu));
+        const int x =
+            248 + static_cast<int>(std::lround(points[static_cast<std::size_t>(n)].x * 370 / fu));
         if (db >= -49.5 && db <= -0.5) {
           ++rect_points;
           const int y = static_cast<int>(std::lround(460 - (db + 50) * 4.3));
@@ -213,7 +216,8 @@ TEST(PlotLoop, LargeChartAndGridKeepTheCurves) {
   ASSERT_EQ(admittance.size(), 640u * 480u);
   EXPECT_GT(count_colour(admittance, 420, 3, 634, 217, kLightCyan), 300);
   // Back from the large chart: the layout is rebuilt and the window is PLOT again.
-  const RunResult back = run_example("NOTCH", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
+  const RunResult back =
+      run_example("NOTCH", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
   EXPECT_TRUE(contains(back.row(1), "F1 : LAYOUT")) << back.dump;
   EXPECT_FALSE(contains(back.row(10), "Checking Circuit")) << back.dump;
 }
@@ -225,7 +229,8 @@ namespace mivo::test {
 namespace {
 
 // The example with its plot key lines replaced.
-std::string with_key(const std::string& text, const std::vector<std::pair<std::string, std::string>>& lines) {
+std::string with_key(const std::string& text,
+                     const std::vector<std::pair<std::string, std::string>>& lines) {
   std::istringstream in(text);
   std::string out, line;
   bool in_key = false;
@@ -262,8 +267,10 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
     const auto dir = fresh_dir("nonsense");
     const std::string text = with_key(file_text(kExamples / "LINE25.MIV"), c.lines);
     std::ofstream(dir / "BAD.MIV", std::ios::binary) << text;
-    const RunResult run = run_mivo(
-        {.args = {(dir / "BAD.MIV").string()}, .keys = c.keys, .screenshot = true, .work_dir = dir});
+    const RunResult run = run_mivo({.args = {(dir / "BAD.MIV").string()},
+                                    .keys = c.keys,
+                                    .screenshot = true,
+                                    .work_dir = dir});
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     const auto screen = read_screenshot(run.screenshot);
