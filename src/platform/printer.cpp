@@ -71,7 +71,10 @@ PrinterDestination printer_destination(const char* setting, const std::string& f
 bool command_available(const std::string& command) {
   std::istringstream words(command);
   std::string program;
-  if (!(words >> program)) return false;
+  // Leading NAME=VALUE words set the command's environment.
+  do {
+    if (!(words >> program)) return false;
+  } while (program.find('=') != std::string::npos && program.find('/') == std::string::npos);
   if (program.find('/') != std::string::npos) return executable_file(program);
   const char* path = std::getenv("PATH");
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");

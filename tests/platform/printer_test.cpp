@@ -49,6 +49,8 @@ TEST(PrinterDestination, OnlyTheUsersSettingCanBeACommand) {
 TEST(PrinterDestination, CommandMustNameAProgram) {
   EXPECT_TRUE(command_available("cat"));
   EXPECT_TRUE(command_available("/bin/sh -c true"));
+  EXPECT_TRUE(command_available("LANG=C cat"));
+  EXPECT_FALSE(command_available("LANG=C"));
   EXPECT_FALSE(command_available("mivo-no-such-spooler -x"));
   EXPECT_FALSE(command_available("/nonexistent/lp"));
   EXPECT_FALSE(command_available("   "));
