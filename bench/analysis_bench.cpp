@@ -2,13 +2,19 @@
 // branch-line hybrid (four ports, four lines), and of a circuit that uses all
 // eighteen parts a to r.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
 #include "analysis/batch_analysis.h"
@@ -19,6 +25,8 @@
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
+
+extern char** environ;
 
 namespace mivo {
 namespace {
@@ -204,6 +212,56 @@ void BM_BatchAnalysisOfBranchLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BatchAnalysisOfBranchLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The whole mivo --analyse process on the branch-line example, as a script
+// running it in a loop pays per run (read beside BM_Start_BinTrue): to
+// standard output, and to a file (written safely: a temporary file flushed to
+// disc and renamed).
+namespace mivo {
+namespace {
+
+bool run_process(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+
+void BM_Process_AnalyseBranchLine(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!run_process({MIVO_EXE, "--analyse", kBranchLine})) state.SkipWithError("the run failed");
+  }
+}
+void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
+  const std::string output =
+      (std::filesystem::temp_directory_path() / ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
+          .string();
+  for (auto _ : state) {
+    if (!run_process({MIVO_EXE, "--analyse", kBranchLine, "--output", output})) {
+      state.SkipWithError("the run failed");
+    }
+  }
+  std::filesystem::remove(output);
+}
+BENCHMARK(BM_Process_AnalyseBranchLine)
+    ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Process_AnalyseBranchLineToFile)
+    ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mivo

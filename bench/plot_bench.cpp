@@ -14,9 +14,9 @@
 #include "files/circuit_file.h"
 #include "layout/layout.h"
 #include "layout/layout_window.h"
-#include "platform/keys.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
+#include "platform/keys.h"
 
 namespace mivo {
 namespace {
@@ -150,7 +150,7 @@ void BM_FastPlotOf501Points(benchmark::State& state) {
 }
 BENCHMARK(BM_FastPlotOf501Points)->Unit(benchmark::kMillisecond);
 
-// p on the largest example, examples/STUB.MIV (501 points, S11 and S21):
+// p on the largest example, examples/NOTCH.MIV (501 points, S11 and S21):
 // read, its layout rebuilt by replay, then plotted.
 void BM_PlotOfTheStubExample(benchmark::State& state) {
   Platform platform = make_headless_platform({});
@@ -161,9 +161,9 @@ void BM_PlotOfTheStubExample(benchmark::State& state) {
   program.messages.message_column = 1;
   set_board_defaults(program.board);
   recompute_board(program);
-  std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/STUB.MIV";
+  std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/NOTCH.MIV";
   if (!read_circuit_file(program, path, false)) {
-    state.SkipWithError("examples/STUB.MIV does not read");
+    state.SkipWithError("examples/NOTCH.MIV does not read");
     return;
   }
   program.screen.last_key = key::kF2;

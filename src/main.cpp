@@ -1,9 +1,9 @@
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/batch_analysis.h"
+#include "analysis/batch_time.h"
 #include "artwork/artwork_batch.h"
 #include "frame/exit_handler.h"
 #include "frame/options.h"
@@ -28,15 +28,20 @@ int main(int argc, char** argv) {
   }
   if (command_line.analyse_file) {
     // The batch path opens no window and loads no window library.
-    std::optional<std::string> output;
-    if (!command_line.run.output_path.empty()) output = command_line.run.output_path;
-    return mivo::run_batch_analysis(*command_line.analyse_file, output, std::cout, std::cerr);
+    if (command_line.time_step) {
+      return mivo::run_batch_time_response(*command_line.analyse_file, *command_line.time_step,
+                                           command_line.output_path, std::cout, std::cerr);
+    }
+    return mivo::run_batch_analysis(*command_line.analyse_file, command_line.output_path,
+                                    std::cout, std::cerr);
   }
-  if (!command_line.run.gerber_file.empty()) {
-    return mivo::run_gerber_command(command_line.run, std::cout, std::cerr);
+  if (command_line.gerber_file) {
+    return mivo::run_gerber_command(*command_line.gerber_file,
+                                    command_line.output_dir.value_or("."), std::cout, std::cerr);
   }
-  if (!command_line.run.artwork_png_file.empty()) {
-    return mivo::run_preview_command(command_line.run, std::cout, std::cerr);
+  if (command_line.artwork_png_file) {
+    return mivo::run_preview_command(*command_line.artwork_png_file,
+                                     command_line.output_path.value_or(""), std::cout, std::cerr);
   }
   mivo::Platform platform = mivo::make_platform(
       command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);

@@ -30,24 +30,6 @@ namespace mivo {
 
 namespace {
 
-// The message lines as the box would show them: blank lines left out, the
-// blanks around each line removed, coded messages loaded first.
-std::vector<std::string> take_message(Program& program) {
-  MessageState& messages = program.messages;
-  if (messages.message_code != 0) load_coded_message(messages, program.errors.error_type_letter);
-  std::vector<std::string> lines;
-  for (std::string& line : messages.message_lines) {
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first != std::string::npos) {
-      const std::size_t last = line.find_last_not_of(' ');
-      lines.push_back(line.substr(first, last - first + 1));
-    }
-    line.clear();
-  }
-  if (lines.empty()) lines.push_back("Error in the circuit");
-  return lines;
-}
-
 bool fail(std::vector<std::string>& message, std::vector<std::string> lines) {
   message = std::move(lines);
   return false;
@@ -70,14 +52,6 @@ FrequencyUnit frequency_unit(char prefix) {
   }
 }
 
-// Appends x with 12 significant digits in the shortest form ("%.12g"); no "-0".
-void append_number(std::string& text, double x) {
-  char digits[40];
-  const auto end = std::to_chars(digits, digits + sizeof digits, x == 0 ? 0.0 : x,
-                                 std::chars_format::general, 12);
-  text.append(digits, end.ptr);
-}
-
 // " magnitude angle" in degrees.
 void append_pair(std::string& text, const Complex& s) {
   const double magnitude = c_abs(s);
@@ -89,6 +63,29 @@ void append_pair(std::string& text, const Complex& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> take_message(Program& program) {
+  MessageState& messages = program.messages;
+  if (messages.message_code != 0) load_coded_message(messages, program.errors.error_type_letter);
+  std::vector<std::string> lines;
+  for (std::string& line : messages.message_lines) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      const std::size_t last = line.find_last_not_of(' ');
+      lines.push_back(line.substr(first, last - first + 1));
+    }
+    line.clear();
+  }
+  if (lines.empty()) lines.push_back("Error in the circuit");
+  return lines;
+}
+
+void append_number(std::string& text, double x) {
+  char digits[40];
+  const auto end = std::to_chars(digits, digits + sizeof digits, x == 0 ? 0.0 : x,
+                                 std::chars_format::general, 12);
+  text.append(digits, end.ptr);
+}
 
 bool load_circuit_for_analysis(Program& program, const std::string& path,
                                std::vector<std::string>& message) {

@@ -21,6 +21,13 @@ struct BatchSweep {
   std::vector<std::vector<Complex>> s;
 };
 
+// The pending message lines as the box would show them: blank lines left
+// out, the blanks around each line removed, coded messages loaded first.
+std::vector<std::string> take_message(Program& program);
+
+// Appends x with 12 significant digits in the shortest form ("%.12g"); no "-0".
+void append_number(std::string& text, double x);
+
 // Reads the circuit file into the program and rebuilds its layout. False
 // with the message lines the windows would show.
 bool load_circuit_for_analysis(Program& program, const std::string& path,

@@ -339,6 +339,12 @@ bool setup_points(Program& program, bool time_domain) {
   bool ok = false;
   if (time_domain) {
     const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
+    if (program.entry.entry_cancelled) {
+      // Esc at the prompt: no sweep, and nothing to report.
+      program.errors.parse_error = true;
+      program.messages.message_lines = {};
+      return false;
+    }
     ok = time_domain_grid(analysis, program.plot_key, program.board, program.max_points, ratio,
                           program.messages, program.errors);
   } else {

@@ -1,25 +1,21 @@
 // The artwork from the command line, without a window: the circuit file is
-// read and its layout rebuilt from the keystroke list, then the Gerber files
-// or the preview picture are written.
+// read and its layout rebuilt from the keystroke list (as for --analyse),
+// then the Gerber files or the preview picture are written.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 
-#include "frame/program.h"
-
 namespace mivo {
 
-// Reads the circuit file and replays its layout. On failure, error holds
-// what the message box would have shown, its lines joined by blanks.
-bool load_circuit_without_window(Program& program, const std::string& file, std::string& error);
-
 // mivo --gerber FILE [--output-dir DIR]: DIR/NAME.GTL and DIR/NAME.GKO, where
-// NAME is the file's name without extension. The paths go to out, errors to
-// err; the result is the process status.
-int run_gerber_command(const RunOptions& options, std::ostream& out, std::ostream& err);
+// NAME is the file's name without extension. The paths written go to out,
+// errors to err; the result is the process status.
+int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                       std::ostream& err);
 
 // mivo --artwork-png FILE --output PATH.
-int run_preview_command(const RunOptions& options, std::ostream& out, std::ostream& err);
+int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
+                        std::ostream& err);
 
 }  // namespace mivo

@@ -238,8 +238,8 @@ the status is not 0.
 Ctrl+A in the PLOT window writes the copper of the
 board: to a dot-matrix or LaserJet printer through
 MIVO_PRINTER, or as an HP-GL plot file, as the
-board's parameter o chooses. A Gerber file of the
-copper layer is what a board house needs today.
+board's parameter o chooses. Ctrl+G writes Gerber
+files of the copper and outline and a PNG picture.
 ## Printer
 MIVO_PRINTER names a device or a file, or |command
 to send the bytes to a spooler, such as |lp -o raw.

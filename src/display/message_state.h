@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mivo {
 
@@ -23,10 +22,6 @@ struct MessageState {
   // The coded messages 1..38 (index 0 unused); five lines are rewritten
   // whenever the circuit resolution changes, so the table is state.
   std::array<MessageText, kCodedMessageCount + 1> coded_messages = default_coded_messages();
-  // When set, every message box shown is also kept here, so that a run
-  // without a screen can report what it would have shown.
-  bool keep_shown = false;
-  std::vector<MessageText> shown;
 
   static std::array<MessageText, kCodedMessageCount + 1> default_coded_messages();
 };

@@ -281,7 +281,6 @@ void show_message(Program& program) {
     write_text(program, m + (24 - length) / 2, top + 1 + i, messages.message_colour, line);
   }
   if (!messages.quiet_message) beep(program);
-  if (messages.keep_shown) messages.shown.push_back(lines);
   lines = {};
   messages.quiet_message = false;
   messages.message_box_shown = true;

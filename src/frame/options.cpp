@@ -12,7 +12,7 @@ namespace mivo {
 std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
-         "       mivo --analyse FILE [--output PATH]\n"
+         "       mivo --analyse FILE [--time impulse|step] [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
@@ -25,11 +25,12 @@ std::string usage_text() {
          "  --dump-screen PATH write the character cells as text (- for standard output)\n"
          "  --analyse FILE     sweep the circuit's plot key and write its S-parameters as a\n"
          "                     Touchstone file, without a window\n"
-         "  --output PATH      the file --analyse (standard output without it) or\n"
-         "                     --artwork-png writes\n"
+         "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
+         "                     S-parameters as a table of time (s) and values, df = fd/10\n"
+         "  --output PATH      the Touchstone file of --analyse (standard output without it),\n"
+         "                     or the picture of --artwork-png\n"
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
          "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
-         "  --output-dir DIR   the folder of the --gerber files\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n";
 }
 
@@ -70,17 +71,28 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (!value(line.run.screenshot_path)) return fail("option --screenshot needs a value");
     } else if (arg == "--dump-screen") {
       if (!value(line.run.dump_path)) return fail("option --dump-screen needs a value");
+    } else if (arg == "--gerber" || arg == "--artwork-png") {
+      std::string given;
+      if (!value(given) || given.empty()) return fail("option " + arg + " needs a circuit file");
+      (arg == "--gerber" ? line.gerber_file : line.artwork_png_file) = given;
+    } else if (arg == "--output-dir") {
+      std::string given;
+      if (!value(given)) return fail("option --output-dir needs a value");
+      line.output_dir = given;
     } else if (arg == "--analyse" || arg == "--analyze") {
       std::string given;
       if (!value(given)) return fail("option --analyse needs a circuit file");
       line.analyse_file = given;
-    } else if (arg == "--gerber" || arg == "--artwork-png") {
-      std::string& target = arg == "--gerber" ? line.run.gerber_file : line.run.artwork_png_file;
-      if (!value(target) || target.empty()) return fail("option " + arg + " needs a circuit file");
-    } else if (arg == "--output-dir") {
-      if (!value(line.run.output_dir)) return fail("option --output-dir needs a value");
+    } else if (arg == "--time") {
+      std::string mode;
+      if (!value(mode) || (mode != "impulse" && mode != "step")) {
+        return fail("option --time takes impulse or step");
+      }
+      line.time_step = mode == "step";
     } else if (arg == "--output") {
-      if (!value(line.run.output_path)) return fail("option --output needs a value");
+      std::string given;
+      if (!value(given)) return fail("option --output needs a value");
+      line.output_path = given;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -89,21 +101,23 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       line.run.file_argument = arg.substr(0, kMaxPathLength);
     }
   }
-  if (line.analyse_file && (have_script || line.run.file_argument ||
-                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty() ||
-                            !line.run.gerber_file.empty() || !line.run.artwork_png_file.empty())) {
-    return fail("--analyse takes only --output (and --headless)");
+  if (line.time_step && !line.analyse_file) return fail("--time goes with --analyse");
+  const bool gerber = line.gerber_file.has_value();
+  const bool preview = line.artwork_png_file.has_value();
+  if ((gerber ? 1 : 0) + (preview ? 1 : 0) + (line.analyse_file ? 1 : 0) > 1) {
+    return fail("give one of --analyse, --gerber and --artwork-png");
   }
-  const bool gerber = !line.run.gerber_file.empty();
-  const bool preview = !line.run.artwork_png_file.empty();
-  if (gerber && preview) return fail("give either --gerber or --artwork-png");
   if ((gerber || preview) && line.run.file_argument) {
     return fail("the circuit file is the value of --gerber or --artwork-png");
   }
-  if (!line.run.output_dir.empty() && !gerber) return fail("--output-dir goes with --gerber");
-  if (preview && line.run.output_path.empty()) return fail("--artwork-png needs --output PATH");
-  if (!line.run.output_path.empty() && !preview && !line.analyse_file) {
+  if (line.output_dir && !gerber) return fail("--output-dir goes with --gerber");
+  if (preview && !line.output_path) return fail("--artwork-png needs --output PATH");
+  if (line.output_path && !line.analyse_file && !preview) {
     return fail("--output goes with --analyse or --artwork-png");
+  }
+  if (line.analyse_file && (have_script || line.run.file_argument ||
+                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
+    return fail("--analyse takes only --output (and --headless)");
   }
   if (have_script) {
     std::string error;

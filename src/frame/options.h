@@ -16,6 +16,11 @@ struct CommandLine {
   bool show_help = false;
   bool show_version = false;
   std::optional<std::string> analyse_file;  // --analyse: batch analysis to Touchstone
+  std::optional<bool> time_step;             // --time impulse (false) or step (true)
+  std::optional<std::string> output_path;   // --output: where the Touchstone file goes
+  std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
+  std::optional<std::string> output_dir;        // --output-dir: their folder
+  std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
   std::string error;  // what is wrong, empty when the line is good
 };
 

@@ -33,12 +33,6 @@ struct RunOptions {
   std::string screenshot_path;
   std::string dump_path;  // "-" for standard output
   std::optional<std::string> file_argument;
-  // Artwork without a window: --gerber FILE [--output-dir DIR] and
-  // --artwork-png FILE --output PATH.
-  std::string gerber_file;
-  std::string output_dir;
-  std::string artwork_png_file;
-  std::string output_path;
 };
 
 struct Program {

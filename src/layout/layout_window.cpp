@@ -418,6 +418,7 @@ void run_layout_window(Program& program) {
 
     bool leave = false;
     if (layout.interactive && key == layout_key::kCtrlE) {
+      write_current_part_line(program, 7);  // the first part becomes current
       erase_circuit(program);
       redraw_layout(program);
       force_restore(program);

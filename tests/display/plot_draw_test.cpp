@@ -136,14 +136,14 @@ TEST(Spline, StepCountGrowsWithTheChord) {
     double pixels;
     int steps;
   };
-  const Case cases[] = {{0, 1}, {1.9, 1}, {2, 2}, {6, 3}, {39.9, 11}, {40, 11}, {40.1, 10},
-                        {500, 10}};
+  const Case cases[] = {{0, 1},     {1.9, 1}, {2, 2},     {6, 3},
+                        {39.9, 11}, {40, 11}, {40.1, 10}, {500, 10}};
   for (const Case& c : cases) EXPECT_EQ(spline_steps(c.pixels), c.steps) << c.pixels;
 }
 
 TEST(TimePrefix, MirrorsTheFrequencyPrefix) {
-  const std::pair<char, char> cases[] = {{'G', 'n'}, {'M', '\xE6'}, {'k', 'm'}, {' ', ' '},
-                                         {'T', 'p'}, {'E', 'a'}};
+  const std::pair<char, char> cases[] = {{'G', 'n'}, {'M', '\xE6'}, {'k', 'm'},
+                                         {' ', ' '}, {'T', 'p'},    {'E', 'a'}};
   for (const auto& [f, t] : cases) EXPECT_EQ(time_prefix(f), t) << f;
 }
 

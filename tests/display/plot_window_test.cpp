@@ -88,10 +88,14 @@ TEST_F(PlotWindowTest, PlotLinesFromTheKey) {
     int column;
   };
   const Case cases[] = {
-      {kEntryDu, "-10", "-10", 28},          {kEntryFu, "1000", "1000", 75},
-      {kEntryFl, "0", "0", 32},              {kEntryPts, "101", "Points 101", 2},
-      {kEntrySr, "1.5", "Smith radius 1.5", 2}, {kEntryS2, "S21", "S21", 4},
-      {kEntryS3, "S", "S", 4},               {kEntryS4, "x12", "S", 4},
+      {kEntryDu, "-10", "-10", 28},
+      {kEntryFu, "1000", "1000", 75},
+      {kEntryFl, "0", "0", 32},
+      {kEntryPts, "101", "Points 101", 2},
+      {kEntrySr, "1.5", "Smith radius 1.5", 2},
+      {kEntryS2, "S21", "S21", 4},
+      {kEntryS3, "S", "S", 4},
+      {kEntryS4, "x12", "S", 4},
       {kEntryPts, "123456789", "Points 12345", 2},
   };
   for (const Case& c : cases) {

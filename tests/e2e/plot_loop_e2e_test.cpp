@@ -77,8 +77,8 @@ bool near_colour(const std::vector<std::uint32_t>& screen, int x, int y, std::ui
   return false;
 }
 
-int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, int right,
-                 int bottom, std::uint32_t rgb) {
+int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, int right, int bottom,
+                 std::uint32_t rgb) {
   int n = 0;
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) n += screen[static_cast<std::size_t>(y * 640 + x)] == rgb;
@@ -89,8 +89,10 @@ int count_colour(const std::vector<std::uint32_t>& screen, int left, int top, in
 RunResult run_example(const std::string& name, const std::string& keys, bool screenshot = true) {
   const auto dir = fresh_dir("plot-" + name);
   std::filesystem::copy_file(kExamples / (name + ".MIV"), dir / (name + ".MIV"));
-  RunResult run = run_mivo(
-      {.args = {(dir / (name + ".MIV")).string()}, .keys = keys, .screenshot = screenshot, .work_dir = dir});
+  RunResult run = run_mivo({.args = {(dir / (name + ".MIV")).string()},
+                            .keys = keys,
+                            .screenshot = screenshot,
+                            .work_dir = dir});
   std::error_code error;
   std::filesystem::remove_all(dir, error);
   return run;
@@ -100,7 +102,7 @@ constexpr std::uint32_t kCurveRgb[2] = {kLightRed, kLightCyan};
 constexpr std::uint32_t kDarkRed = 0xAA0000;  // colour 4, S1 of the previous plot
 
 TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
-  for (const std::string name : {"QWAVE", "LOWPASS", "STUB"}) {
+  for (const std::string name : {"LINE25", "LCL", "NOTCH"}) {
     const auto points = stored_points(kExamples / (name + ".MIV"));
     ASSERT_GE(points.size(), 3u) << name;
     const RunResult run = run_example(name, "{F2}p");
@@ -118,7 +120,8 @@ TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
       for (int n = 0; n <= last; ++n) {
         const auto [magnitude, angle] = points[static_cast<std::size_t>(n)].values.at(k);
         const double db = 20 * std::log10(magnitude);
-        const int x = 248 + static_cast<int>(std::lround(points[static_cast<std::size_t>(n)].x * 370 / fu));
+        const int x =
+            248 + static_cast<int>(std::lround(points[static_cast<std::size_t>(n)].x * 370 / fu));
         if (db >= -49.5 && db <= -0.5) {
           ++rect_points;
           const int y = static_cast<int>(std::lround(460 - (db + 50) * 4.3));
@@ -140,7 +143,7 @@ TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
 }
 
 TEST(PlotLoop, StoredPlotIsDrawnAfterARead) {
-  const RunResult run = run_example("STUB", "{F2}");
+  const RunResult run = run_example("NOTCH", "{F2}");
   const auto screen = read_screenshot(run.screenshot);
   drop_screenshot(run);
   ASSERT_EQ(screen.size(), 640u * 480u);
@@ -150,20 +153,20 @@ TEST(PlotLoop, StoredPlotIsDrawnAfterARead) {
 
 TEST(PlotLoop, MarkerReadoutsAndTheImpedance) {
   // The marker starts at fd = 1 GHz; PgDn goes one point (20 MHz) down.
-  const RunResult down = run_example("QWAVE", "{F2}p{Wait}{PgDn}", false);
+  const RunResult down = run_example("LINE25", "{F2}p{Wait}{PgDn}", false);
   EXPECT_TRUE(contains(down.row(4), "0.980000")) << down.dump;
   EXPECT_TRUE(contains(down.row(5), "dB")) << down.dump;
   EXPECT_TRUE(contains(down.row(6), "dB")) << down.dump;
   // A quarter wave of 25 ohms turns 50 into 12.5 ohms at fd: Rs 12.5, VSWR 4.
-  const RunResult equals = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}=", false);
+  const RunResult equals = run_example("LINE25", "{F2}p{Wait}{Down}{Down}=", false);
   EXPECT_TRUE(contains(equals.row(27), "Rs :   12.")) << equals.dump;
   EXPECT_TRUE(contains(equals.row(28), "Xs : j ")) << equals.dump;
   EXPECT_TRUE(contains(equals.row(29), "VSWR   4.0")) << equals.dump;
   // Pressed again: the parallel form.
-  const RunResult twice = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}==", false);
+  const RunResult twice = run_example("LINE25", "{F2}p{Wait}{Down}{Down}==", false);
   EXPECT_TRUE(contains(twice.row(27), "Rp :   12.")) << twice.dump;
   // On S21 it is refused.
-  const RunResult s21 = run_example("QWAVE", "{F2}p{Wait}{Down}{Down}{Down}=", false);
+  const RunResult s21 = run_example("LINE25", "{F2}p{Wait}{Down}{Down}{Down}=", false);
   EXPECT_TRUE(contains(s21.row(27), "Only for S11,S22,")) << s21.dump;
 }
 
@@ -178,14 +181,14 @@ TEST(PlotLoop, RefusalsOfTheSweep) {
       {"{F2}{Down}{Down}{Right}33{Down}{Right}{Del}{Del}p", "No pair of Sij", "correspond to"},
   };
   for (const Case& c : cases) {
-    const RunResult run = run_example("QWAVE", c.keys, false);
+    const RunResult run = run_example("LINE25", c.keys, false);
     EXPECT_TRUE(contains(run.row(27), c.line1)) << c.keys << "\n" << run.dump;
     EXPECT_TRUE(contains(run.row(28), c.line2)) << c.keys;
   }
 }
 
 TEST(PlotLoop, HHaltsTheSweep) {
-  const RunResult run = run_example("STUB", "{F2}ph", false);
+  const RunResult run = run_example("NOTCH", "{F2}ph", false);
   EXPECT_EQ(run.row(10).substr(0, 14), "          HALT") << run.dump;
   EXPECT_FALSE(contains(run.row(10), "Time"));
 }
@@ -193,7 +196,7 @@ TEST(PlotLoop, HHaltsTheSweep) {
 TEST(PlotLoop, PreviousCurvesInTheDarkerColours) {
   // A larger capacitor moves the low-pass response; Ctrl+P keeps the old one.
   const RunResult run = run_example(
-      "LOWPASS", "{F2}p{Wait}{F3}{Down}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}5pF{F2}{Wait}{Ctrl+P}");
+      "LCL", "{F2}p{Wait}{F3}{Down}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}5pF{F2}{Wait}{Ctrl+P}");
   const auto screen = read_screenshot(run.screenshot);
   drop_screenshot(run);
   ASSERT_EQ(screen.size(), 640u * 480u);
@@ -202,18 +205,19 @@ TEST(PlotLoop, PreviousCurvesInTheDarkerColours) {
 }
 
 TEST(PlotLoop, LargeChartAndGridKeepTheCurves) {
-  const RunResult large = run_example("STUB", "{F2}p{Wait}{Alt+S}");
+  const RunResult large = run_example("NOTCH", "{F2}p{Wait}{Alt+S}");
   const auto screen = read_screenshot(large.screenshot);
   drop_screenshot(large);
   ASSERT_EQ(screen.size(), 640u * 480u);
   EXPECT_GT(count_colour(screen, 199, 13, 633, 447, kLightRed), 500);
-  const RunResult grid = run_example("STUB", "{F2}p{Wait}{Tab}");
+  const RunResult grid = run_example("NOTCH", "{F2}p{Wait}{Tab}");
   const auto admittance = read_screenshot(grid.screenshot);
   drop_screenshot(grid);
   ASSERT_EQ(admittance.size(), 640u * 480u);
   EXPECT_GT(count_colour(admittance, 420, 3, 634, 217, kLightCyan), 300);
   // Back from the large chart: the layout is rebuilt and the window is PLOT again.
-  const RunResult back = run_example("STUB", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
+  const RunResult back =
+      run_example("NOTCH", "{F2}p{Wait}{Alt+S}{Wait}{Alt+S}{Wait}{Down}{Down}", false);
   EXPECT_TRUE(contains(back.row(1), "F1 : LAYOUT")) << back.dump;
   EXPECT_FALSE(contains(back.row(10), "Checking Circuit")) << back.dump;
 }
@@ -225,7 +229,8 @@ namespace mivo::test {
 namespace {
 
 // The example with its plot key lines replaced.
-std::string with_key(const std::string& text, const std::vector<std::pair<std::string, std::string>>& lines) {
+std::string with_key(const std::string& text,
+                     const std::vector<std::pair<std::string, std::string>>& lines) {
   std::istringstream in(text);
   std::string out, line;
   bool in_key = false;
@@ -260,10 +265,12 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
   };
   for (const Case& c : cases) {
     const auto dir = fresh_dir("nonsense");
-    const std::string text = with_key(file_text(kExamples / "QWAVE.MIV"), c.lines);
+    const std::string text = with_key(file_text(kExamples / "LINE25.MIV"), c.lines);
     std::ofstream(dir / "BAD.MIV", std::ios::binary) << text;
-    const RunResult run = run_mivo(
-        {.args = {(dir / "BAD.MIV").string()}, .keys = c.keys, .screenshot = true, .work_dir = dir});
+    const RunResult run = run_mivo({.args = {(dir / "BAD.MIV").string()},
+                                    .keys = c.keys,
+                                    .screenshot = true,
+                                    .work_dir = dir});
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     const auto screen = read_screenshot(run.screenshot);
