@@ -21,6 +21,7 @@
 #include "frame/exit_handler.h"
 #include "layout/layout.h"
 #include "layout/layout_ops.h"
+#include "parts/device_unit.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -168,7 +169,7 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
   program.messages.message_code = 0;
   program.messages.message_lines = {};
   PartsContext parts = parts_context(program);
-  if (!parse_parts_list(parts)) {
+  if (!parse_parts_list(parts) || !take_device_unit(program)) {
     message = take_message(program);
     return false;
   }
