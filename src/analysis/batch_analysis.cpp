@@ -1,5 +1,6 @@
 #include "analysis/batch_analysis.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "frame/exit_handler.h"
 #include "layout/layout.h"
 #include "layout/layout_ops.h"
+#include "parts/device_unit.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -97,8 +99,19 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
     const bool lower = path.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
     found = resolve_existing_path(path + (lower ? ".miv" : ".MIV"));
   }
-  if (std::filesystem::is_regular_file(found, error)) file.open(found, std::ios::binary);
-  if (!file.is_open()) return fail(message, {"File not found", path});
+  // The window's words, with the system's reason for a script's log.
+  const auto status = std::filesystem::status(found, error);
+  if (error || !std::filesystem::exists(status)) {
+    return fail(message, {"File not found", path, "cannot open: " + error.message()});
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return fail(message, {"File not found", path, "cannot open: not a regular file"});
+  }
+  file.open(found, std::ios::binary);
+  if (!file.is_open()) {
+    return fail(message,
+                {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
+  }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) return fail(message, {"Cannot read", path});
 
@@ -156,7 +169,7 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
   program.messages.message_code = 0;
   program.messages.message_lines = {};
   PartsContext parts = parts_context(program);
-  if (!parse_parts_list(parts)) {
+  if (!parse_parts_list(parts) || !take_device_unit(program)) {
     message = take_message(program);
     return false;
   }
@@ -186,7 +199,8 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
 bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message) {
   AnalysisState& analysis = program.analysis;
   LayoutState& layout = program.layout;
-  if (layout.too_many_parts) return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
+  if (layout.too_many_parts)
+    return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail(message, {"No circuit", "to analyse"});
 
   sync_plot_lines(program);
@@ -273,9 +287,8 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
                             const std::string& circuit_name) {
   const FrequencyUnit unit = frequency_unit(program.board.frequency_prefix);
   const int n = sweep.ports;
-  std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " +
-                     std::to_string(n) + (n == 1 ? " port" : " ports") + " from Mivo " +
-                     MIVO_VERSION + "\n";
+  std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
+                     (n == 1 ? " port" : " ports") + " from Mivo " + MIVO_VERSION + "\n";
   if (!program.comment_line.empty()) text += "! " + cp437_to_utf8(program.comment_line) + "\n";
   if (sweep.component_sweep) {
     // The same rows with the swept value in the first column; no option
