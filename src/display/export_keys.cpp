@@ -82,8 +82,7 @@ int write_png_whole(const std::string& target, const std::vector<std::uint8_t>& 
       path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()));
   std::string error;
   errno = 0;
-  if (!write_indexed_png(temporary.string(), pixels, kScreenWidth, kScreenHeight, palette,
-                         error)) {
+  if (!write_indexed_png(temporary.string(), pixels, kScreenWidth, kScreenHeight, palette, error)) {
     const int failed = errno != 0 ? errno : EIO;
     std::error_code ignored;
     fs::remove(temporary, ignored);
@@ -135,8 +134,8 @@ std::string circuit_stem(const FilesState& files) {
 std::string ask_output_path(Program& program, std::string_view what, const std::string& stem,
                             std::string_view extension) {
   const std::string default_name = with_extension(stem, extension);
-  const std::string entry = input_text(
-      program, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
+  const std::string entry =
+      input_text(program, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
   if (program.entry.entry_cancelled) return "";
   const std::string path = output_path_of(
       program.files, entry.empty() ? default_name : with_extension(entry, extension));

@@ -368,9 +368,7 @@ void run_plot_window(Program& program) {
         tidy_selection_line(program, window.current);
         export_touchstone(program);
         break;
-      case key::kAltN:
-        export_screen_png(program);
-        break;
+      case key::kAltN: export_screen_png(program); break;
       case key::kF8:
         tidy_selection_line(program, window.current);
         leave = show_file_list(program, kPlotWindowNo);

@@ -2,8 +2,8 @@
 
 #include "board/board_window.h"
 #include "display/export_keys.h"
-#include "display/key_help.h"
 #include "display/help_pager.h"
+#include "display/key_help.h"
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "files/circuit_file.h"

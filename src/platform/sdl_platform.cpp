@@ -215,8 +215,9 @@ class SdlVideo final : public VideoOutput {
       if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
       }
-      const int scale = start_window_scale(
-          stated_desktop_scale(sdl_->window), initial_window_scale(usable.w, usable.h, left + right, top + bottom));
+      const int scale =
+          start_window_scale(stated_desktop_scale(sdl_->window),
+                             initial_window_scale(usable.w, usable.h, left + right, top + bottom));
       SDL_SetWindowSize(sdl_->window, kLogicalWidth * scale, kLogicalHeight * scale);
       SDL_SetWindowPosition(sdl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }

@@ -40,10 +40,8 @@ class ExportKeys : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   RunResult run(const std::string& keys, int file_size_blocks = 0) {
-    return run_mivo({.args = {"LCL.MIV"},
-                     .keys = keys,
-                     .work_dir = dir,
-                     .file_size_blocks = file_size_blocks});
+    return run_mivo(
+        {.args = {"LCL.MIV"}, .keys = keys, .work_dir = dir, .file_size_blocks = file_size_blocks});
   }
   std::string batch(const std::vector<std::string>& args) {
     const RunResult r = run_mivo({.args = args, .dump = false, .work_dir = dir});
@@ -94,8 +92,8 @@ TEST_F(ExportKeys, EscAtTheNameWritesNothing) {
 }
 
 TEST_F(ExportKeys, PngKeyAndPrintScreenWriteTheScreenBeforeTheQuestion) {
-  const RunResult plot = run_mivo({.args = {"LCL.MIV"}, .keys = "{F2}p{Wait}", .screenshot = true,
-                                   .work_dir = dir});
+  const RunResult plot =
+      run_mivo({.args = {"LCL.MIV"}, .keys = "{F2}p{Wait}", .screenshot = true, .work_dir = dir});
   const RunResult r = run("{F2}p{Wait}{Alt+N}{Enter}");
   EXPECT_TRUE(contains(r.dump, "Screen written:")) << r.dump;
   EXPECT_TRUE(contains(r.dump, "LCL.PNG"));
@@ -165,8 +163,8 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
   struct Case {
     const char* option;
     const char* value;
-    const char* line;   // plot-key line of the file given the same value
-    const char* says;   // as the PLOT window's message box shows it
+    const char* line;  // plot-key line of the file given the same value
+    const char* says;  // as the PLOT window's message box shows it
   };
   const Case cases[] = {
       {"--points", "2", "pts ", "Invalid points"},
@@ -187,8 +185,8 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     while (start < batch_run.err.size()) {
       const std::size_t end = batch_run.err.find('\n', start);
       const std::string line = batch_run.err.substr(start + 2, end - start - 2);
-      EXPECT_TRUE(contains(window.dump, line)) << c.option << " " << c.value << ": " << line
-                                               << "\n" << window.dump;
+      EXPECT_TRUE(contains(window.dump, line)) << c.option << " " << c.value << ": " << line << "\n"
+                                               << window.dump;
       ++lines;
       start = end + 1;
     }
@@ -198,8 +196,8 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     }
   }
   // A value longer than the window's line is refused as such.
-  const RunResult too_long = run_mivo({.args = {"--analyse", "LCL.MIV", "--to", "1.23456789"},
-                                       .dump = false, .work_dir = dir});
+  const RunResult too_long = run_mivo(
+      {.args = {"--analyse", "LCL.MIV", "--to", "1.23456789"}, .dump = false, .work_dir = dir});
   EXPECT_EQ(too_long.status, 1);
   EXPECT_TRUE(contains(too_long.err, "1 to 8 characters")) << too_long.err;
 }
@@ -212,7 +210,8 @@ TEST_F(ExportKeys, ComponentSweepGivesATableOfTheSweptValue) {
   swept = with_key_line(swept, "pts ", "5");
   write(dir / "SWEPT.MIV", swept);
   const std::string table = batch({"--analyse", "SWEPT.MIV"});
-  EXPECT_TRUE(contains(table, "! Part b swept at fd = 1 GHz; column 1: its value in pF\n")) << table;
+  EXPECT_TRUE(contains(table, "! Part b swept at fd = 1 GHz; column 1: its value in pF\n"))
+      << table;
   EXPECT_FALSE(contains(table, "\n# ")) << "no Touchstone option line";
   // The row of 3 pF is the fixed 3 pF circuit at fd.
   std::string fixed = example_text("LCL.MIV");
@@ -251,11 +250,11 @@ TEST_F(ExportKeys, SeveralCircuitsOneOutputEach) {
 
 TEST(BatchCommandLine, RefusesCombinationsThatDoNotGoTogether) {
   const std::vector<std::vector<std::string>> refused = {
-      {"--analyse", "A.MIV", "B.MIV"},                       // several need --output-dir
+      {"--analyse", "A.MIV", "B.MIV"},  // several need --output-dir
       {"--analyse", "A.MIV", "--output", "a", "--output-dir", "d"},
-      {"--points", "5", "A.MIV"},                            // only with --analyse
+      {"--points", "5", "A.MIV"},  // only with --analyse
       {"--analyse", "A.MIV", "--time", "step", "--points", "5"},
-      {"--analyse", "A.MIV", "--from"},                      // a value is missing
+      {"--analyse", "A.MIV", "--from"},  // a value is missing
   };
   for (const auto& args : refused) {
     const RunResult r = run_mivo({.args = args, .dump = false});
