@@ -33,7 +33,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"PgUp,PgDn", " marker      "},
      {"Ctrl-s", "  save file "},
      {"Ctrl-a,g", " art, Gerber"},
-     {"i,s", " time ", "Alt-t,n", " export"},
+     {"i,s", " time ", "Alt-t,n", " write"},
      {"Tab ", "toggle Smith "}},
     {{kArrows, " move cursor "},
      {"Ctrl-n ", " .miv comment"},
