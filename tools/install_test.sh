@@ -58,7 +58,7 @@ fi
 # Without a display the window module is loaded and SDL reports the missing
 # display (status 4); a module that cannot be found says "cannot load".
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME="$work/config" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME="$work/config" \
   "$prefix/bin/mivo" "$example" </dev/null >"$work/window.out" 2>"$work/window.err" || status=$?
 [ "$status" -eq 4 ] || fail "a run without a display ended with $status, not 4"
 if grep -q 'cannot load' "$work/window.err"; then fail "$(cat "$work/window.err")"; fi
