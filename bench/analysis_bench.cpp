@@ -2,20 +2,33 @@
 // branch-line hybrid (four ports, four lines), and of a circuit that uses all
 // eighteen parts a to r.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
+#include "analysis/batch_analysis.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "display/message_state.h"
+#include "frame/program.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
+#include "platform/headless.h"
+
+extern char** environ;
 
 namespace mivo {
 namespace {
@@ -112,15 +125,61 @@ void branch_line(Circuit& c) {
 // the dispersion model, Q lines, coupled lines, lumped parts of both forms,
 // transformers and attenuators, in a chain with stubs to ground.
 void eighteen_parts(Circuit& c) {
-  const char* lines[] = {"t 50" "\xEA" " 90" "\xF8",  "t 35" "\xEA" " 90" "\xF8 !",
-                         "q 60" "\xEA" " 45" "\xF8" " 100Q", "c 60" "\xEA" " 42" "\xEA" " 90" "\xF8",
-                         "l 10nH",                    "l 2pF",
-                         "l 50" "\xEA",               "x 1.5",
-                         "a 3dB",                     "t 70" "\xEA" " 30" "\xF8",
-                         "c 55" "\xEA" " 45" "\xEA" " 45" "\xF8 !", "l 1nH+1pF",
-                         "t 40" "\xEA" " 60" "\xF8",  "q 45" "\xEA" " 30" "\xF8" " 200Q",
-                         "x 0.8",                     "a 1dB",
-                         "l 20" "\xEA" "+3nH",        "t 90" "\xEA" " 20" "\xF8"};
+  const char* lines[] = {
+      "t 50"
+      "\xEA"
+      " 90"
+      "\xF8",
+      "t 35"
+      "\xEA"
+      " 90"
+      "\xF8 !",
+      "q 60"
+      "\xEA"
+      " 45"
+      "\xF8"
+      " 100Q",
+      "c 60"
+      "\xEA"
+      " 42"
+      "\xEA"
+      " 90"
+      "\xF8",
+      "l 10nH",
+      "l 2pF",
+      "l 50"
+      "\xEA",
+      "x 1.5",
+      "a 3dB",
+      "t 70"
+      "\xEA"
+      " 30"
+      "\xF8",
+      "c 55"
+      "\xEA"
+      " 45"
+      "\xEA"
+      " 45"
+      "\xF8 !",
+      "l 1nH+1pF",
+      "t 40"
+      "\xEA"
+      " 60"
+      "\xF8",
+      "q 45"
+      "\xEA"
+      " 30"
+      "\xF8"
+      " 200Q",
+      "x 0.8",
+      "a 1dB",
+      "l 20"
+      "\xEA"
+      "+3nH",
+      "t 90"
+      "\xEA"
+      " 20"
+      "\xF8"};
   for (int k = 0; k < 18; ++k) c.line(k, lines[k]);
   if (!c.read()) {
     std::fprintf(stderr, "parts: %s / %s\n", c.messages.message_lines[0].c_str(),
@@ -183,6 +242,140 @@ BENCHMARK(BM_BranchLinePoint);
 BENCHMARK(BM_BranchLineSweep501)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EighteenPartsPoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EighteenPartsSweep501)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The whole batch analysis of the branch-line example in process: reading the
+// file, the replay, the 101-point sweep and the Touchstone text.
+namespace mivo {
+namespace {
+
+void BM_BatchAnalysisOfBranchLine(benchmark::State& state) {
+  const std::string file = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+  for (auto _ : state) {
+    std::ostringstream out;
+    std::ostringstream err;
+    benchmark::DoNotOptimize(run_batch_analysis(file, std::nullopt, out, err));
+  }
+}
+BENCHMARK(BM_BatchAnalysisOfBranchLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The whole mivo --analyse process on the branch-line example, as a script
+// running it in a loop pays per run (read beside BM_Start_BinTrue): to
+// standard output, and to a file (written safely: a temporary file flushed to
+// disc and renamed).
+namespace mivo {
+namespace {
+
+bool run_process(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+
+void BM_Process_AnalyseBranchLine(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!run_process({MIVO_EXE, "--analyse", kBranchLine})) state.SkipWithError("the run failed");
+  }
+}
+void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
+  const std::string output = (std::filesystem::temp_directory_path() /
+                              ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
+                                 .string();
+  for (auto _ : state) {
+    if (!run_process({MIVO_EXE, "--analyse", kBranchLine, "--output", output})) {
+      state.SkipWithError("the run failed");
+    }
+  }
+  std::filesystem::remove(output);
+}
+BENCHMARK(BM_Process_AnalyseBranchLine)
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Process_AnalyseBranchLineToFile)
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The largest example circuit (the most layout keys), read from its file:
+// one point and a 501-point sweep with every joined port driven and measured.
+namespace mivo {
+namespace {
+
+struct LoadedExample {
+  explicit LoadedExample(const std::string& name) : program(platform) {
+    std::vector<std::string> message;
+    if (!load_circuit_for_analysis(program, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
+                                   message)) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
+      return;
+    }
+    AnalysisState& a = program.analysis;
+    for (std::size_t p = 1; p <= 4; ++p) {
+      const bool joined = program.layout.store.ports[p].joined;
+      a.needs.measured[p] = a.needs.driven[p] = joined;
+    }
+    a.intervals = 500;
+    a.x0 = 0.5;
+    a.dx = 0.002;
+    set_point_frequencies(a, 1.5, program.board.fd, false, false);
+    loaded = true;
+  }
+  Platform platform = make_headless_platform({});
+  Program program;
+  bool loaded = false;
+};
+
+void BM_LargestExamplePoint(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  for (auto _ : state) {
+    begin_sweep(e.program.analysis, e.program.layout);
+    analyse_point(e.program.analysis, e.program.layout, parts, 0, 1.0);
+    end_sweep(e.program.analysis, e.program.layout, e.program.parts);
+  }
+}
+void BM_LargestExampleSweep501(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  AnalysisState& a = e.program.analysis;
+  for (auto _ : state) {
+    begin_sweep(a, e.program.layout);
+    for (int i = 0; i <= 500; ++i) {
+      analyse_point(a, e.program.layout, parts, i,
+                    a.point_frequencies[static_cast<std::size_t>(i)]);
+      release_point(a);
+    }
+    end_sweep(a, e.program.layout, e.program.parts);
+  }
+}
+BENCHMARK(BM_LargestExamplePoint);
+BENCHMARK(BM_LargestExampleSweep501)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mivo

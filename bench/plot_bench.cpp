@@ -11,8 +11,12 @@
 #include "board/board_window.h"
 #include "display/plot_lines.h"
 #include "display/plot_window.h"
+#include "files/circuit_file.h"
+#include "layout/layout.h"
+#include "layout/layout_window.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
+#include "platform/keys.h"
 
 namespace mivo {
 namespace {
@@ -100,14 +104,15 @@ void BM_AnalysisOf501Points(benchmark::State& state) {
   Program& program = circuit.program;
   check_plot_parameters(program);
   setup_points(program, false);
+  set_point_frequencies(program.analysis, program.plot_key.fu, program.board.fd, false, false);
   PartsContext parts = parts_context(program);
   int analysed = 0;
   for (auto _ : state) {
     begin_sweep(program.analysis, program.layout);
     for (int i = 0; i <= program.analysis.intervals; ++i) {
-      const PointOutcome outcome = analyse_point(
-          program.analysis, program.layout, parts, i,
-          point_frequency(program.analysis, program.plot_key, i));
+      const PointOutcome outcome =
+          analyse_point(program.analysis, program.layout, parts, i,
+                        program.analysis.point_frequencies[static_cast<std::size_t>(i)]);
       analysed += outcome == PointOutcome::analysed ? 1 : 0;
       release_point(program.analysis);
     }
@@ -144,6 +149,34 @@ void BM_FastPlotOf501Points(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FastPlotOf501Points)->Unit(benchmark::kMillisecond);
+
+// p on the largest example, examples/NOTCH.MIV (501 points, S11 and S21):
+// read, its layout rebuilt by replay, then plotted.
+void BM_PlotOfTheStubExample(benchmark::State& state) {
+  Platform platform = make_headless_platform({});
+  Program program(platform);
+  std::string error;
+  program.display.open_graphics(error);
+  program.screen.graphics_active = true;
+  program.messages.message_column = 1;
+  set_board_defaults(program.board);
+  recompute_board(program);
+  std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/NOTCH.MIV";
+  if (!read_circuit_file(program, path, false)) {
+    state.SkipWithError("examples/NOTCH.MIV does not read");
+    return;
+  }
+  program.screen.last_key = key::kF2;
+  start_replay(program);
+  program.screen.current_window = kLayoutWindow;
+  run_layout_window(program);
+  program.screen.current_window = kPlotWindowNo;
+  for (auto _ : state) run_plot(program, true, false, false, false);
+  if (!program.plot_valid || program.results.last_index != 500) {
+    state.SkipWithError("the plot did not run");
+  }
+}
+BENCHMARK(BM_PlotOfTheStubExample)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mivo

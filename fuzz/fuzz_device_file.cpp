@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mivo::FilesState files;
   mivo::DeviceState devices;
   mivo::DeviceContext device_context{devices, files, board};
-  mivo::PartsContext context{list, board, messages, errors, models, false, &device_context};
+  mivo::PartsContext context{list, board, messages, errors, models, false};
+  context.devices = &device_context;
   list.parts[0].text = "a d X";
 
   const bool indef = (data[0] & 8) != 0;

@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/batch_analysis.h"
+#include "analysis/batch_time.h"
+#include "artwork/artwork_batch.h"
 #include "frame/exit_handler.h"
 #include "frame/options.h"
 #include "frame/program.h"
@@ -20,8 +23,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command_line.show_version) {
-    std::cout << "mivo " << MIVO_VERSION << "\n";
+    std::cout << mivo::version_text();
     return 0;
+  }
+  if (!command_line.analyse_files.empty()) {
+    // The batch path opens no window and loads no window library.
+    if (command_line.time_step) {
+      return mivo::run_batch_time_response(command_line.analyse_files.front(),
+                                           *command_line.time_step, command_line.output_path,
+                                           std::cout, std::cerr);
+    }
+    mivo::BatchRequest request;
+    request.files = command_line.analyse_files;
+    request.output = command_line.output_path;
+    request.output_dir = command_line.output_dir;
+    request.overrides = {command_line.points, command_line.from, command_line.to};
+    return mivo::run_batch_analyses(request, std::cout, std::cerr);
+  }
+  if (command_line.gerber_file) {
+    return mivo::run_gerber_command(*command_line.gerber_file,
+                                    command_line.output_dir.value_or("."), std::cout, std::cerr);
+  }
+  if (command_line.artwork_png_file) {
+    return mivo::run_preview_command(*command_line.artwork_png_file,
+                                     command_line.output_path.value_or(""), std::cout, std::cerr);
   }
   mivo::Platform platform = mivo::make_platform(
       command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);

@@ -100,6 +100,7 @@ bool frequency_grid(AnalysisState& analysis, const PlotKey& key, int max_points,
     return false;
   }
   analysis.intervals = static_cast<int>(count) - 1;
+  analysis.time_domain = false;
   analysis.x0 = key.fl;
   analysis.dx = (key.fu - key.fl) / analysis.intervals;
   return true;
@@ -146,6 +147,7 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
   analysis.x0 = k0 * df;
   analysis.dx = df;
   analysis.intervals = static_cast<int>(n);
+  analysis.time_domain = true;
   return true;
 }
 
@@ -234,6 +236,7 @@ void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool c
   std::vector<double>& f = analysis.point_frequencies;
   f.clear();
   analysis.component_sweep = component_sweep;
+  analysis.time_domain = time_domain;
   if (component_sweep) {
     f.assign(2, fd);
     return;
@@ -244,6 +247,12 @@ void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool c
   }
 }
 
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i) {
+  const int n = analysis.intervals;
+  if (i == n && n != 0 && !analysis.time_domain) return key.fu;
+  return analysis.x0 + i * analysis.dx;
+}
+
 bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
   analysis.sweep_store.reset();
   analysis.point_store.reset();
@@ -252,8 +261,8 @@ bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
   return save_layout(analysis, layout);
 }
 
-PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                           int i, double f) {
+PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                           double f) {
   mark_point(analysis);
   analysis.point = i;
   analysis.frequency = f;
@@ -307,8 +316,9 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
     cell = ResultCell{};
     const std::string& text = key.text[kEntryS1 + k];
     if (!text.empty() && (text[0] == 's' || text[0] == 'S')) {
-      const Complex* s = analysis.result_table[static_cast<std::size_t>(curve.i)]
-                                              [static_cast<std::size_t>(curve.j)];
+      const Complex* s =
+          analysis
+              .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
       if (s != nullptr) {
         cell.re = s->re;
         cell.im = s->im;
@@ -322,7 +332,6 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
 // ---------------------------------------------------------------------------
 // The PLOT window's routines
 
-
 bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.analysis;
   analysis.focus_entry = -1;
@@ -330,6 +339,12 @@ bool setup_points(Program& program, bool time_domain) {
   bool ok = false;
   if (time_domain) {
     const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
+    if (program.entry.entry_cancelled) {
+      // Esc at the prompt: no sweep, and nothing to report.
+      program.errors.parse_error = true;
+      program.messages.message_lines = {};
+      return false;
+    }
     ok = time_domain_grid(analysis, program.plot_key, program.board, program.max_points, ratio,
                           program.messages, program.errors);
   } else {

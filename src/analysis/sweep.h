@@ -40,6 +40,10 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
 void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool component_sweep,
                            bool time_domain);
 
+// The frequency point i of a frequency or time-domain grid is analysed at
+// (the last point of a frequency sweep is exactly fu).
+double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i);
+
 // Writes the swept value for one point into its part.
 void apply_swept_value(PartsList& list, const Board& board, double x);
 
@@ -51,8 +55,8 @@ bool begin_sweep(AnalysisState& analysis, LayoutState& layout);
 // Point i at frequency f (fd units): prepares the network at i = 0 and
 // restores it later, fills the part matrices, reduces and fills the result
 // table. The point store stays until release_point.
-PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                           int i, double f);
+PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                           double f);
 // The layout back exactly, the sweep store and point store discarded.
 void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts);
 
@@ -71,6 +75,5 @@ void run_sweep(Program& program, bool time_domain);
 bool setup_points(Program& program, bool time_domain);
 // Stores point i and hands it to the plot.
 void store_point(Program& program, int i);
-
 
 }  // namespace mivo

@@ -5,9 +5,7 @@
 
 namespace mivo {
 
-double time_window(int b, int k1) {
-  return 1 + std::cos(std::numbers::pi * b / (k1 + 1));
-}
+double time_window(int b, int k1) { return 1 + std::cos(std::numbers::pi * b / (k1 + 1)); }
 
 double time_scale(bool step, int k0, int k1) {
   double sum = 0;
@@ -72,7 +70,8 @@ void real_inverse_fft(const TimeBins& bins, TimeSamples& samples) {
   x[kMaxHarmonic] = bins[kMaxHarmonic].real() / 2;
   for (int b = 1; b < kMaxHarmonic; ++b) {
     x[static_cast<std::size_t>(b)] = bins[static_cast<std::size_t>(b)] / 2.0;
-    x[static_cast<std::size_t>(kTimeSamples - b)] = std::conj(bins[static_cast<std::size_t>(b)]) / 2.0;
+    x[static_cast<std::size_t>(kTimeSamples - b)] =
+        std::conj(bins[static_cast<std::size_t>(b)]) / 2.0;
   }
   inverse_fft(x);
   for (std::size_t m = 0; m < samples.size(); ++m) samples[m] = x[m].real();

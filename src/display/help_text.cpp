@@ -170,7 +170,7 @@ Touchstone files may use Hz, kHz, MHz or GHz, the
 S, Y or Z form, MA, DB or RI numbers and any
 reference impedance; Mivo converts them to the
 board's zd. Data may run over several lines.
-= on a d or i line shows the file's ports and range.
+= shows a d or i file's range, Ctrl+D its comment.
 #COMPONENT SWEEP
 Put ? in place of a value in a part line, such as
    l 100nH+?pF
@@ -213,9 +213,9 @@ it for a quick look at a slow circuit.
 impedance seen at each reflection curve as a series
 and a parallel R and X, and the VSWR.
 ## Frequency units in device files
-A device file gives its frequency unit in its header
-(Hz, kHz, MHz or GHz). When it differs from the
-board's, Mivo offers to adopt the file's unit.
+A device file gives its frequency unit (Hz, kHz,
+MHz or GHz). The board takes kHz, MHz or GHz when
+you leave PARTS; Hz are scaled to the board's unit.
 ## Memory checks
 Mivo sizes its stores at the start; a circuit too
 large to analyse gives "Not enough memory". A sweep
@@ -238,8 +238,8 @@ the status is not 0.
 Ctrl+A in the PLOT window writes the copper of the
 board: to a dot-matrix or LaserJet printer through
 MIVO_PRINTER, or as an HP-GL plot file, as the
-board's parameter o chooses. A Gerber file of the
-copper layer is what a board house needs today.
+board's parameter o chooses. Ctrl+G writes Gerber
+files of the copper and outline and a PNG picture.
 ## Printer
 MIVO_PRINTER names a device or a file, or |command
 to send the bytes to a spooler, such as |lp -o raw.

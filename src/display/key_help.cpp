@@ -30,7 +30,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"p,Ctrl-p", "  plot       "},
      {"PgUp,PgDn", " marker      "},
      {"Ctrl-s", "  save file "},
-     {"Ctrl-a", "  artwork    "},
+     {"Ctrl-a,g", " art, Gerber"},
      {"i,s ", "impulse, step"},
      {"Tab ", "toggle Smith "}},
     {{kArrows, " move cursor "},

@@ -191,7 +191,8 @@ void place_markers(Program& program, int step) {
     MappedPoint point;
     map_point(program, cell->re, cell->im, x, false, point);
     if (point.smith_inside) save_under_symbol(program, point.smith_x, point.smith_y, k - 1, k);
-    if (!program.screen.large_smith && point.rect_inside) save_under_symbol(program, x, point.y, k + 3, k);
+    if (!program.screen.large_smith && point.rect_inside)
+      save_under_symbol(program, x, point.y, k + 3, k);
   }
   for (int k = 1; k <= 4; ++k) {
     if (!line_active(program, k)) continue;
@@ -248,8 +249,8 @@ void show_impedance(Program& program) {
   }
   const int k = entry - kEntryS1 + 1;
   const std::string& text = window.lines[static_cast<std::size_t>(entry)].text;
-  const ResultCell* cell = is_selection_line(entry) ? marker_cell(program, k, window.marker_index)
-                                                    : nullptr;
+  const ResultCell* cell =
+      is_selection_line(entry) ? marker_cell(program, k, window.marker_index) : nullptr;
   if (!is_selection_line(entry) || !line_active(program, k) || text.size() < 3 ||
       text[1] != text[2] || cell == nullptr || !cell->valid) {
     set_message(program, "Only for S11,S22,", "S33 and S44 ", "when ports joined");

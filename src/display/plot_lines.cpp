@@ -18,9 +18,9 @@ struct LineGeometry {
 };
 
 constexpr LineGeometry kGeometry[10] = {
-    {31, 16, 5, 0, true},  {31, 29, 5, 0, true}, {32, 30, 7, 0, false}, {79, 30, 7, 0, true},
-    {2, 2, 12, 7, false},  {2, 3, 17, 13, false}, {4, 5, 3, 1, false},   {4, 6, 3, 1, false},
-    {4, 7, 3, 1, false},   {4, 8, 3, 1, false},
+    {31, 16, 5, 0, true}, {31, 29, 5, 0, true},  {32, 30, 7, 0, false}, {79, 30, 7, 0, true},
+    {2, 2, 12, 7, false}, {2, 3, 17, 13, false}, {4, 5, 3, 1, false},   {4, 6, 3, 1, false},
+    {4, 7, 3, 1, false},  {4, 8, 3, 1, false},
 };
 
 void place_line(PlotLine& line, int entry, const std::string& value_text) {
@@ -46,7 +46,9 @@ std::string plot_line_text(int entry, const std::string& value_text) {
     value = value.size() >= 1 && (value[0] == 'S' || value[0] == 's') ? value.substr(1) : "";
     return "S" + value.substr(0, 2);
   }
-  const std::string lead = entry == kEntryPts ? "Points " : entry == kEntrySr ? "Smith radius " : "";
+  const std::string lead = entry == kEntryPts  ? "Points "
+                           : entry == kEntrySr ? "Smith radius "
+                                               : "";
   return lead + value.substr(0, static_cast<std::size_t>(g.max_length - g.first_editable));
 }
 
@@ -60,8 +62,8 @@ void sync_plot_lines(Program& program) {
   }
   window.lines_built = true;
   PlotLine& current = window.lines[static_cast<std::size_t>(window.current)];
-  window.cursor_index = std::max(current.first_editable,
-                                 std::min(window.cursor_index, static_cast<int>(current.text.size())));
+  window.cursor_index = std::max(
+      current.first_editable, std::min(window.cursor_index, static_cast<int>(current.text.size())));
 }
 
 void draw_plot_line(Program& program, int entry, bool recompute_column) {
@@ -84,11 +86,19 @@ int ring_step(const Program& program, int entry, int step) {
   return next;
 }
 
+void take_selection_text(Program& program, int entry) {
+  if (!is_selection_line(entry)) return;
+  const std::size_t at = static_cast<std::size_t>(entry);
+  program.plot_key.text[at] = program.plot_window.lines[at].text;
+  program.plot_window.loaded_text[at] = program.plot_key.text[at];
+}
+
 void tidy_selection_line(Program& program, int entry) {
   if (!is_selection_line(entry)) return;
   PlotLine& line = program.plot_window.lines[static_cast<std::size_t>(entry)];
   if (line.text.size() >= 3 && line.text.find(' ') == std::string::npos) return;
   line.text = "S";
+  take_selection_text(program, entry);
   write_text(program, line.column - 2, line.row, 7, "     ");
 }
 

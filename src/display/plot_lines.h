@@ -24,6 +24,9 @@ int ring_step(const Program& program, int entry, int step);
 
 bool is_selection_line(int entry);
 
+// A selection line's text is its plot key text as typed (the sweep reads
+// the key; the file stores it).
+void take_selection_text(Program& program, int entry);
 // Cuts a selection line that is not "S" and two port digits back to "S" and
 // blanks its symbol and subscripts.
 void tidy_selection_line(Program& program, int entry);

@@ -13,8 +13,8 @@
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "display/time_plot.h"
-#include "files/file_list.h"
 #include "files/circuit_file.h"
+#include "files/file_list.h"
 #include "frame/main_loop.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -72,8 +72,8 @@ void edit_current_line(Program& program, int key) {
   }
   const std::string before = line.text;
   const LineEditLimits limits{line.max_length, line.first_editable, line.first_editable};
-  const LineEditResult result =
-      edit_line_text(line.text, window.cursor_index, key, typed, program.screen.insert_mode, limits);
+  const LineEditResult result = edit_line_text(line.text, window.cursor_index, key, typed,
+                                               program.screen.insert_mode, limits);
   if (line.right_aligned) {
     const int length = static_cast<int>(line.text.size());
     const bool moved_right = key == key::kRight;
@@ -88,6 +88,7 @@ void edit_current_line(Program& program, int key) {
   }
   if (result.changed || line.text != before) {
     program.files.circuit_changed = true;
+    take_selection_text(program, window.current);
     draw_plot_line(program, window.current, false);
   }
   if (result.too_long) set_message(program, "", "Line too long", "");
@@ -186,11 +187,10 @@ void show_plot_error(Program& program) {
 void derive_plot_values(Program& program) {
   PlotKey& key = program.plot_key;
   double du = 0, dl = 0, fl = 0, fu = 0, sr = 0;
-  const bool sound = parse_value_text(key.text[kEntryDu], du) &&
-                     parse_value_text(key.text[kEntryDl], dl) &&
-                     parse_value_text(key.text[kEntryFl], fl) &&
-                     parse_value_text(key.text[kEntryFu], fu) &&
-                     parse_value_text(key.text[kEntrySr], sr) && dl < du && fl < fu && sr > 0;
+  const bool sound =
+      parse_value_text(key.text[kEntryDu], du) && parse_value_text(key.text[kEntryDl], dl) &&
+      parse_value_text(key.text[kEntryFl], fl) && parse_value_text(key.text[kEntryFu], fu) &&
+      parse_value_text(key.text[kEntrySr], sr) && dl < du && fl < fu && sr > 0;
   if (sound) {
     key.du = du;
     key.dl = dl;
@@ -260,6 +260,14 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     place_markers(program, 0);
   }
   if (analyse) {
+    // The sweep reads the number of points from the key: the line as typed.
+    if (!read_plot_value(program, kEntryPts)) {
+      show_plot_error(program);
+      program.plot_valid = false;
+      program.curves_shown = false;
+      window.fast_plot = false;
+      return;
+    }
     program.analysis.focus_entry = -1;
     run_sweep(program, time_mode);
     take_curve_selection(program);
@@ -295,9 +303,8 @@ void run_plot_window(Program& program) {
     const int key = wait_key(program);
     if (key == 0) continue;  // a key without a code is ignored
 
-    if (is_typed_character(key) || key == key::kIns || key == key::kDel ||
-        key == key::kBackspace || key == key::kHome || key == key::kEnd || key == key::kLeft ||
-        key == key::kRight) {
+    if (is_typed_character(key) || key == key::kIns || key == key::kDel || key == key::kBackspace ||
+        key == key::kHome || key == key::kEnd || key == key::kLeft || key == key::kRight) {
       edit_current_line(program, key);
       continue;
     }
@@ -320,9 +327,7 @@ void run_plot_window(Program& program) {
       case 'i':
       case 'I':
       case 's':
-      case 'S':
-        time_response(program, key == 's' || key == 'S');
-        break;
+      case 'S': time_response(program, key == 's' || key == 'S'); break;
       case key::kTab:
         restore_message_area(program);
         toggle_grid(program);
@@ -334,7 +339,9 @@ void run_plot_window(Program& program) {
         if (toggle_smith_size(program, key::kF2)) return;
         break;
       case '=':
-        window.parallel_form = !window.parallel_form;
+        // The first = shows the series form, each further one (while the
+        // read-out stays) the other form.
+        window.parallel_form = window.readout_shown && !window.parallel_form;
         show_impedance(program);
         break;
       case key::kPgUp:

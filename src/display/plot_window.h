@@ -24,8 +24,7 @@ bool check_plot_parameters(Program& program);
 void show_plot_error(Program& program);
 
 // The plot driver of p, f, Ctrl+P and Ctrl+F.
-void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
-              bool mark_points);
+void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode, bool mark_points);
 
 // Takes the plot key's values without messages (after a file read or at
 // start): the scales when the key is sound, else the values stay.

@@ -50,7 +50,8 @@ void draw_clipped_circle(Program& program, int a, double dx, double dy, double c
   if (a <= 0) return;
   const double d = std::hypot(dx, dy);
   if (reactance ? !(clip + a > d) : !(clip + d > a && clip + a > d)) return;
-  const int step = std::max(1, static_cast<int>(std::lround(180 * spacing / (std::numbers::pi * a))));
+  const int step =
+      std::max(1, static_cast<int>(std::lround(180 * spacing / (std::numbers::pi * a))));
   double start = 0;
   double phi = 180;
   if (a + d > clip) {

@@ -18,6 +18,7 @@
 #include "frame/exit_handler.h"
 #include "frame/startup.h"
 #include "parts/line_synthesis.h"
+#include "parts/device_unit.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -28,7 +29,6 @@ namespace {
 
 // The run-time error of a file that cannot be read (a disc read error).
 constexpr int kExitDiskRead = 100;
-
 
 bool is_settings_current(const FilesState& files) {
   return is_settings_file_name(files.current_name);
@@ -53,6 +53,8 @@ CircuitContents contents_of(const Program& program) {
 // The first line of a settings file gives the data path and the colour.
 void take_settings_header(Program& program, const CircuitContents& contents) {
   FilesState& files = program.files;
+  program.file_list.page_start = 0;
+  program.file_list.cursor = 0;
   bool entered = false;
   if (!contents.header_path.empty()) {
     entered = os::change_dir(contents.header_path);
@@ -61,7 +63,7 @@ void take_settings_header(Program& program, const CircuitContents& contents) {
   if (entered) {
     files.data_path = contents.header_path;
   } else if (files.no_file_argument || !files.settings_from_file_list) {
-    files.data_path = files.program_dir;
+    files.data_path = default_data_path(files);
   }
   files.settings_from_file_list = false;
   files.no_file_argument = false;
@@ -108,6 +110,7 @@ void take_contents(Program& program, CircuitContents& contents) {
     program.parts.replay_pending = true;
   }
   program.layout.too_many_parts = false;
+  program.analysis.memory_error = false;  // both refuse analysis until a file is read
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
@@ -160,7 +163,8 @@ void check_read_circuit(Program& program) {
     program.messages.message_code = 0;
     program.messages.message_lines = {};
     PartsContext context = parts_context(program);
-    if (!parse_parts_list(context)) {
+    // A device file's unit taken by the board: the board and parts again.
+    if (!parse_parts_list(context) || !take_device_unit(program)) {
       program.messages.quiet_message = program.files.file_read_once;
       show_message(program);
       error = true;
@@ -199,9 +203,15 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
       searched = true;
       const char* path_variable = std::getenv("PATH");
       const std::string found =
-          find_settings_file(files, path_variable != nullptr ? path_variable : "", MIVO_DATA_DIR);
+          find_settings_file(files, path_variable != nullptr ? path_variable : "",
+                             installed_data_folder(files.program_dir), personal_settings_folder());
       if (found.empty()) make_settings_file(program);
-      path = found;
+      // The file found is the settings file of the run: saves go back to it
+      // (or to the personal copy when it cannot be written).
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(found, error);
+      files.settings_path = error ? found : absolute.lexically_normal().string();
+      path = files.settings_path;
       continue;
     }
     files.circuit_changed = false;
@@ -256,8 +266,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 
 std::string circuit_text_of(const Program& program, const std::string& first_line) {
   return circuit_file_text({first_line, program.board, program.plot_key, program.parts,
-                            program.results, program.plot_valid,
-                            program.layout.keystroke_list});
+                            program.results, program.plot_valid, program.layout.keystroke_list});
 }
 
 SaveOutcome save_circuit(Program& program) {
@@ -270,6 +279,13 @@ SaveOutcome save_circuit(Program& program) {
     target = is_settings_current(files) ? files.settings_path : files.current_file;
   } else {
     target = make_file_name(files, entry);
+  }
+  // Settings that cannot be written where they were read (an installed copy)
+  // go to the user's personal copy, which is found first from then on.
+  const bool settings_target = target == files.settings_path;
+  if (settings_target) {
+    const std::string writable = settings_write_path(files, !cancelled);
+    if (!writable.empty()) target = writable;
   }
   if (!disc_has_room(program, target)) return SaveOutcome::failed;
   if (cancelled) {
@@ -308,6 +324,7 @@ SaveOutcome save_circuit(Program& program) {
   }
   files.current_file = target;
   files.current_name = name;
+  if (settings_target) files.settings_path = target;
   if (!program.screen.large_smith) write_file_line(program);
   files.circuit_changed = false;
   return SaveOutcome::saved;

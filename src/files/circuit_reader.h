@@ -24,10 +24,10 @@ inline constexpr std::size_t kCommentLineLength = 86;
 // as it was; each section that is present replaces its record.
 struct CircuitContents {
   // First line.
-  std::string comment_line;       // free text of line 1, up to 86 characters
-  bool header_line = false;       // line 1 begins with a backslash or "{"
-  std::string header_path;        // columns 2..68, trailing blanks and '/' removed
-  int header_colour = -1;         // columns 76..78 when they read as 0..7, else -1
+  std::string comment_line;  // free text of line 1, up to 86 characters
+  bool header_line = false;  // line 1 begins with a backslash or "{"
+  std::string header_path;   // columns 2..68, trailing blanks and '/' removed
+  int header_colour = -1;    // columns 76..78 when they read as 0..7, else -1
 
   Board board;
   bool board_read = false;  // a complete board section of 17 lines was read

@@ -206,9 +206,9 @@ std::string new_settings_file_text() {
   std::string out;
   write_line(out, settings_header_line("", 0));
   write_board_section(out, board);
-  for (const char* line : {"\\k{ey  ", "du   0 ", "dl -50 ", "fl   0 ", "fu   2 ", "pts 51 ",
-                           "sr   1 ", "S   11 ", "\\p{arts", "l 50 O ", "at 6dB ", "xf 2:1 ",
-                           "t75O90D"}) {
+  for (const char* line :
+       {"\\k{ey  ", "du   0 ", "dl -50 ", "fl   0 ", "fu   2 ", "pts 51 ", "sr   1 ", "S   11 ",
+        "\\p{arts", "l 50 O ", "at 6dB ", "xf 2:1 ", "t75O90D"}) {
     write_line(out, line);
   }
   return out;

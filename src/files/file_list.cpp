@@ -36,8 +36,8 @@ bool collect_file_entries(const std::string& folder, std::string_view spec,
     if (name.starts_with('.') || !matches_file_spec(spec, name)) continue;
     struct stat info {};
     if (stat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    entries.push_back({name, static_cast<std::int64_t>(info.st_mtime),
-                       static_cast<std::uint64_t>(info.st_size)});
+    entries.push_back(
+        {name, static_cast<std::int64_t>(info.st_mtime), static_cast<std::uint64_t>(info.st_size)});
     if (entries.size() == kMaxFileEntries) break;
   }
   return true;

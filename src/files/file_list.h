@@ -13,9 +13,9 @@ namespace mivo {
 struct Program;
 
 struct FileEntry {
-  std::string name;         // with its extension, in the case it has on disc
-  std::int64_t mtime = 0;   // seconds since the epoch
-  std::uint64_t size = 0;   // bytes
+  std::string name;        // with its extension, in the case it has on disc
+  std::int64_t mtime = 0;  // seconds since the epoch
+  std::uint64_t size = 0;  // bytes
 };
 
 inline constexpr std::size_t kMaxFileEntries = 512;

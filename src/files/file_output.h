@@ -3,10 +3,11 @@
 // over the target once every byte is on the disc.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace mivo {
 

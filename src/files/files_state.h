@@ -17,9 +17,9 @@ struct FilesState {
   bool file_read_once = false;
   std::string not_found_hint = "Searching";
   bool circuit_changed = false;
-  bool path_changed = false;          // the file list must be read again from data_path
+  bool path_changed = false;             // the file list must be read again from data_path
   bool settings_from_file_list = false;  // the settings file was chosen in the file list
-  int return_window = 3;              // window after a read: PARTS, or PLOT from its file list
+  int return_window = 3;                 // window after a read: PARTS, or PLOT from its file list
 };
 
 }  // namespace mivo

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -156,13 +157,16 @@ bool disc_has_room(Program& program, const std::string& path) {
 }
 
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
-                               std::string_view data_folder) {
+                               std::string_view data_folder, std::string_view personal_folder) {
   auto found_in = [](const std::string& folder) {
-    const std::string candidate =
-        resolve_existing_path(folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV"
-                                                                      : folder + "/SETUP.MIV");
+    const std::string candidate = resolve_existing_path(
+        folder.empty() || folder.ends_with('/') ? folder + "SETUP.MIV" : folder + "/SETUP.MIV");
     return os::is_regular_file(candidate) ? candidate : std::string();
   };
+  if (!personal_folder.empty()) {
+    std::string path = found_in(std::string(personal_folder));
+    if (!path.empty()) return path;
+  }
   if (os::is_regular_file(resolve_existing_path("SETUP.MIV"))) {
     return resolve_existing_path("SETUP.MIV");
   }
@@ -183,6 +187,52 @@ std::string find_settings_file(const FilesState& files, std::string_view path_va
   return "";
 }
 
+std::string installed_data_folder(const std::string& program_dir) {
+  std::error_code error;
+  const std::filesystem::path beside =
+      std::filesystem::path(program_dir).parent_path() / "share" / "mivo";
+  if (!program_dir.empty() && std::filesystem::is_directory(beside, error)) {
+    return beside.lexically_normal().string();
+  }
+  return MIVO_DATA_DIR;
+}
+
+std::string personal_settings_folder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/mivo";
+  const std::string home = os::home_dir();
+  return home.empty() ? std::string() : home + "/.config/mivo";
+}
+
+bool path_writable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
+  }
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string settings_write_path(const FilesState& files, bool make_folder) {
+  if (path_writable(files.settings_path)) return files.settings_path;
+  const std::string folder = personal_settings_folder();
+  if (folder.empty()) return "";
+  const std::string personal = folder + "/SETUP.MIV";
+  if (make_folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+  }
+  return personal;
+}
+
+std::string default_data_path(const FilesState& files) {
+  const std::string settings_folder =
+      std::filesystem::path(files.settings_path).parent_path().string();
+  if (settings_folder == files.program_dir) return files.program_dir;
+  return files.start_dir.empty() ? std::string("/") : files.start_dir;
+}
+
 void enter_data_path(Program& program) {
   FilesState& files = program.files;
   std::string path = input_text(program, "Enter new path :", "", kEntryFileName);
@@ -195,6 +245,8 @@ void enter_data_path(Program& program) {
     files.path_changed = true;
     files.data_path = path;
     files.current_file = path + "/" + file_name_part(files.current_file);
+    program.file_list.page_start = 0;
+    program.file_list.cursor = 0;
     if (is_settings_file_name(files.current_name)) files.circuit_changed = true;
   }
   os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);

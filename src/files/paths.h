@@ -61,8 +61,35 @@ bool disc_has_room(Program& program, const std::string& path);
 // the program's folder: the current folder (then named relatively), the
 // program's folder, each folder of the PATH list and the installed data
 // folder. Returns the first found, or empty.
+// A personal copy (personal_folder, when given) is looked for before all of
+// these.
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
-                               std::string_view data_folder);
+                               std::string_view data_folder,
+                               std::string_view personal_folder = "");
+
+// The installed data folder of a program in program_dir: <prefix>/share/mivo
+// beside its bin folder when that exists (an install under any prefix), else
+// the folder fixed at build time.
+std::string installed_data_folder(const std::string& program_dir);
+
+// The folder of the user's own settings copy: $XDG_CONFIG_HOME/mivo, or
+// ~/.config/mivo when that variable is unset or not absolute; empty without
+// a home folder.
+std::string personal_settings_folder();
+
+// Whether a file could be written at path: an existing file its user may
+// write, or a new name in a folder the user may write.
+bool path_writable(const std::string& path);
+
+// Where the settings file is written: its own path when that can be written,
+// else the personal copy in personal_settings_folder() (the folder is made
+// when make_folder is true). Empty when neither can be written.
+std::string settings_write_path(const FilesState& files, bool make_folder);
+
+// The data path a settings file without a usable one gives: the program's
+// folder for a program run from its own folder (its settings file beside
+// it), else the folder Mivo was started in.
+std::string default_data_path(const FilesState& files);
 
 // Ctrl+P: asks for a new data path and makes it the folder for circuit files.
 void enter_data_path(Program& program);

@@ -13,7 +13,11 @@ namespace mivo {
 std::string recovery_path(const std::string& circuit_path) { return circuit_path + ".recover"; }
 
 std::string current_circuit_path(const FilesState& files) {
-  return is_settings_file_name(files.current_name) ? files.settings_path : files.current_file;
+  if (!is_settings_file_name(files.current_name)) return files.current_file;
+  // An installed settings file that cannot be written keeps its recovery
+  // file beside the personal copy.
+  const std::string writable = settings_write_path(files, false);
+  return writable.empty() ? files.settings_path : writable;
 }
 
 bool save_recovery_file(Program& program) {
@@ -28,6 +32,8 @@ bool save_recovery_file(Program& program) {
   const std::string first_line =
       header ? settings_header_line(files.data_path, program.screen.background_colour)
              : program.comment_line;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(circuit).parent_path(), error);
   // Written whole or not at all; no backup of an older recovery file.
   return replace_file(recovery_path(circuit), circuit_text_of(program, first_line), "").ok;
 }

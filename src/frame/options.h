@@ -1,6 +1,7 @@
 // The command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ struct CommandLine {
   std::vector<KeyEvent> keys;
   bool show_help = false;
   bool show_version = false;
+  std::vector<std::string> analyse_files;  // --analyse: batch analysis to Touchstone
+  std::optional<std::string> points;      // --points, --from, --to: plot-key lines
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<bool> time_step;             // --time impulse (false) or step (true)
+  std::optional<std::string> output_path;   // --output: where the Touchstone file goes
+  std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
+  std::optional<std::string> output_dir;        // --output-dir: their folder
+  std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
   std::string error;  // what is wrong, empty when the line is good
 };
 
@@ -21,5 +31,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // "usage: mivo ..." and the option list.
 std::string usage_text();
+// "mivo <version>" and the options the program was built with.
+std::string version_text();
 
 }  // namespace mivo

@@ -1,5 +1,6 @@
 #include "layout/layout_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "display/help_pager.h"
 #include "display/key_help.h"
 #include "display/screen.h"
 #include "frame/main_loop.h"
@@ -187,15 +186,6 @@ void end_stopped_replay(Program& program) {
   redraw_layout(program);
   show_key_message(program);
   program.screen.last_key = key::kF3;
-}
-
-void redraw_right_side(Program& program) {
-  clear_cells(program, 0, 24, 0, 79, 29);
-  draw_window(program, kPlotWindowNo);
-  redraw_layout(program);
-  write_file_line(program);
-  program.screen.clock_minute = -1;
-  update_clock(program);
 }
 
 }  // namespace
@@ -428,17 +418,13 @@ void run_layout_window(Program& program) {
 
     bool leave = false;
     if (layout.interactive && key == layout_key::kCtrlE) {
+      write_current_part_line(program, 7);  // the first part becomes current
       erase_circuit(program);
       redraw_layout(program);
       force_restore(program);
       program.files.circuit_changed = true;
-    } else if (layout.interactive && key == key::kF9) {
-      help_pager(program);
-      screen.last_key = key::kF1;
-      redraw_right_side(program);
-      start_replay(program);
-    } else if (layout.interactive &&
-               ((key >= key::kF1 && key <= key::kF8) || key == key::kF10 || key == key::kEsc)) {
+    } else if (layout.interactive && ((key >= key::kF1 && key <= key::kF10) || key == key::kEsc)) {
+      // F9: the help pager, then the layout rebuilt by replay in this window.
       if (!handle_common_key(program, key, leave) && key != key::kF1) beep(program);
     } else {
       if (layout.interactive && screen.key_help_shown && key >= 'k' && key <= 'r') {

@@ -15,16 +15,20 @@ void ScriptKeyboard::drop_wait_marks() {
 }
 
 bool ScriptKeyboard::key_typed_during_work() {
-  return !script_.empty() && script_.front().kind != KeyEvent::Kind::wait;
+  // A script is typed from the program's first wait for a key on: the work
+  // of the start (a file's stored plot drawn) takes none of it.
+  return waited_ && !script_.empty() && script_.front().kind != KeyEvent::Kind::wait;
 }
 
 bool ScriptKeyboard::key_waiting() {
+  waited_ = true;
   drop_wait_marks();
   if (!script_.empty() || !end_reported_) return true;
   return fallback_ ? fallback_->key_waiting() : true;
 }
 
 KeyEvent ScriptKeyboard::read_key() {
+  waited_ = true;
   drop_wait_marks();
   if (!script_.empty()) {
     KeyEvent event = script_.front();

@@ -39,6 +39,7 @@ class ScriptKeyboard final : public Keyboard {
   std::deque<KeyEvent> script_;
   std::unique_ptr<Keyboard> fallback_;
   bool end_reported_ = false;
+  bool waited_ = false;  // the program has asked for a key
   void drop_wait_marks();
 };
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "platform/headless.h"
 #include "platform/os.h"
 #include "platform/printer.h"
@@ -29,8 +31,21 @@ class UnavailableVideo final : public VideoOutput {
   std::string reason_;
 };
 
+// The module lies next to the executable in the build tree and in
+// <prefix>/lib/mivo once installed (found from the executable's folder, so an
+// install under any prefix works).
+std::string sdl_module_path() {
+  const std::string dir = os::program_dir();
+  const std::string beside = dir + "/" + kSdlModuleFile;
+  if (os::is_regular_file(beside)) return beside;
+  const std::string installed =
+      std::filesystem::path(dir).parent_path().string() + "/" + kSdlModuleInstallDir + "/" +
+      kSdlModuleFile;
+  return os::is_regular_file(installed) ? installed : beside;
+}
+
 bool load_sdl_services(SdlModuleRequest& request, std::string& error) {
-  const std::string path = os::program_dir() + "/" + kSdlModuleFile;
+  const std::string path = sdl_module_path();
   // The module stays loaded for the rest of the run: the services are its code.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {

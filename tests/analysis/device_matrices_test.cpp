@@ -160,6 +160,23 @@ TEST(DeviceMatrices, IndefOfAThreePortFromKnownAdmittances) {
   }
 }
 
+// Grounding the new terminal 2 (a short, reflection -1) gives the measured
+// two-port back: S_ab + S_a2 (-1) S_2b / (1 + S_22) for a, b in {1, 3}.
+TEST(DeviceMatrices, IndefTwoPortWithItsGroundShortedIsTheDevice) {
+  const Dense s = {{C(0.552, 0.1), C(0.141, -0.05)}, {C(3.29, -2.1), C(0.187, 0.3)}};
+  WorkMatrix w = work_of(s);
+  EXPECT_EQ(indef_convert(w, 2), 0);
+  const int port[2] = {0, 2};
+  for (int a = 0; a < 2; ++a) {
+    for (int b = 0; b < 2; ++b) {
+      const int i = port[a];
+      const int j = port[b];
+      const C grounded = w[i][j] - w[i][1] * w[1][j] / (1.0 + w[1][1]);
+      EXPECT_LT(std::abs(grounded - s[a][b]), 1e-13) << "S" << a + 1 << b + 1;
+    }
+  }
+}
+
 // I + S = 0: every row of the matrix to invert is zero. Each gives the
 // warning and a finite result is still produced.
 TEST(DeviceMatrices, SingularIndefStillGivesAMatrix) {

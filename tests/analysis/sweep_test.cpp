@@ -13,6 +13,8 @@
 #include "board/board_params.h"
 #include "display/screen.h"
 #include "frame/program.h"
+#include "layout/layout.h"
+#include "layout/layout_ops.h"
 #include "network_fixture.h"
 #include "parts/device_files.h"
 #include "parts/parts_list.h"
@@ -115,7 +117,7 @@ TEST_F(Sweep, FrequencyGridPointCounts) {
     bool ok;
     int intervals;
   };
-  const Case cases[] = {{"3", true, 2},  {"3.9", true, 2}, {"501", true, 500},
+  const Case cases[] = {{"3", true, 2},  {"3.9", true, 2},  {"501", true, 500},
                         {"2", false, 0}, {"502", false, 0}, {"-5", false, 0}};
   for (const Case& c : cases) {
     AnalysisState analysis;
@@ -158,8 +160,8 @@ TEST_F(Sweep, TimeDomainGrids) {
   const Case cases[] = {
       {0, 1, "", 501, true, 0, 100, "", ""},
       {0, 1, "", 99, false, 0, 0, "", "fd/df too large"},
-      {0.010005, 1, "", 501, true, 1, 99, "", ""},   // within the 0.001 step tolerance
-      {0.0102, 1, "", 501, true, 2, 98, "", ""},     // the next multiple above fl
+      {0.010005, 1, "", 501, true, 1, 99, "", ""},  // within the 0.001 step tolerance
+      {0.0102, 1, "", 501, true, 2, 98, "", ""},    // the next multiple above fl
       {0, 1, "20", 501, true, 0, 200, "", ""},
       {0.501, 0.509, "", 501, false, 0, 0, "fd/df too small", ""},
       {0.5, 0.505, "", 501, true, 50, 0, "", ""},
@@ -177,8 +179,7 @@ TEST_F(Sweep, TimeDomainGrids) {
     PlotKey key;
     key.fl = c.fl;
     key.fu = c.fu;
-    const bool ok =
-        time_domain_grid(analysis, key, board, c.max_points, c.ratio, messages, errors);
+    const bool ok = time_domain_grid(analysis, key, board, c.max_points, c.ratio, messages, errors);
     EXPECT_EQ(ok, c.ok) << c.fl << " " << c.ratio;
     if (ok) {
       const double df = 0.1 / (c.ratio.empty() ? 10 : std::stod(c.ratio));
@@ -455,8 +456,8 @@ class DeviceSweep : public Sweep {
     p.device_frequencies->values = {1, 2};
     p.device_matrices = store.new_matrices(2);
     // Column order S11, S21, S12, S22 at 1 GHz, then at 2 GHz.
-    p.device_matrices->values = {{0.1, 0.3}, {2, -1}, {0.05, 0}, {-0.2, 0.1},
-                                 {0.3, -0.1}, {4, 1}, {0.15, 0.2}, {0, 0.5}};
+    p.device_matrices->values = {{0.1, 0.3},  {2, -1}, {0.05, 0},   {-0.2, 0.1},
+                                 {0.3, -0.1}, {4, 1},  {0.15, 0.2}, {0, 0.5}};
     Net& a = build.node();
     Net& b = build.node();
     build.place(0, {&a, &b});
@@ -499,6 +500,141 @@ TEST_F(DeviceSweep, DataWithoutFrequenciesHoldEverywhere) {
   run_sweep(program, false);
   ASSERT_TRUE(program.plot_valid);
   for (int i = 0; i <= 4; ++i) EXPECT_NEAR(std::abs(cell(0, i) - cx(2, -1)), 0, 1e-15) << i;
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// Every field of every net and connection, the list heads, the current net,
+// the cursor and the keystroke list.
+struct LayoutPicture {
+  std::vector<Net> nets;
+  std::vector<Con> cons;
+  Net* first = nullptr;
+  Net* last = nullptr;
+  Net* current = nullptr;
+  double x = 0, y = 0;
+  std::vector<std::pair<int, int>> keys;
+
+  explicit LayoutPicture(const LayoutState& layout)
+      : nets(layout.store.nets.begin(), layout.store.nets.end()),
+        cons(layout.store.cons.begin(), layout.store.cons.end()),
+        first(layout.store.first_net),
+        last(layout.store.last_net),
+        current(layout.current_net),
+        x(layout.cursor_x),
+        y(layout.cursor_y) {
+    for (const Keystroke& k : layout.keystroke_list) keys.emplace_back(k.key, k.node_number);
+  }
+  bool operator==(const LayoutPicture& o) const {
+    if (nets.size() != o.nets.size() || cons.size() != o.cons.size()) return false;
+    for (std::size_t k = 0; k < nets.size(); ++k) {
+      const Net& a = nets[k];
+      const Net& b = o.nets[k];
+      if (a.part != b.part || a.first_con != b.first_con || a.next != b.next ||
+          a.con_count != b.con_count || a.port_count != b.port_count || a.grounded != b.grounded ||
+          a.x != b.x || a.y != b.y || a.second_line != b.second_line) {
+        return false;
+      }
+    }
+    for (std::size_t k = 0; k < cons.size(); ++k) {
+      const Con& a = cons[k];
+      const Con& b = o.cons[k];
+      if (a.port_number != b.port_number || a.terminal != b.terminal || a.owner != b.owner ||
+          a.next != b.next || a.mate != b.mate || a.column != b.column || a.x != b.x ||
+          a.direction != b.direction) {
+        return false;
+      }
+    }
+    return first == o.first && last == o.last && current == o.current && x == o.x && y == o.y &&
+           keys == o.keys;
+  }
+};
+
+class KeyDrawnSweep : public Sweep {
+ protected:
+  // The L-C-L low-pass drawn with the layout keys: port 1, a series L, a
+  // shunt C to a grounded node, back up over it, a series L, port 2.
+  void draw_low_pass() {
+    set_line(0, "l 8nH");
+    set_line(1, "l 6pF");
+    read_parts();
+    LayoutContext context = make_layout_context(program);
+    erase_circuit(context);
+    namespace lk = layout_key;
+    for (int key : {int{'1'}, int{'a'}, lk::kRight, int{'b'}, lk::kDown, int{'='}, lk::kUp,
+                    int{'a'}, lk::kRight, int{'2'}}) {
+      apply_layout_key(context, key);
+      ASSERT_TRUE(program.messages.message_lines[1].empty()) << key;
+    }
+  }
+  static cx low_pass_s21(double f) {
+    const double w = 2 * std::numbers::pi * f * 1e9;
+    const cx zl{0, w * 8e-9};
+    const cx yc{0, w * 6e-12};
+    const cx a = 1.0 + zl * yc;
+    const cx b = zl * (2.0 + zl * yc);
+    return 2.0 / (a + b / 50.0 + yc * 50.0 + a);
+  }
+};
+
+TEST_F(KeyDrawnSweep, ResultsAgreeWithTheAbcdCascade) {
+  draw_low_pass();
+  plot(0, 3, "31", "S21", "S11");
+  run_sweep(program, false);
+  ASSERT_TRUE(program.plot_valid);
+  for (int i = 0; i <= 30; ++i) {
+    EXPECT_NEAR(std::abs(cell(0, i) - low_pass_s21(0.1 * i)), 0, 1e-12) << i;
+    EXPECT_NEAR(std::norm(cell(0, i)) + std::norm(cell(1, i)), 1, 1e-12) << i;
+  }
+}
+
+// Finished, halted, refused for memory or with a failing part: the layout
+// is the same afterwards, and replaying its keystrokes still reproduces it.
+TEST_F(KeyDrawnSweep, EverySweepLeavesTheLayoutIdentical) {
+  draw_low_pass();
+  program.layout.current_net = program.layout.store.first_net;
+  const LayoutPicture before(program.layout);
+  plot(0, 3, "31", "S21", "S11");
+
+  run_sweep(program, false);
+  EXPECT_TRUE(program.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "finished";
+
+  use_keyboard({0, 0, 'h'});
+  run_sweep(program, false);
+  EXPECT_FALSE(program.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "halted";
+  use_keyboard({});
+
+  program.parts.parts[1].changed = true;
+  run_sweep(program, false);
+  EXPECT_FALSE(program.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "part failed";
+  read_parts();
+
+  for (std::size_t capacity : {std::size_t{600}, std::size_t{3000}, std::size_t{6000}}) {
+    program.analysis.memory_error = false;
+    program.analysis.budget.capacity = capacity;
+    run_sweep(program, false);
+    EXPECT_FALSE(program.plot_valid) << capacity;
+    EXPECT_TRUE(program.analysis.memory_error) << capacity;
+    EXPECT_TRUE(LayoutPicture(program.layout) == before) << "memory " << capacity;
+  }
+  program.analysis.memory_error = false;
+  program.analysis.budget.capacity = std::size_t{64} << 20;
+
+  run_sweep(program, false);
+  EXPECT_TRUE(program.plot_valid);
+  LayoutContext context = make_layout_context(program);
+  start_replay(context);
+  int key = 0;
+  ReplayStep step;
+  while ((step = next_replay_key(context, key)) == ReplayStep::key) apply_layout_key(context, key);
+  EXPECT_EQ(step, ReplayStep::finished);
 }
 
 }  // namespace

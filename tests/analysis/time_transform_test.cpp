@@ -1,3 +1,5 @@
+#include "analysis/time_transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <numbers>
 #include <random>
 #include <vector>
-
-#include "analysis/time_transform.h"
 
 namespace mivo {
 namespace {
@@ -45,7 +45,8 @@ TEST(TimeTransform, ThroughConnectionImpulseIsOneAtTimeZero) {
   const TimeSamples h = transform(std::vector<cd>(k1 - k0 + 1, 1.0), k0, k1, false);
   EXPECT_NEAR(h[0], 1.0, 1e-12);
   // The window's main lobe: gone within a few samples either side.
-  for (int m = 12; m < kTimeSamples - 12; ++m) EXPECT_LT(std::abs(h[static_cast<std::size_t>(m)]), 0.02);
+  for (int m = 12; m < kTimeSamples - 12; ++m)
+    EXPECT_LT(std::abs(h[static_cast<std::size_t>(m)]), 0.02);
 }
 
 TEST(TimeTransform, ThroughConnectionStepIsASquareWave) {
@@ -68,7 +69,8 @@ TEST(TimeTransform, DelayMovesTheImpulse) {
   // S_b = e^{-j 2 pi b D / 512} is a delay of D samples.
   const int k1 = 200, delay = 37;
   std::vector<cd> s;
-  for (int b = 0; b <= k1; ++b) s.push_back(std::polar(1.0, -2 * std::numbers::pi * b * delay / 512));
+  for (int b = 0; b <= k1; ++b)
+    s.push_back(std::polar(1.0, -2 * std::numbers::pi * b * delay / 512));
   const TimeSamples h = transform(s, 0, k1, false);
   const auto peak = std::max_element(h.begin(), h.end());
   EXPECT_EQ(peak - h.begin(), delay);

@@ -1,8 +1,9 @@
+#include "display/help_pager.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "display/help_pager.h"
 #include "display/help_text.h"
 #include "platform/keys.h"
 
@@ -48,11 +49,21 @@ TEST(HelpPager, ScrollsWithinTheText) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {208, key::kDown, 209},  {210, key::kDown, 211}, {211, key::kDown, 211},
-      {200, ' ', 211},         {211, ' ', 0},          {0, ' ', 26},
-      {10, key::kPgUp, 0},     {100, key::kPgUp, 74},  {100, key::kPgDn, 126},
-      {200, key::kPgDn, 211},  {0, key::kUp, 0},       {5, key::kUp, 4},
-      {40, 'a', std::nullopt}, {40, key::kEsc, std::nullopt}, {40, key::kF9, std::nullopt},
+      {208, key::kDown, 209},
+      {210, key::kDown, 211},
+      {211, key::kDown, 211},
+      {200, ' ', 211},
+      {211, ' ', 0},
+      {0, ' ', 26},
+      {10, key::kPgUp, 0},
+      {100, key::kPgUp, 74},
+      {100, key::kPgDn, 126},
+      {200, key::kPgDn, 211},
+      {0, key::kUp, 0},
+      {5, key::kUp, 4},
+      {40, 'a', std::nullopt},
+      {40, key::kEsc, std::nullopt},
+      {40, key::kF9, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scroll_help(c.top, c.key), c.expected) << "top " << c.top << " key " << c.key;

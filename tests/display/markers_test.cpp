@@ -14,8 +14,13 @@ TEST(MarkerAngle, QuadrantsAndTheAxes) {
     double re, im, magnitude, angle;
   };
   const Case cases[] = {
-      {1, 0, 1, 0},     {0, 1, 1, 90},      {-1, 0, 1, 180},  {0, -1, 1, -90},
-      {-1, -1, std::sqrt(2), -135}, {-1, 1, std::sqrt(2), 135}, {0, 0, 0, 180},
+      {1, 0, 1, 0},
+      {0, 1, 1, 90},
+      {-1, 0, 1, 180},
+      {0, -1, 1, -90},
+      {-1, -1, std::sqrt(2), -135},
+      {-1, 1, std::sqrt(2), 135},
+      {0, 0, 0, 180},
   };
   for (const Case& c : cases) {
     const Polar p = marker_angle(c.re, c.im);

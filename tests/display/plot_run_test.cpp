@@ -135,6 +135,7 @@ TEST_F(PlotRunTest, PreviousCurvesAreDarkAndAHaltedPlotHasNone) {
 
 TEST_F(PlotRunTest, HHaltsTheSweep) {
   start_circuit("h");
+  program->platform.keyboard->key_waiting();  // the program has waited for a key before
   run_plot(*program, true, false, false, false);
   EXPECT_FALSE(program->plot_valid);
   EXPECT_FALSE(program->curves_shown);

@@ -88,10 +88,14 @@ TEST_F(PlotWindowTest, PlotLinesFromTheKey) {
     int column;
   };
   const Case cases[] = {
-      {kEntryDu, "-10", "-10", 28},          {kEntryFu, "1000", "1000", 75},
-      {kEntryFl, "0", "0", 32},              {kEntryPts, "101", "Points 101", 2},
-      {kEntrySr, "1.5", "Smith radius 1.5", 2}, {kEntryS2, "S21", "S21", 4},
-      {kEntryS3, "S", "S", 4},               {kEntryS4, "x12", "S", 4},
+      {kEntryDu, "-10", "-10", 28},
+      {kEntryFu, "1000", "1000", 75},
+      {kEntryFl, "0", "0", 32},
+      {kEntryPts, "101", "Points 101", 2},
+      {kEntrySr, "1.5", "Smith radius 1.5", 2},
+      {kEntryS2, "S21", "S21", 4},
+      {kEntryS3, "S", "S", 4},
+      {kEntryS4, "x12", "S", 4},
       {kEntryPts, "123456789", "Points 12345", 2},
   };
   for (const Case& c : cases) {
@@ -110,6 +114,42 @@ TEST_F(PlotWindowTest, RingSkipsDuAndDlWithTheLargeChart) {
   program->screen.large_smith = true;
   EXPECT_EQ(ring_step(*program, kEntryS4, 1), kEntryFl);
   EXPECT_EQ(ring_step(*program, kEntryFl, -1), kEntryS4);
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+class SmithSizeTest : public PlotFixture {};
+
+TEST_F(SmithSizeTest, LargeChartMovesTheCursorOffDuAndDl) {
+  struct Case {
+    int entry_line;
+    int current;
+    int expected;
+  };
+  const Case cases[] = {
+      {kEntryS2, kEntryDu, kEntryS2},   // back to the line current on entering
+      {kEntryDl, kEntryDl, kEntryPts},  // that was dl itself: Points
+      {kEntryFu, kEntryFl, kEntryFl},   // fl stays in the ring
+  };
+  for (const Case& c : cases) {
+    start();
+    program->plot_window.entry_line = c.entry_line;
+    program->plot_window.current = c.current;
+    EXPECT_FALSE(toggle_smith_size(*program, key::kF2));
+    EXPECT_TRUE(program->screen.large_smith);
+    EXPECT_EQ(program->plot_window.current, c.expected) << c.current;
+    EXPECT_EQ(program->plot_window.smith.radius, 217);
+  }
+  // Back to the small chart the layout window is asked to rebuild the layout.
+  EXPECT_TRUE(toggle_smith_size(*program, key::kF2));
+  EXPECT_FALSE(program->screen.large_smith);
+  EXPECT_EQ(program->plot_window.smith.radius, 108);
+  EXPECT_EQ(program->screen.last_key, key::kF1);
+  EXPECT_EQ(program->layout.saved_window_key, key::kF2);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // circuit, and saves through the exit offer, the PLOT window or before
 // reading another file; backups, questions, failures and the settings file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -61,13 +60,11 @@ TEST(CircuitFiles, ExitOffersToSaveAndTheOldFileBecomesTheBackup) {
   write(dir / "AMP.MIV", before);
   // Part a becomes a 75 ohm line; Esc offers to save; y, Enter on the empty
   // name saves to the current file; Esc confirms the exit.
-  const RunResult offer =
-      run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Esc}", .work_dir = dir});
+  const RunResult offer = run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Esc}", .work_dir = dir});
   EXPECT_TRUE(contains(offer.dump, "AMP.MIV")) << offer.dump;
   EXPECT_TRUE(contains(offer.dump, "has been changed"));
   EXPECT_TRUE(contains(offer.dump, "Save?  Press Y/N"));
-  const RunResult prompt =
-      run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Esc}y", .work_dir = dir});
+  const RunResult prompt = run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Esc}y", .work_dir = dir});
   EXPECT_TRUE(contains(prompt.dump, "Save to <AMP.MIV>")) << prompt.dump;
   EXPECT_EQ(file_text(dir / "AMP.MIV"), before);  // nothing written yet
 
@@ -80,11 +77,27 @@ TEST(CircuitFiles, ExitOffersToSaveAndTheOldFileBecomesTheBackup) {
   // Read again, the saved file gives the changed circuit; saved unchanged it
   // is written back byte for byte.
   const std::string after = file_text(dir / "AMP.MIV");
-  const RunResult again = run_mivo(
-      {.args = {"AMP"}, .keys = "{F4}{Tab}{Tab}{Tab}{Esc}y{Enter}{Esc}", .work_dir = dir});
+  const RunResult again =
+      run_mivo({.args = {"AMP"}, .keys = "{F4}{Tab}{Tab}{Tab}{Esc}y{Enter}{Esc}", .work_dir = dir});
   EXPECT_EQ(left_window_row(again, 12), "a t 75\u03A9 90\u00B0");
   EXPECT_EQ(file_text(dir / "AMP.MIV"), after);
   EXPECT_EQ(file_text(dir / "AMP.BAK"), after);
+  fs::remove_all(dir);
+}
+
+TEST(CircuitFiles, CtrlSInThePlotWindowSaves) {
+  const auto dir = fresh_dir("ctrl-s");
+  const std::string before = circuit("", "t 50O 90D");
+  write(dir / "AMP.MIV", before);
+  for (const char* key : {"{Ctrl+S}", "{Alt+A}"}) {
+    const RunResult run = run_mivo(
+        {.args = {"AMP"}, .keys = std::string("{F2}") + key + "COPY{Enter}", .work_dir = dir});
+    EXPECT_TRUE(contains(run.row(15), "File : COPY")) << key << "\n" << run.dump;
+    EXPECT_TRUE(holds(dir / "COPY.MIV", "\r\nt 50O 90D\r\n")) << key;
+    fs::remove(dir / "COPY.MIV");
+    fs::remove(dir / "COPY.BAK");
+  }
+  EXPECT_EQ(file_text(dir / "AMP.MIV"), before);
   fs::remove_all(dir);
 }
 
@@ -171,9 +184,10 @@ TEST(CircuitFiles, FailedSaveKeepsTheFileAndTheCircuit) {
   // run (16 blocks of 512 bytes), so its save cannot be written.
   std::string text = circuit("", "t 50O 90D");
   text = text.substr(0, text.find("\\p"));
-  text = text.substr(0, text.find("\\k")) +
-         "\\k\r\ndu 0\r\ndl -50\r\nfl 0\r\nfu 2\r\npts 201\r\nsr 1\r\nS 21\r\nS 11\r\nS 12\r\nS 22\r\n"
-         "\\p\r\nt 50O 90D\r\n\\s\r\n";
+  text =
+      text.substr(0, text.find("\\k")) +
+      "\\k\r\ndu 0\r\ndl -50\r\nfl 0\r\nfu 2\r\npts 201\r\nsr 1\r\nS 21\r\nS 11\r\nS 12\r\nS 22\r\n"
+      "\\p\r\nt 50O 90D\r\n\\s\r\n";
   for (int n = 0; n < 201; ++n) {
     text += std::to_string(n * 0.01) + " 0.5 10.0 0.5 20.0 0.5 30.0 0.5 40.0\r\n";
   }
@@ -197,6 +211,19 @@ TEST(CircuitFiles, FailedSaveKeepsTheFileAndTheCircuit) {
   fs::remove_all(dir);
 }
 
+TEST(CircuitFiles, FolderThatDoesNotExistHasNoRoom) {
+  const auto dir = fresh_dir("no-room");
+  const std::string before = circuit("", "t 50O 90D");
+  write(dir / "AMP.MIV", before);
+  const RunResult run = run_mivo(
+      {.args = {"AMP"}, .keys = "{Home}t 75{Esc}y/no/such/folder/X{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(run.dump, "Full, bad, or")) << run.dump;
+  EXPECT_TRUE(contains(run.dump, "non existant disc"));
+  EXPECT_EQ(file_text(dir / "AMP.MIV"), before);
+  EXPECT_TRUE(other_files(dir, {"AMP.MIV"}).empty());
+  fs::remove_all(dir);
+}
+
 TEST(CircuitFiles, CtrlROffersToSaveAndReadsAnotherFile) {
   const auto dir = fresh_dir("ctrl-r");
   write(dir / "AMP.MIV", circuit("", "t 50O 90D"));
@@ -205,7 +232,8 @@ TEST(CircuitFiles, CtrlROffersToSaveAndReadsAnotherFile) {
       run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Ctrl+R}nOTHER{Enter}", .work_dir = dir});
   EXPECT_TRUE(contains(run.row(15), "File : OTHER")) << run.dump;
   EXPECT_EQ(left_window_row(run, 12), "a t 60\u03A9 90\u00B0");
-  const RunResult asked = run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Ctrl+R}", .work_dir = dir});
+  const RunResult asked =
+      run_mivo({.args = {"AMP"}, .keys = "{Home}t 75{Ctrl+R}", .work_dir = dir});
   EXPECT_TRUE(contains(asked.dump, "has been changed")) << asked.dump;
   const RunResult prompt = run_mivo({.args = {"AMP"}, .keys = "{Ctrl+R}", .work_dir = dir});
   EXPECT_TRUE(contains(prompt.dump, "File to read:")) << prompt.dump;
@@ -262,10 +290,8 @@ TEST(CircuitFiles, FaultyBoardAndBadUnits) {
 
 TEST(SettingsFile, MissingEverywhereIsMadeAndEndsWithCodeTen) {
   const auto dir = fresh_dir("no-settings");
-  const RunResult run = run_mivo({.keys = "x",
-                                  .work_dir = dir,
-                                  .settings = nullopt_settings(),
-                                  .env = {"PATH=/nonexistent"}});
+  const RunResult run = run_mivo(
+      {.keys = "x", .work_dir = dir, .settings = nullopt_settings(), .env = {"PATH=/nonexistent"}});
   EXPECT_EQ(run.status, 10);
   EXPECT_TRUE(contains(run.dump, "Made SETUP.MIV")) << run.dump;
   EXPECT_EQ(file_text(dir / "SETUP.MIV"), file_text(MIVO_SETUP_FILE));
@@ -304,10 +330,10 @@ TEST(SettingsFile, SavingToSetupRecordsPathAndColour) {
   fs::create_directories(dir / "work");
   // F6 changes the colour, which changes the settings circuit; the path
   // entry sets the data path; "SETUP" saves to the program's folder.
-  const RunResult run = run_mivo({.keys = "x{F6}{Ctrl+P}" + (dir / "work").string() +
-                                          "{Enter}{Esc}ySETUP{Enter}y{Esc}",
-                                  .work_dir = dir,
-                                  .settings = settings_with_parts({})});
+  const RunResult run = run_mivo(
+      {.keys = "x{F6}{Ctrl+P}" + (dir / "work").string() + "{Enter}{Esc}ySETUP{Enter}y{Esc}",
+       .work_dir = dir,
+       .settings = settings_with_parts({})});
   EXPECT_EQ(run.status, 0) << run.dump;
   std::string header = "{" + (dir / "work").string();
   header.resize(68, ' ');
@@ -331,6 +357,36 @@ TEST(DataPath, EnteredPathMustExist) {
             .work_dir = dir});
   EXPECT_TRUE(holds(dir / "work" / "COPY.MIV", "\r\nt 75O 90D\r\n"));
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(Examples, OpenWithTheirLayoutAndSaveBackUnchanged) {
+  const auto examples = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    if (entry.path().extension() != ".MIV") continue;
+    const std::string name = entry.path().stem().string();
+    const auto dir = fresh_dir("example-" + name);
+    std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
+    // Opened, the layout is rebuilt from its keystrokes without a complaint.
+    const RunResult opened = run_mivo({.args = {name}, .work_dir = dir});
+    EXPECT_EQ(opened.status, 0) << name;
+    EXPECT_TRUE(contains(opened.row(15), "File : " + name)) << opened.dump;
+    EXPECT_FALSE(contains(opened.dump, "Circuit changed")) << opened.dump;
+    EXPECT_FALSE(contains(opened.dump, "Improper")) << opened.dump;
+    // The board type round and back marks the circuit changed; saved, it
+    // is the same file again.
+    run_mivo({.args = {name},
+              .keys = "{Wait}{F4}{Tab}{Tab}{Tab}{F3}{Wait}{Esc}y{Enter}{Esc}",
+              .work_dir = dir});
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + ".BAK"))) << name;
+    EXPECT_EQ(file_text(dir / entry.path().filename()), file_text(entry.path())) << name;
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(FileListRun, ListsTheCircuitsInBothViewsAndOrders) {
   EXPECT_TRUE(contains(by_name.row(3), "amp"));
   EXPECT_TRUE(contains(by_name.row(4), "home"));
   EXPECT_FALSE(contains(by_name.dump, "notes"));
-  EXPECT_TRUE(contains(by_name.row(30), "#1   Zfilter.MIV   NAME Sort  S,V,P,D,F")) << by_name.row(30);
+  EXPECT_TRUE(contains(by_name.row(30), "#1   Zfilter.MIV   NAME Sort  S,V,P,D,F"))
+      << by_name.row(30);
 
   RunResult by_date = run("{F3}{F8}S");
   EXPECT_TRUE(contains(by_date.row(2), "amp")) << by_date.dump;  // newest first
@@ -102,11 +103,13 @@ TEST_F(FileListRun, EscLeavesAndThePlotWindowComesBack) {
 TEST(HelpPager, PagesAndGivesTheScreenBack) {
   const RunResult first = run_mivo({.keys = "{Enter}{F9}"});
   EXPECT_TRUE(contains(first.row(2), "MIVO  -  A GUIDE FOR THE USER")) << first.dump;
-  EXPECT_TRUE(contains(first.row(30), "Use Page Up/Down, \u2191\u2193 or Space Bar, other key to exit"));
+  EXPECT_TRUE(
+      contains(first.row(30), "Use Page Up/Down, \u2191\u2193 or Space Bar, other key to exit"));
   const RunResult paged = run_mivo({.keys = "{Enter}{F9}{PgDn}{Down}"});
   EXPECT_FALSE(contains(paged.row(2), "MIVO  -  A GUIDE")) << paged.dump;
   // Space from the last page returns to the start.
-  const RunResult wrapped = run_mivo({.keys = "{Enter}{F9}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn} "});
+  const RunResult wrapped =
+      run_mivo({.keys = "{Enter}{F9}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn} "});
   EXPECT_TRUE(contains(wrapped.row(2), "MIVO  -  A GUIDE")) << wrapped.dump;
   // Any other key leaves; the windows are whole again.
   for (const char* keys : {"{Enter}{F9}{PgDn}x", "{Enter}{F3}{F9}{Esc}", "{Enter}{F2}{F9}q"}) {

@@ -1,11 +1,11 @@
 #include "harness.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -131,7 +131,7 @@ RunResult run_mivo(const RunSpec& request) {
   std::vector<std::string> env_strings;
   auto replaced = [&](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
-    if (name == "MIVO_BEEP_LOG=") return true;
+    if (name == "MIVO_BEEP_LOG=" || name == "XDG_CONFIG_HOME=") return true;
     for (const std::string& own : request.env) {
       if (own.starts_with(name)) return true;
     }
@@ -141,6 +141,12 @@ RunResult run_mivo(const RunSpec& request) {
     if (!replaced(*e)) env_strings.emplace_back(*e);
   }
   env_strings.push_back("MIVO_BEEP_LOG=" + beep_log);
+  // A personal settings copy of whoever runs the tests is never found; a
+  // test that wants one names its own folder.
+  const bool own_config = std::any_of(request.env.begin(), request.env.end(), [](const std::string& e) {
+    return e.starts_with("XDG_CONFIG_HOME=");
+  });
+  if (!own_config) env_strings.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
   env_strings.insert(env_strings.end(), request.env.begin(), request.env.end());
   if (request.file_size_blocks > 0) {
     // The shell sets the limit and runs mivo in its place; a write beyond

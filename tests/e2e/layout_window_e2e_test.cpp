@@ -115,6 +115,22 @@ TEST(LayoutWindow, HelpPagerRebuildsTheLayout) {
   EXPECT_FALSE(contains(run.dump, "Checking Circuit")) << run.dump;
 }
 
+TEST(LayoutWindow, BoardChangeRebuildsTheLayout) {
+  // s from 100 to 200 mm: port 1 moves down to y = 62.5 mm (pixel row 75)
+  // and the 39.8 mm line shrinks to 40 pixels.
+  const RunResult run = run_mivo({.keys = "x{F1}!{Right}{F4}{Down}{Down}{Down}{Down}{Home}2{F2}",
+                                  .screenshot = true,
+                                  .settings = two_lines()});
+  const auto screen = read_screenshot(run.screenshot);
+  ASSERT_EQ(screen.size(), 640u * 480u);
+  EXPECT_EQ(pixels_in(screen, 203, 30, 300, 44, kBrown), 0);
+  EXPECT_EQ(pixel(screen, 210, 75), kBrown);
+  EXPECT_EQ(pixel(screen, 240, 75), kBrown);
+  EXPECT_NE(pixel(screen, 250, 75), kBrown);
+  EXPECT_GT(pixels_in(screen, 190, 67, 199, 83, kLightRed), 0);  // port 1 still joined
+  EXPECT_FALSE(contains(run.dump, "Checking Circuit")) << run.dump;
+}
+
 TEST(LayoutWindow, FileLayoutIsReplayedAtStart) {
   const auto dir = fresh_dir("layout_replay");
   circuit_file(dir, "\\c{ircuit}\r\n  33   0  shift-1\r\n 205   2  right\r\n  61   2  =\r\n");

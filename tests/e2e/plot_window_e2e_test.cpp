@@ -74,8 +74,9 @@ TEST(PlotWindow, CodedMessagesPutTheCursorOnTheirLine) {
     const RunResult run = run_mivo({.keys = c.keys});
     EXPECT_TRUE(contains(run.row(27), c.line1)) << c.keys << "\n" << run.dump;
     EXPECT_TRUE(contains(run.row(28), c.line2)) << c.keys;
-    EXPECT_EQ(run.cells(c.row).substr(static_cast<std::size_t>(c.column), std::string(c.expected).size()),
-              c.expected)
+    EXPECT_EQ(
+        run.cells(c.row).substr(static_cast<std::size_t>(c.column), std::string(c.expected).size()),
+        c.expected)
         << c.keys << "\n"
         << run.dump;
   }
@@ -146,9 +147,10 @@ TEST(PlotWindow, EveryKeyLeavesTheWindowUsable) {
   // then the window still edits its lines.
   std::string keys = "x{F2}";
   for (int i = 0; i < 2; ++i) {
-    keys += "{Up}{Down}{Left}{Right}{Home}{End}{Ins}{Del}{Bksp}0.5-+, p{Ctrl+P}f{Ctrl+F}i"
-            "sIS{Tab}{Alt+S}={PgUp}{PgDn}{Ctrl+A}{Ctrl+S}{Alt+A}{F8}{F10}{F10}{F5}{F6}qz"
-            "{Alt+S}{Tab}hH{Esc}x{F9}{Esc}{Down}";
+    keys +=
+        "{Up}{Down}{Left}{Right}{Home}{End}{Ins}{Del}{Bksp}0.5-+, p{Ctrl+P}f{Ctrl+F}i"
+        "sIS{Tab}{Alt+S}={PgUp}{PgDn}{Ctrl+A}{Ctrl+S}{Alt+A}{F8}{F10}{F10}{F5}{F6}qz"
+        "{Alt+S}{Tab}hH{Esc}x{F9}{Esc}{Down}";
   }
   keys += "{F1}{F2}{Down}{Down}{End}{Bksp}{Bksp}22";
   const RunResult run = run_mivo({.keys = keys});

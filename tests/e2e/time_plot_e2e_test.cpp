@@ -30,7 +30,8 @@ class TimePlotRun : public ::testing::Test {
         << settings_with_parts({"t 50\xEA 180\xF8", "l 100\xEA"});
   }
   RunResult run(const std::string& keys, bool screenshot = true) {
-    return run_mivo({.args = {"tdr.MIV"}, .keys = keys, .screenshot = screenshot, .work_dir = folder_});
+    return run_mivo(
+        {.args = {"tdr.MIV"}, .keys = keys, .screenshot = screenshot, .work_dir = folder_});
   }
   fs::path folder_;
 };
@@ -124,6 +125,47 @@ TEST_F(TimePlotRun, AnyKeyReturnsToTheFrequencyPlot) {
   int red = 0;
   for (int x = 250; x < 617; ++x) red += value_at_column(screen, x).has_value();
   EXPECT_GT(red, 300);
+}
+
+// The batch table of the same response: time in seconds, one row a sample.
+TEST_F(TimePlotRun, BatchTableOfTheStepResponse) {
+  run(std::string(kDraw) + "{Ctrl+S}{Enter}", false);
+  const fs::path table = folder_ / "tdr-step.txt";
+  const RunResult batch =
+      run_mivo({.args = {"--analyse", "tdr.MIV", "--time", "step", "--output", table.string()},
+                .dump = false,
+                .work_dir = folder_});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_TRUE(line.starts_with("! tdr.MIV: step response")) << line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "! t/s S11");
+  std::vector<std::pair<double, double>> rows;
+  for (double t, h; in >> t >> h;) rows.emplace_back(t, h);
+  ASSERT_EQ(rows.size(), 512u);
+  EXPECT_NEAR(rows.front().first, -5 * 10e-9 / 8 + 10e-9 / 512, 1e-15);
+  EXPECT_NEAR(rows.back().first, 3 * 10e-9 / 8, 1e-15);
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_LT(rows[r - 1].first, rows[r].first);
+  auto at = [&](double t) {
+    return std::min_element(rows.begin(), rows.end(),
+                            [t](const auto& a, const auto& b) {
+                              return std::abs(a.first - t) < std::abs(b.first - t);
+                            })
+        ->second;
+  };
+  EXPECT_NEAR(at(0.3e-9), -1.0 / 3, 0.04);
+  EXPECT_NEAR(at(2.5e-9), 1.0 / 3, 0.04);
+
+  const RunResult bad = run_mivo(
+      {.args = {"--analyse", "tdr.MIV", "--time", "ramp"}, .dump = false, .work_dir = folder_});
+  EXPECT_EQ(bad.status, 2);
+  const RunResult no_circuit = run_mivo({.args = {"--analyse", "nothing.MIV", "--time", "impulse"},
+                                         .dump = false,
+                                         .work_dir = folder_});
+  EXPECT_NE(no_circuit.status, 0);
+  EXPECT_TRUE(contains(no_circuit.err, "File not found")) << no_circuit.err;
 }
 
 TEST_F(TimePlotRun, RefusedWithTheLargeSmithChart) {

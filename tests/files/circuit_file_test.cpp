@@ -1,8 +1,9 @@
 // Reading files into a running program: the fallback of an improper file is
 // bounded, and the not-found message carries its hint only for the first
 // missing settings file.
-#include <gtest/gtest.h>
+#include "files/circuit_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +11,6 @@
 
 #include "board/board_params.h"
 #include "circuit_fixture.h"
-#include "files/circuit_file.h"
 #include "files/paths.h"
 #include "frame/startup.h"
 #include "platform/headless.h"
@@ -54,8 +54,8 @@ class CircuitFileTest : public ::testing::Test {
 };
 
 TEST_F(CircuitFileTest, ReadReplacesTheRecordsAndRemembersTheFile) {
-  std::string path = file("AMP.MIV", "amplifier\r\n" + board_then({"\\p", "t 50O 90D", "\\c",
-                                                                    " 205 1  right"}));
+  std::string path =
+      file("AMP.MIV", "amplifier\r\n" + board_then({"\\p", "t 50O 90D", "\\c", " 205 1  right"}));
   program.files.circuit_changed = true;
   ASSERT_TRUE(read_circuit_file(program, path, false));
   EXPECT_EQ(program.files.current_name, "AMP.MIV");

@@ -1,12 +1,13 @@
 // The circuit-file grammar on small fixture texts: what each section takes,
 // and how faulty and improper files are told apart.
+#include "files/circuit_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "board/board_params.h"
 #include "circuit_fixture.h"
-#include "files/circuit_reader.h"
 
 namespace mivo::test {
 namespace {
@@ -56,7 +57,8 @@ TEST(CircuitReader, OutcomeOfTheSectionStructure) {
       {"empty file", "", ReadOutcome::no_section, 0},
       {"backslash alone at the end", board_then({"\\"}), ReadOutcome::improper, 17},
       {"lower-case letters and repeats",
-       board_then({"\\k", "du 5", "\\P", "t 50O 90D", "\\B"}) + crlf(default_board_lines()).substr(44),
+       board_then({"\\k", "du 5", "\\P", "t 50O 90D", "\\B"}) +
+           crlf(default_board_lines()).substr(44),
        ReadOutcome::read, 17},
   };
   for (const Case& c : cases) {
@@ -97,8 +99,8 @@ TEST(CircuitReader, SettingsHeaderGivesPathAndColour) {
       {header("/home/me/circuits", " 3"), "/home/me/circuits", 3},
       {header("/home/me/circuits/", " 0"), "/home/me/circuits", 0},  // a trailing / goes
       {header("", " 7"), "", 7},
-      {header("work", " 8"), "work", -1},   // colours are 0 to 7
-      {header("work", " x"), "work", -1},   // not a number
+      {header("work", " 8"), "work", -1},  // colours are 0 to 7
+      {header("work", " x"), "work", -1},  // not a number
       {header("work", "-1"), "work", -1},
       {"{short}", "short}", -1},  // no colour columns at all
   };
@@ -153,17 +155,14 @@ TEST(CircuitReader, HInInchesReadsButFailsTheBoardCheck) {
 
 TEST(CircuitReader, KeySectionValues) {
   const Read r = read(board_then({
-      "\\k{ey for plot window}",
-      "du  10   {upper dB-axis limit}",
-      "dl  -40,5",
+      "\\k{ey for plot window}", "du  10   {upper dB-axis limit}", "dl  -40,5",
       "fl  0.5   {lower frequency limit. fl>=0}",
       "fu  (to) 3.5",  // words in parentheses hold no number
       "pts 101",
       "SR  0",  // not above 0: replaced
       "S   21    {subscripts must be 1, 2, 3, or 4}",
       "  s   12",  // leading blanks are skipped one at a time
-      "S11",
-      "S   22",
+      "S11", "S   22",
       "S   33",  // a fifth selection is left out
   }));
   const PlotKey& key = r.contents.plot_key;
@@ -196,8 +195,7 @@ TEST(CircuitReader, PartsSectionLines) {
   EXPECT_TRUE(many.contents.long_parts_list);
 
   const Read r = read(board_then({
-      "\\p{arts window} {O = Ohms, D = degrees, U = micro, |=parallel}",
-      "l 10nH|1.5pF+2O",
+      "\\p{arts window} {O = Ohms, D = degrees, U = micro, |=parallel}", "l 10nH|1.5pF+2O",
       "{Blank at Part b }",
       "",                           // empty lines are not parts
       "   c 100Um 30D",             // leading blanks are skipped
@@ -205,7 +203,9 @@ TEST(CircuitReader, PartsSectionLines) {
       "Ot 50O   ",                  // the first character stays as it is; trailing blanks go
   }));
   const auto& texts = r.contents.part_texts;
-  EXPECT_EQ(texts[0], "a l 10nH\xBA" "1.5pF+2\xEA");
+  EXPECT_EQ(texts[0],
+            "a l 10nH\xBA"
+            "1.5pF+2\xEA");
   EXPECT_EQ(texts[1], "b ");
   EXPECT_EQ(texts[2], "c c 100\xE6m 30\xF8");
   EXPECT_EQ(texts[3], "d abcdefghijklmnopqrst");
@@ -251,13 +251,11 @@ TEST(CircuitReader, SParameterSection) {
 
 TEST(CircuitReader, SParameterLinesThatDoNotRead) {
   const Read r = read(board_then({
-      "\\s",
-      "Frequency heading",
-      "{ a comment }",
-      "1.0 0.1 10 0.2",   // a pair without its angle is not taken
-      "2.0x 0.1 10",      // the frequency does not read: the line is left out
-      "3,0 0,3 -45,0",    // commas are decimal points
-      "4.0 1e999 0",      // out of range: the pair is left out
+      "\\s", "Frequency heading", "{ a comment }",
+      "1.0 0.1 10 0.2",  // a pair without its angle is not taken
+      "2.0x 0.1 10",     // the frequency does not read: the line is left out
+      "3,0 0,3 -45,0",   // commas are decimal points
+      "4.0 1e999 0",     // out of range: the pair is left out
   }));
   const PointResults& results = r.contents.results;
   EXPECT_EQ(results.last_index, 2);
@@ -271,9 +269,9 @@ TEST(CircuitReader, CircuitSectionKeystrokes) {
   const Read r = read(board_then({
       "\\c{ircuit}",
       " 205   1  right",
-      "x 200   2  up",   // the x is skipped, the line read from its blank
-      "205 3 right",     // skipped up to its first blank: "3 right" holds no second number
-      " 300 1",          // not a key code
+      "x 200   2  up",  // the x is skipped, the line read from its blank
+      "205 3 right",    // skipped up to its first blank: "3 right" holds no second number
+      " 300 1",         // not a key code
       " 49 -1 1",
       "   14   0  Ctrl-n",
   }));

@@ -1,5 +1,7 @@
 // The canonical form a save writes, compared byte for byte with reference
 // files, and the round trip: what is read and written back is the same file.
+#include "files/circuit_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "board/board_params.h"
 #include "circuit_fixture.h"
 #include "files/circuit_reader.h"
-#include "files/circuit_writer.h"
 
 namespace mivo::test {
 namespace {
@@ -15,10 +16,11 @@ namespace {
 std::string written(const CircuitContents& contents, const std::string& first_line) {
   PartsList parts;
   for (int k = 0; k < kPartCount; ++k) {
-    parts.parts[static_cast<std::size_t>(k)].text = contents.part_texts[static_cast<std::size_t>(k)];
+    parts.parts[static_cast<std::size_t>(k)].text =
+        contents.part_texts[static_cast<std::size_t>(k)];
   }
-  return circuit_file_text({first_line, contents.board, contents.plot_key, parts,
-                            contents.results, contents.plot_valid, contents.keystrokes});
+  return circuit_file_text({first_line, contents.board, contents.plot_key, parts, contents.results,
+                            contents.plot_valid, contents.keystrokes});
 }
 
 CircuitContents read_back(const std::string& text) {
@@ -32,8 +34,21 @@ CircuitContents read_back(const std::string& text) {
 // points (magnitudes 0 and 1000000 among them) and keystrokes of every name.
 CircuitContents sample_circuit() {
   CircuitContents c = read_back(board_then({
-      "\\k", "du 0", "dl -30", "fl 0.5", "fu 1.5", "pts 3", "sr 1", "S 21", "S 11",
-      "\\p", "t 50O 90D", "l 10nH|1.5pF+2O", "c 100Um 30D", "x 3:2", "a 3dB",
+      "\\k",
+      "du 0",
+      "dl -30",
+      "fl 0.5",
+      "fu 1.5",
+      "pts 3",
+      "sr 1",
+      "S 21",
+      "S 11",
+      "\\p",
+      "t 50O 90D",
+      "l 10nH|1.5pF+2O",
+      "c 100Um 30D",
+      "x 3:2",
+      "a 3dB",
   }));
   Board& board = c.board;
   BoardWindowState window;
@@ -57,8 +72,8 @@ CircuitContents sample_circuit() {
     }
   }
   c.plot_valid = true;
-  for (std::uint8_t key : {205, 203, 208, 200, 182, 180, 178, 184, 33, 64, 35, 36, 43, 14, 49,
-                           97}) {
+  for (std::uint8_t key :
+       {205, 203, 208, 200, 182, 180, 178, 184, 33, 64, 35, 36, 43, 14, 49, 97}) {
     c.keystrokes.push_back({key, static_cast<std::int16_t>(c.keystrokes.size() + 1)});
   }
   return c;
@@ -78,7 +93,8 @@ TEST(CircuitWriter, SettingsHeaderLine) {
   EXPECT_EQ(line.substr(0, 18), "{/home/me/circuits");
   EXPECT_EQ(line.substr(68), " Colour  3}");
   // A path longer than 67 characters is cut.
-  EXPECT_EQ(settings_header_line(std::string(90, 'p'), 0), "{" + std::string(67, 'p') + " Colour  0}");
+  EXPECT_EQ(settings_header_line(std::string(90, 'p'), 0),
+            "{" + std::string(67, 'p') + " Colour  0}");
 }
 
 TEST(CircuitWriter, RoundTripGivesTheSameFileAndRecords) {
@@ -139,16 +155,22 @@ TEST(CircuitWriter, SectionsAndLinesLeftOut) {
   EXPECT_NE(text.find("{Blank at Part r }\r\n"), std::string::npos);
 }
 
+TEST(CircuitWriter, LongPartLineIsWrittenWithItsTwentyCharacters) {
+  const CircuitContents c = read_back(board_then({"\\p", "abcdefghijklmnopqrstuvwxy"}));
+  const std::string text = written(c, "");
+  EXPECT_NE(text.find("\r\nabcdefghijklmnopqrst\r\n{Blank at Part b }"), std::string::npos) << text;
+}
+
 TEST(CircuitWriter, KeyNames) {
   struct Case {
     std::uint8_t key;
     const char* name;
   };
-  const Case cases[] = {{205, "right"},  {203, "left"},        {208, "down"},       {200, "up"},
-                        {182, "shift-right"}, {180, "shift-left"}, {178, "shift-down"},
-                        {184, "shift-up"}, {33, "shift-1"},   {64, "shift-2"},     {35, "shift-3"},
-                        {36, "shift-4"},  {43, "shift-="},     {14, "Ctrl-n"},      {49, "1"},
-                        {97, "a"}};
+  const Case cases[] = {
+      {205, "right"},       {203, "left"},       {208, "down"},       {200, "up"},
+      {182, "shift-right"}, {180, "shift-left"}, {178, "shift-down"}, {184, "shift-up"},
+      {33, "shift-1"},      {64, "shift-2"},     {35, "shift-3"},     {36, "shift-4"},
+      {43, "shift-="},      {14, "Ctrl-n"},      {49, "1"},           {97, "a"}};
   for (const Case& c : cases) EXPECT_EQ(key_name(c.key), c.name) << int{c.key};
   std::string out;
   write_circuit_section(out, {{205, 3}});
@@ -157,6 +179,28 @@ TEST(CircuitWriter, KeyNames) {
   out.clear();
   write_circuit_section(out, {{36, 1236}, {36, -123}});
   EXPECT_EQ(out, "\\c{ircuit}\r\n  36 1236  shift-4\r\n  36 -123  shift-4\r\n");
+}
+
+}  // namespace
+}  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(CircuitWriter, ExamplesAreInTheCanonicalForm) {
+  const std::filesystem::path folder = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".MIV") continue;
+    ++examples;
+    const std::string text = read_text(entry.path());
+    const CircuitContents contents = read_back(text);
+    EXPECT_FALSE(contents.comment_line.empty()) << entry.path();  // each says what it is
+    EXPECT_TRUE(contents.circuit_read) << entry.path();
+    EXPECT_TRUE(contents.plot_valid) << entry.path();
+    EXPECT_EQ(written(contents, contents.comment_line), text) << entry.path();
+  }
+  EXPECT_GE(examples, 6);
 }
 
 }  // namespace

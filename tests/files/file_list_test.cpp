@@ -1,3 +1,5 @@
+#include "files/file_list.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "files/file_list.h"
 
 namespace mivo {
 namespace {
@@ -52,11 +52,11 @@ TEST(FileSpec, MatchesAsAShellPatternWithoutRegardToCase) {
     bool expected;
   };
   const Case cases[] = {
-      {"*.MIV", "filter.MIV", true}, {"*.MIV", "filter.miv", true},
-      {"*.MIV", "filter.BAK", false}, {"*.DEV", "amp.dev", true},
+      {"*.MIV", "filter.MIV", true},    {"*.MIV", "filter.miv", true},
+      {"*.MIV", "filter.BAK", false},   {"*.DEV", "amp.dev", true},
       {"F?LT*.MIV", "filt2.miv", true}, {"F?LT*.MIV", "flt.miv", false},
-      {"*.*", "README", true},        {"*", "a.b.c", true},
-      {"*.MIV", ".hidden.miv", false}, {"Long Name.MIV", "long name.miv", true},
+      {"*.*", "README", true},          {"*", "a.b.c", true},
+      {"*.MIV", ".hidden.miv", false},  {"Long Name.MIV", "long name.miv", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matches_file_spec(c.spec, c.name), c.expected) << c.spec << " " << c.name;
@@ -75,7 +75,8 @@ TEST_F(FileListFolder, ListsMatchingRegularFilesOnly) {
   std::vector<FileEntry> entries = collect("*.MIV");
   sort_file_entries(entries, false);
   // Byte order: upper case before lower case, names kept whole.
-  EXPECT_EQ(names(entries), (std::vector<std::string>{"A.miv", "a long circuit name.MIV", "b.MIV"}));
+  EXPECT_EQ(names(entries),
+            (std::vector<std::string>{"A.miv", "a long circuit name.MIV", "b.MIV"}));
 }
 
 TEST_F(FileListFolder, SortsByDateNewestFirst) {

@@ -1,7 +1,8 @@
 // Names to paths, backups, the room a save needs, the settings search and
 // the safe replacement of a file.
-#include <gtest/gtest.h>
+#include "files/paths.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 
 #include "circuit_fixture.h"
 #include "files/file_output.h"
-#include "files/paths.h"
 #include "platform/os.h"
 
 namespace mivo::test {
@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   explicit TempDir(const std::string& name)
-      : path_(fs::temp_directory_path() / ("mivo-files-" + name + "-" + std::to_string(::getpid()))) {
+      : path_(fs::temp_directory_path() /
+              ("mivo-files-" + name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -53,14 +54,14 @@ TEST(Paths, EnteredNamesBecomeFullPaths) {
   };
   const Case cases[] = {
       {"/work", "AMP", "/work/AMP.MIV", "/work"},
-      {"/work", "amp", "/work/amp.miv", "/work"},       // all lower case: lower-case extension
+      {"/work", "amp", "/work/amp.miv", "/work"},  // all lower case: lower-case extension
       {"/work", "Amp", "/work/Amp.MIV", "/work"},
-      {"/work", "AMP.TXT", "/work/AMP.TXT", "/work"},   // an extension is kept
+      {"/work", "AMP.TXT", "/work/AMP.TXT", "/work"},  // an extension is kept
       {"/work", "/other/AMP", "/other/AMP.MIV", "/work"},
       {"/work", "WORK/SETUP", "/work/WORK/SETUP.MIV", "/work"},
-      {"", "AMP", "/start/AMP.MIV", "/start"},          // the first name sets the data path
+      {"", "AMP", "/start/AMP.MIV", "/start"},  // the first name sets the data path
       {"", "/other/AMP", "/other/AMP.MIV", "/other"},
-      {"/work", "SETUP", "/prog/SETUP.MIV", "/work"},   // the settings file
+      {"/work", "SETUP", "/prog/SETUP.MIV", "/work"},  // the settings file
       {"/work", "setup.miv", "/prog/SETUP.MIV", "/work"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,18 @@
+// mivo --analyse FILE --time impulse|step [--output PATH]: the impulse or
+// step response of the circuit's plotted S-parameters as a text table, one
+// row per sample of one period 1/df (df = fd/10), time in seconds.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace mivo {
+
+// Returns the process status (0 when the table was written); messages go to
+// err, the table to PATH or to out.
+int run_batch_time_response(const std::string& file, bool step,
+                            const std::optional<std::string>& output, std::ostream& out,
+                            std::ostream& err);
+
+}  // namespace mivo

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Draws each example circuit in a headless Mivo and saves it to examples/:
+# a seed file holds the comment, the default board, the plot key and the
+# parts; the LAYOUT keys are typed, the plot is run, and the exit offer
+# saves the circuit with its keystrokes and results.
+# Usage: tools/make-examples.sh [path to mivo]
+set -eu
+cd "$(dirname "$0")/.."
+mivo="$(realpath "${1:-build/release/mivo}")"
+cd examples
+
+# make NAME COMMENT KEY-LINES PART-LINES LAYOUT-KEYS: key lines are separated by
+# blanks and part lines by ";", with "_" for a blank inside a line.
+make() {
+  name="$1"
+  {
+    printf '%s\r\n' "$2"
+    sed -n '/^\\b/,/^m /p' ../data/SETUP.MIV
+    printf '\\k\r\n'
+    printf '%s\r\n' $3 | tr '_' ' '
+    printf '\\p\r\n'
+    printf '%s\r\n' "$4" | tr '_' ' ' | tr ';' '\n' | sed 's/$/\r/; s/\r\r$/\r/'
+  } >"$name.MIV"
+  "$mivo" --headless --keys "{F1}$5{F2}p{Wait}{Esc}y{Enter}{Esc}" "$name" >/dev/null
+  rm -f "$name.BAK"
+}
+
+make QWAVE "Quarter-wave transformer: 70.7 ohms, 90 degrees, matches 50 to 100 ohms (1.414:1)" \
+  "du_0 dl_-40 fl_0 fu_2 pts_101 sr_1 S_11 S_21" \
+  "t_70.71O_90D;x_1.4142" \
+  '!a{Right}b{Right}2'
+
+make STEPLPF "Stepped-impedance low-pass on FR4: 100 and 20 ohm lines, L-C-L-C-L, 2 GHz cut-off" \
+  "du_0 dl_-50 fl_0 fu_4 pts_101 sr_1 S_11 S_21" \
+  "t_100O_8.85D;t_20O_18.5D;t_100O_28.6D" \
+  '!a{Right}b{Right}c{Right}b{Right}a{Right}2'
+
+make COUPLER "Branch-line coupler of 35.4 and 50 ohm quarter waves: 1 in, 2 through, 4 coupled" \
+  "du_0 dl_-40 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_21 S_31 S_41" \
+  "t_35.36O_90D;t_50O_90D;t_50O_10mm" \
+  '!c{Right}a{Right}2b{Down}4a{Left}3b{Up}'
+
+make DIVIDER "Wilkinson divider: folded 70.7 ohm quarter-wave arms, 100 ohms between outputs 3, 4" \
+  "du_0 dl_-40 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_31 S_41 S_43" \
+  "t_70.71O_45D;l_100O_40.936mm;t_50O_30mm;t_50O_37.5mm" \
+  '!c{Right}d{Down}a{Left}a{Down}3{Up}{Right}a{Right}a{Down}4b{Left}'
+
+make LCLPF "Lumped L-C low-pass: 3.18 pF, 15.9 nH, 3.18 pF, third-order Butterworth, 1 GHz cut-off" \
+  "du_0 dl_-40 fl_0 fu_3 pts_121 sr_1 S_11 S_21" \
+  "l_3.183pF;l_15.92nH;t_50O_10mm" \
+  '!c{Right}a{Down}={Up}b{Right}a{Down}={Up}2'
+
+make COUPLED "Coupled-line band-pass: one quarter-wave section, 130/40 ohm even/odd modes, ends open" \
+  "du_0 dl_-40 fl_0 fu_2 pts_101 sr_1 S_11 S_21" \
+  "c_130O_40O_90D" \
+  '!a{Right}2'
