@@ -1,7 +1,9 @@
 #include "analysis/batch_analysis.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,8 +98,19 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
     const bool lower = path.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
     found = resolve_existing_path(path + (lower ? ".miv" : ".MIV"));
   }
-  if (std::filesystem::is_regular_file(found, error)) file.open(found, std::ios::binary);
-  if (!file.is_open()) return fail(message, {"File not found", path});
+  // The window's words, with the system's reason for a script's log.
+  const auto status = std::filesystem::status(found, error);
+  if (error || !std::filesystem::exists(status)) {
+    return fail(message, {"File not found", path, "cannot open: " + error.message()});
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return fail(message, {"File not found", path, "cannot open: not a regular file"});
+  }
+  file.open(found, std::ios::binary);
+  if (!file.is_open()) {
+    return fail(message,
+                {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
+  }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) return fail(message, {"Cannot read", path});
 
@@ -185,7 +198,8 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
 bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message) {
   AnalysisState& analysis = program.analysis;
   LayoutState& layout = program.layout;
-  if (layout.too_many_parts) return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
+  if (layout.too_many_parts)
+    return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail(message, {"No circuit", "to analyse"});
   if (program.parts.sweep_active) {
     return fail(message, {"A swept part value", "gives no frequency", "sweep to write"});
@@ -231,8 +245,8 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   bool ok = begin_sweep(analysis, layout);
   PartsContext parts = parts_context(program);
   for (int i = 0; ok && i <= n; ++i) {
-    const PointOutcome outcome = analyse_point(analysis, layout, parts, i,
-                                               analysis.point_frequencies[static_cast<std::size_t>(i)]);
+    const PointOutcome outcome = analyse_point(
+        analysis, layout, parts, i, analysis.point_frequencies[static_cast<std::size_t>(i)]);
     if (outcome == PointOutcome::part_failed) {
       message = take_message(program);
       ok = false;
@@ -262,9 +276,8 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
                             const std::string& circuit_name) {
   const FrequencyUnit unit = frequency_unit(program.board.frequency_prefix);
   const int n = sweep.ports;
-  std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " +
-                     std::to_string(n) + (n == 1 ? " port" : " ports") + " from Mivo " +
-                     MIVO_VERSION + "\n";
+  std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
+                     (n == 1 ? " port" : " ports") + " from Mivo " + MIVO_VERSION + "\n";
   if (!program.comment_line.empty()) text += "! " + cp437_to_utf8(program.comment_line) + "\n";
   text += std::string("# ") + unit.name + " S MA R ";
   append_number(text, program.board.zd);

@@ -68,10 +68,7 @@ struct SdlWindow {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return;
-    const int scale =
-        std::max(1, std::min(surface->w / kLogicalWidth, surface->h / kLogicalHeight));
-    const int left = (surface->w - kLogicalWidth * scale) / 2;
-    const int top = (surface->h - kLogicalHeight * scale) / 2;
+    const auto [scale, left, top] = place_frame(surface->w, surface->h);
     if (surface_stale) {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       first = 0;
