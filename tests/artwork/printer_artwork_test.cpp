@@ -384,3 +384,81 @@ TEST(PrinterArtwork, HDuringTheLabelEntryIsPartOfTheLabel) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The LaserJet rows of a print stream, each 1200 dots, from its first
+// printed row on.
+std::vector<std::vector<bool>> laser_bitmap(const std::string& stream) {
+  std::vector<std::vector<bool>> rows;
+  std::size_t at = stream.find(kEsc + "*r1A");
+  if (at == std::string::npos) return rows;
+  at += 5;
+  while (stream.compare(at, 3, kEsc + "*b") == 0) {
+    std::size_t used = 0;
+    const int n = std::stoi(stream.substr(at + 3), &used);
+    at += 3 + used + 1;  // the number and the W
+    std::vector<bool> row(1208, false);
+    for (int b = 0; b < n; ++b) {
+      for (int k = 0; k < 8; ++k) {
+        row[static_cast<std::size_t>(b * 8 + k)] =
+            (static_cast<unsigned char>(stream[at + static_cast<std::size_t>(b)]) & (0x80 >> k)) !=
+            0;
+      }
+    }
+    rows.push_back(row);
+    at += static_cast<std::size_t>(n);
+  }
+  return rows;
+}
+
+TEST(PrinterArtwork, LaserJetDotsAreTheCopperAtPTimesItsSize) {
+  // An L bend of 2 mm lines, 25 mm right then 20 mm down, at (10, 10) on a
+  // 50 mm board, m = 0.6, p = 2: 150 dpi is 5.9 dots per mm of paper, 11.8
+  // per board mm. The copper is (25 + 20) x 2 - (2.4 x 2.4) / 2 = 87.12 mm2;
+  // each strip prints one dot wider and longer than its size in dots, so the
+  // dots may exceed the area by about a dot along each edge.
+  ArtworkProgram a;
+  Board& board = a.program->board;
+  board.p = 2;
+  board.s = 50;
+  board.m = 0.6;
+  auto& b = *a.builder;
+  b.make_ports();
+  PartRecord& t = b.part('t', 25, 2);
+  PartRecord& u = b.part('t', 20, 2);
+  Net& start = b.node(10, 10);
+  Net& corner = b.node(35, 10);
+  Net& end = b.node(35, 30);
+  b.line(t, start, corner, kRight);
+  b.line(u, corner, end, kDown);
+  double px = 0, py = 0;
+  printer_pitches(PrinterKind::laserjet, board.p, px, py);
+  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  const int width = art_width(PrinterKind::laserjet, board.p, board.s);
+  const auto rows = laser_bitmap(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
+  ASSERT_FALSE(rows.empty());
+  long dots = 0;
+  for (const auto& row : rows) dots += std::count(row.begin(), row.end(), true);
+  const double per_mm = 1 / px;  // dots per board millimetre
+  const double area = 87.12 * per_mm * per_mm;
+  const double edges = 2 * (27 + 22) * per_mm;  // about the outline, in dots
+  EXPECT_GT(dots, area - edges / 2);
+  EXPECT_LT(dots, area + edges);
+  // The first printed band starts at the band of the strip's top edge.
+  const int top = (to_dots(9, py) / 8) * 8;
+  auto dot = [&](double x, double y) {
+    const int r = to_dots(y, py) - top;
+    return r >= 0 && r < static_cast<int>(rows.size()) &&
+           rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(to_dots(x, px))];
+  };
+  EXPECT_TRUE(dot(20, 10));      // on the first line
+  EXPECT_TRUE(dot(35, 25));      // on the second
+  EXPECT_FALSE(dot(35.9, 9.1));  // cut by the mitre at the outer corner
+  EXPECT_TRUE(dot(34.1, 10.9));  // the inner corner stays
+  EXPECT_FALSE(dot(20, 12));     // beside the line
+}
+
+}  // namespace
+}  // namespace mivo
