@@ -462,3 +462,72 @@ TEST(PrinterArtwork, LaserJetDotsAreTheCopperAtPTimesItsSize) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST(PrinterArtwork, DotMatrixBandsInterleaveWithoutGapsOnThePaper) {
+  // A vertical strip 20 mm long at p = 1, printed, then laid out on paper as
+  // the printer does: each band's pin k falls 3k / 216 inch below the paper
+  // position, which advances by each band's ESC J. The strip's column must
+  // come out as one run of rows 1 / 144 inch apart, as long as the strip.
+  ArtworkProgram a;
+  Board& board = a.program->board;
+  board.p = 1;
+  board.s = 50;
+  auto& b = *a.builder;
+  b.make_ports();
+  PartRecord& t = b.part('t', 20, 1);
+  Net& top = b.node(25, 5);
+  Net& bottom = b.node(25, 25);
+  b.line(t, top, bottom, kDown);
+  double px = 0, py = 0;
+  printer_pitches(PrinterKind::dot_matrix, 1, px, py);
+  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  ASSERT_EQ(shapes.size(), 1u);
+  const int rows_wanted = shapes[0].y2 - shapes[0].y1 + 1;
+  const int column = to_dots(25, px);
+  const std::string stream = artwork_print_stream(PrinterKind::dot_matrix, shapes,
+                                                  art_width(PrinterKind::dot_matrix, 1, 50), {});
+  std::size_t at = stream.find(kEsc + "H") + 2;
+  int position = 0;  // in 1/216 inch
+  std::vector<int> rows;
+  while (at < stream.size()) {
+    ASSERT_EQ(stream.compare(at, 2, kEsc + "L"), 0);
+    const int n = static_cast<unsigned char>(stream[at + 2]) +
+                  256 * static_cast<unsigned char>(stream[at + 3]);
+    if (column < n) {
+      const auto pins =
+          static_cast<unsigned char>(stream[at + 4 + static_cast<std::size_t>(column)]);
+      for (int k = 0; k < 8; ++k) {
+        // Rows are 1.5 / 216 inch apart; an odd band lies a third of a row low.
+        if ((pins & (0x80 >> k)) != 0) rows.push_back((2 * (position + 3 * k) + 1) / 3);
+      }
+    }
+    at += 4 + static_cast<std::size_t>(n);
+    position += stream[at + 3];
+    at += 4;
+  }
+  std::sort(rows.begin(), rows.end());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "a row printed twice";
+  EXPECT_EQ(rows.back() - rows.front() + 1, static_cast<int>(rows.size())) << "a gap";
+  EXPECT_EQ(static_cast<int>(rows.size()), rows_wanted);
+  // The paper starts at the first band with a dot: band k begins at raster
+  // row 16 (k div 2) + 7 (k mod 2), and every raster row lands on its own
+  // row of the paper counted from there.
+  int first_row = 0;
+  for (int k = 0;; ++k) {
+    first_row = 16 * (k / 2) + 7 * (k % 2);
+    bool dot = false;
+    for (int i = 0; i < 8; ++i) {
+      dot = dot || (shapes[0].y1 <= first_row + 2 * i && first_row + 2 * i <= shapes[0].y2);
+    }
+    if (dot) break;
+  }
+  EXPECT_EQ(rows.front(), shapes[0].y1 - first_row);
+  EXPECT_EQ(rows.back(), shapes[0].y2 - first_row);
+}
+
+}  // namespace
+}  // namespace mivo
