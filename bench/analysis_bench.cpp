@@ -21,10 +21,12 @@
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "display/message_state.h"
+#include "frame/program.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
+#include "platform/headless.h"
 
 extern char** environ;
 
@@ -123,15 +125,61 @@ void branch_line(Circuit& c) {
 // the dispersion model, Q lines, coupled lines, lumped parts of both forms,
 // transformers and attenuators, in a chain with stubs to ground.
 void eighteen_parts(Circuit& c) {
-  const char* lines[] = {"t 50" "\xEA" " 90" "\xF8",  "t 35" "\xEA" " 90" "\xF8 !",
-                         "q 60" "\xEA" " 45" "\xF8" " 100Q", "c 60" "\xEA" " 42" "\xEA" " 90" "\xF8",
-                         "l 10nH",                    "l 2pF",
-                         "l 50" "\xEA",               "x 1.5",
-                         "a 3dB",                     "t 70" "\xEA" " 30" "\xF8",
-                         "c 55" "\xEA" " 45" "\xEA" " 45" "\xF8 !", "l 1nH+1pF",
-                         "t 40" "\xEA" " 60" "\xF8",  "q 45" "\xEA" " 30" "\xF8" " 200Q",
-                         "x 0.8",                     "a 1dB",
-                         "l 20" "\xEA" "+3nH",        "t 90" "\xEA" " 20" "\xF8"};
+  const char* lines[] = {
+      "t 50"
+      "\xEA"
+      " 90"
+      "\xF8",
+      "t 35"
+      "\xEA"
+      " 90"
+      "\xF8 !",
+      "q 60"
+      "\xEA"
+      " 45"
+      "\xF8"
+      " 100Q",
+      "c 60"
+      "\xEA"
+      " 42"
+      "\xEA"
+      " 90"
+      "\xF8",
+      "l 10nH",
+      "l 2pF",
+      "l 50"
+      "\xEA",
+      "x 1.5",
+      "a 3dB",
+      "t 70"
+      "\xEA"
+      " 30"
+      "\xF8",
+      "c 55"
+      "\xEA"
+      " 45"
+      "\xEA"
+      " 45"
+      "\xF8 !",
+      "l 1nH+1pF",
+      "t 40"
+      "\xEA"
+      " 60"
+      "\xF8",
+      "q 45"
+      "\xEA"
+      " 30"
+      "\xF8"
+      " 200Q",
+      "x 0.8",
+      "a 1dB",
+      "l 20"
+      "\xEA"
+      "+3nH",
+      "t 90"
+      "\xEA"
+      " 20"
+      "\xF8"};
   for (int k = 0; k < 18; ++k) c.line(k, lines[k]);
   if (!c.read()) {
     std::fprintf(stderr, "parts: %s / %s\n", c.messages.message_lines[0].c_str(),
@@ -248,9 +296,9 @@ void BM_Process_AnalyseBranchLine(benchmark::State& state) {
   }
 }
 void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
-  const std::string output =
-      (std::filesystem::temp_directory_path() / ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
-          .string();
+  const std::string output = (std::filesystem::temp_directory_path() /
+                              ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
+                                 .string();
   for (auto _ : state) {
     if (!run_process({MIVO_EXE, "--analyse", kBranchLine, "--output", output})) {
       state.SkipWithError("the run failed");
@@ -259,9 +307,75 @@ void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
   std::filesystem::remove(output);
 }
 BENCHMARK(BM_Process_AnalyseBranchLine)
-    ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_AnalyseBranchLineToFile)
-    ->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Repetitions(200)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mivo
+
+// The largest example circuit (the most layout keys), read from its file:
+// one point and a 501-point sweep with every joined port driven and measured.
+namespace mivo {
+namespace {
+
+struct LoadedExample {
+  explicit LoadedExample(const std::string& name) : program(platform) {
+    std::vector<std::string> message;
+    if (!load_circuit_for_analysis(program, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
+                                   message)) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
+      return;
+    }
+    AnalysisState& a = program.analysis;
+    for (std::size_t p = 1; p <= 4; ++p) {
+      const bool joined = program.layout.store.ports[p].joined;
+      a.needs.measured[p] = a.needs.driven[p] = joined;
+    }
+    a.intervals = 500;
+    a.x0 = 0.5;
+    a.dx = 0.002;
+    set_point_frequencies(a, 1.5, program.board.fd, false, false);
+    loaded = true;
+  }
+  Platform platform = make_headless_platform({});
+  Program program;
+  bool loaded = false;
+};
+
+void BM_LargestExamplePoint(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  for (auto _ : state) {
+    begin_sweep(e.program.analysis, e.program.layout);
+    analyse_point(e.program.analysis, e.program.layout, parts, 0, 1.0);
+    end_sweep(e.program.analysis, e.program.layout, e.program.parts);
+  }
+}
+void BM_LargestExampleSweep501(benchmark::State& state) {
+  LoadedExample e("DIVIDER.MIV");
+  if (!e.loaded) state.SkipWithError("the example did not load");
+  PartsContext parts = parts_context(e.program);
+  AnalysisState& a = e.program.analysis;
+  for (auto _ : state) {
+    begin_sweep(a, e.program.layout);
+    for (int i = 0; i <= 500; ++i) {
+      analyse_point(a, e.program.layout, parts, i,
+                    a.point_frequencies[static_cast<std::size_t>(i)]);
+      release_point(a);
+    }
+    end_sweep(a, e.program.layout, e.program.parts);
+  }
+}
+BENCHMARK(BM_LargestExamplePoint);
+BENCHMARK(BM_LargestExampleSweep501)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mivo

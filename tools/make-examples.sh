@@ -9,14 +9,15 @@ cd "$(dirname "$0")/.."
 mivo="$(realpath "${1:-build/release/mivo}")"
 cd examples
 
-# make NAME COMMENT KEY-LINES PART-LINES LAYOUT-KEYS
+# make NAME COMMENT KEY-LINES PART-LINES LAYOUT-KEYS: key lines are separated by
+# blanks and part lines by ";", with "_" for a blank inside a line.
 make() {
   name="$1"
   {
     printf '%s\r\n' "$2"
     sed -n '/^\\b/,/^m /p' ../data/SETUP.MIV
     printf '\\k\r\n'
-    printf '%s\r\n' $3
+    printf '%s\r\n' $3 | tr '_' ' '
     printf '\\p\r\n'
     printf '%s\r\n' "$4" | tr '_' ' ' | tr ';' '\n' | sed 's/$/\r/; s/\r\r$/\r/'
   } >"$name.MIV"
@@ -34,7 +35,7 @@ make STEPLPF "Stepped-impedance low-pass on FR4: 100 and 20 ohm lines, L-C-L-C-L
   "t_100O_8.85D;t_20O_18.5D;t_100O_28.6D" \
   '!a{Right}b{Right}c{Right}b{Right}a{Right}2'
 
-make BRANCH "Branch-line coupler of 35.4 and 50 ohm quarter waves: 1 in, 2 through, 4 coupled" \
+make COUPLER "Branch-line coupler of 35.4 and 50 ohm quarter waves: 1 in, 2 through, 4 coupled" \
   "du_0 dl_-40 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_21 S_31 S_41" \
   "t_35.36O_90D;t_50O_90D;t_50O_10mm" \
   '!c{Right}a{Right}2b{Down}4a{Left}3b{Up}'

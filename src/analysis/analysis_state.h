@@ -43,9 +43,7 @@ struct PartMatrix {
   int n = 0;
   std::array<Complex, kMaxTerminals * kMaxTerminals> s{};
   Complex& at(int i, int j) { return s[static_cast<std::size_t>((j - 1) * n + i - 1)]; }
-  const Complex& at(int i, int j) const {
-    return s[static_cast<std::size_t>((j - 1) * n + i - 1)];
-  }
+  const Complex& at(int i, int j) const { return s[static_cast<std::size_t>((j - 1) * n + i - 1)]; }
 };
 
 // Magnitude of ideal junctions, opens and shorts: not 1, so that no lossless
@@ -115,7 +113,7 @@ struct AnalysisState {
   std::uint32_t start_tick = 0;
 
   bool memory_error = false;  // stays set until the next circuit file is read
-  int focus_entry = -1;  // plot-key entry a failed set-up asks the window to make current
+  int focus_entry = -1;       // plot-key entry a failed set-up asks the window to make current
 
   FatalHandler fatal = nullptr;
   void* fatal_context = nullptr;

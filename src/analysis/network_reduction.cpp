@@ -203,7 +203,11 @@ bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& part
     for (Con* q = net->first_con; q != nullptr; q = q->next) {
       MatrixCell* cell = q->column;
       for (Con* r = net->first_con; r != nullptr && cell != nullptr; r = r->next) {
-        if (cell->value != nullptr) *cell->value = s.at(r->terminal, q->terminal);
+        // A terminal the matrix does not have (an instance drawn for another
+        // terminal count) reads as 0.
+        const bool inside = r->terminal >= 1 && r->terminal <= s.n && q->terminal >= 1 &&
+                            q->terminal <= s.n;
+        if (cell->value != nullptr) *cell->value = inside ? s.at(r->terminal, q->terminal) : kZero;
         cell = cell->next;
       }
     }
@@ -218,8 +222,8 @@ Con* choose_connection(AnalysisState& analysis, const LayoutState& layout) {
     for (Con* c = net->first_con; c != nullptr; c = c->next) {
       if (c->port_number != 0 || c->mate == nullptr || c->mate->owner == nullptr) continue;
       const Net* mate_net = c->mate->owner;
-      const int size = mate_net == net ? net->con_count - 2
-                                       : net->con_count + mate_net->con_count - 2;
+      const int size =
+          mate_net == net ? net->con_count - 2 : net->con_count + mate_net->con_count - 2;
       // A size of 0 would close a network that has no ports left.
       if (size > 0 && size < bound) {
         chosen = c;

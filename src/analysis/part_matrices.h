@@ -11,8 +11,8 @@ namespace mivo {
 // The analysis frequency of one point: f in units of the board's fd prefix.
 struct MatrixPoint {
   double f = 0;
-  double rho = 0;   // f / fd
-  double f_hz = 0;  // f in hertz, for the line models
+  double rho = 0;          // f / fd
+  double f_hz = 0;         // f in hertz, for the line models
   Arena* store = nullptr;  // where the matrices go (the point store)
   // The sweep: point index and the frequencies of all its points, for the
   // device matrices; a component sweep uses the second entry throughout.

@@ -261,8 +261,8 @@ bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
   return save_layout(analysis, layout);
 }
 
-PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                           int i, double f) {
+PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                           double f) {
   mark_point(analysis);
   analysis.point = i;
   analysis.frequency = f;
@@ -316,8 +316,9 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
     cell = ResultCell{};
     const std::string& text = key.text[kEntryS1 + k];
     if (!text.empty() && (text[0] == 's' || text[0] == 'S')) {
-      const Complex* s = analysis.result_table[static_cast<std::size_t>(curve.i)]
-                                              [static_cast<std::size_t>(curve.j)];
+      const Complex* s =
+          analysis
+              .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
       if (s != nullptr) {
         cell.re = s->re;
         cell.im = s->im;
@@ -330,7 +331,6 @@ void store_point_results(AnalysisState& analysis, PointResults& results, const P
 
 // ---------------------------------------------------------------------------
 // The PLOT window's routines
-
 
 bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.analysis;

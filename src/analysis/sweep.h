@@ -55,8 +55,8 @@ bool begin_sweep(AnalysisState& analysis, LayoutState& layout);
 // Point i at frequency f (fd units): prepares the network at i = 0 and
 // restores it later, fills the part matrices, reduces and fills the result
 // table. The point store stays until release_point.
-PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                           int i, double f);
+PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                           double f);
 // The layout back exactly, the sweep store and point store discarded.
 void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts);
 
@@ -75,6 +75,5 @@ void run_sweep(Program& program, bool time_domain);
 bool setup_points(Program& program, bool time_domain);
 // Stores point i and hands it to the plot.
 void store_point(Program& program, int i);
-
 
 }  // namespace mivo

@@ -9,8 +9,9 @@
 namespace mivo {
 
 // mivo --gerber FILE [--output-dir DIR]: DIR/NAME.GTL and DIR/NAME.GKO, where
-// NAME is the file's name without extension. The paths written go to out,
-// errors to err; the result is the process status.
+// NAME is the file's name without extension (DIR empty: the current folder).
+// The paths written go to out, errors to err; the result is the process
+// status.
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err);
 

@@ -102,8 +102,8 @@ void add_feed_lines(std::vector<ArtworkShape>& out, const Net& node, const Layou
     out.push_back(bar);
     const bool below = node.y > port.y;
     const bool right = node.x > port.x;
-    const int bend = below ? (right ? kBendLeftDown : kBendRightDown)
-                           : (right ? kBendUpLeft : kBendUpRight);
+    const int bend =
+        below ? (right ? kBendLeftDown : kBendRightDown) : (right ? kBendUpLeft : kBendUpRight);
     add_bend(out, ShapeSource::feed, &node, node.x, port.y, w, w, bend);
   }
 }

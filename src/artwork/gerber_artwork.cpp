@@ -120,8 +120,7 @@ std::string gerber_profile_text(const Board& board, std::string_view name) {
   return out;
 }
 
-PreviewImage render_preview(const CopperPattern& copper, const Board& board,
-                            double pixels_per_mm) {
+PreviewImage render_preview(const CopperPattern& copper, const Board& board, double pixels_per_mm) {
   PreviewImage image;
   const int side = std::max(1, static_cast<int>(std::lround(board.s * pixels_per_mm)));
   image.width = image.height = side + 2 * kPreviewMarginPixels;
@@ -228,8 +227,8 @@ void write_gerber_artwork(Program& program) {
   const std::size_t dot = last.rfind('.');
   std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
   const std::string base = path.substr(0, path.size() - last.size()) + stem;
-  const bool lower = std::none_of(stem.begin(), stem.end(),
-                                  [](unsigned char c) { return std::isupper(c) != 0; });
+  const bool lower =
+      std::none_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isupper(c) != 0; });
   if (!artwork_folder_exists(program, path)) return;
   const FabricationFiles files = fabrication_files(base, lower);
   std::string failed;

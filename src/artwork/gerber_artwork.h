@@ -41,8 +41,7 @@ inline constexpr int kPreviewMarginPixels = 16;
 // The preview's scale: the board's side becomes this many pixels.
 inline constexpr double kPreviewBoardPixels = 1600;
 
-PreviewImage render_preview(const CopperPattern& copper, const Board& board,
-                            double pixels_per_mm);
+PreviewImage render_preview(const CopperPattern& copper, const Board& board, double pixels_per_mm);
 bool write_png(const std::string& path, const PreviewImage& image);
 
 // The files that a fabrication export writes, for a base path without

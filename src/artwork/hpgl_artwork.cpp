@@ -27,8 +27,8 @@ struct Transform {
 
 void rectangle(std::string& out, const Transform& t, double x, double y, double ex, double ey) {
   out += "PUPA" + std::to_string(t.px(y)) + "," + std::to_string(t.py(x)) + ";PD;" + kLineEnd;
-  out += "ER" + std::to_string(round_units(t.q * ey)) + "," + std::to_string(round_units(t.q * ex)) +
-         ";PU;" + kLineEnd;
+  out += "ER" + std::to_string(round_units(t.q * ey)) + "," +
+         std::to_string(round_units(t.q * ex)) + ";PU;" + kLineEnd;
 }
 
 void chamfer(std::string& out, const Transform& t, const MitreMm& m) {

@@ -5,6 +5,7 @@
 
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "platform/printer.h"
 
 namespace mivo {
 
@@ -271,6 +272,7 @@ std::string default_printer_file(const Program& program) {
 }
 
 bool printer_ready(Program& program, std::string_view title) {
+  if (!program.platform.printer) program.platform.printer = make_stream_printer();
   Printer& printer = *program.platform.printer;
   printer.set_fallback_file(default_printer_file(program));
   int status = printer.status();
@@ -313,7 +315,8 @@ void print_artwork(Program& program) {
     set_message(program, "No circuit", "to do artwork", "");
     return;
   }
-  if (!(board.p * board.s <= kMaxArtworkMm)) {
+  // p s = 203 itself is accepted, also when the product rounds a hair above.
+  if (!(board.p * board.s <= kMaxArtworkMm + 1e-9)) {
     set_message(program, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/os.h"
+
 namespace mivo {
 
 namespace {
@@ -58,6 +60,8 @@ PrinterDestination printer_destination(const char* setting, const std::string& f
   if (value.front() == '|') {
     destination.pipe = true;
     destination.target = trim(value.substr(1));
+  } else if (value == "~" || value.starts_with("~/")) {
+    destination.target = os::home_dir() + value.substr(1);
   } else {
     destination.target = value;
   }
@@ -67,7 +71,10 @@ PrinterDestination printer_destination(const char* setting, const std::string& f
 bool command_available(const std::string& command) {
   std::istringstream words(command);
   std::string program;
-  if (!(words >> program)) return false;
+  // Leading NAME=VALUE words set the command's environment.
+  do {
+    if (!(words >> program)) return false;
+  } while (program.find('=') != std::string::npos && program.find('/') == std::string::npos);
   if (program.find('/') != std::string::npos) return executable_file(program);
   const char* path = std::getenv("PATH");
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");

@@ -81,8 +81,8 @@ class BatchAnalysis : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("mivo-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("mivo-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -155,8 +155,8 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
       for (std::size_t q = 0; q < t.s.size(); ++q) {
         const ResultCell& cell = program.results.lines[k][q];
         const cx plotted{cell.re, cell.im};
-        const cx written = t.s[q][static_cast<std::size_t>(curve.i - 1)]
-                              [static_cast<std::size_t>(curve.j - 1)];
+        const cx written =
+            t.s[q][static_cast<std::size_t>(curve.i - 1)][static_cast<std::size_t>(curve.j - 1)];
         EXPECT_NEAR(std::abs(written - plotted), 0, 1e-10 * (1 + std::abs(plotted)))
             << name << " S" << curve.i << curve.j << " point " << q;
         ++compared;

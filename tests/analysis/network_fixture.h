@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "../parts/parts_fixture.h"
 #include "analysis/analysis_state.h"
 #include "analysis/network_reduction.h"
 #include "analysis/part_matrices.h"
 #include "analysis/snapshots.h"
 #include "analysis/sweep.h"
 #include "layout/layout_model.h"
-#include "../parts/parts_fixture.h"
 
 namespace mivo {
 
@@ -145,7 +145,9 @@ struct NodalCircuit {
   std::vector<std::vector<cx>> y;
   std::vector<int> port_nodes;  // node of port 1, 2, ...
 
-  explicit NodalCircuit(int n) : nodes(n), y(static_cast<std::size_t>(n + 1), std::vector<cx>(static_cast<std::size_t>(n + 1))) {}
+  explicit NodalCircuit(int n)
+      : nodes(n),
+        y(static_cast<std::size_t>(n + 1), std::vector<cx>(static_cast<std::size_t>(n + 1))) {}
 
   void stamp(int a, int b, cx y11, cx y12, cx y21, cx y22) {
     auto add = [this](int r, int c, cx v) {
@@ -208,7 +210,8 @@ inline std::vector<std::vector<cx>> NodalCircuit::s_matrix(double z0) const {
           y[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     }
   }
-  for (int p : port_nodes) full[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(p - 1)] += 1.0 / z0;
+  for (int p : port_nodes)
+    full[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(p - 1)] += 1.0 / z0;
   const auto z = invert(full);
   const std::size_t np = port_nodes.size();
   std::vector<std::vector<cx>> s(np, std::vector<cx>(np));
@@ -216,7 +219,9 @@ inline std::vector<std::vector<cx>> NodalCircuit::s_matrix(double z0) const {
     for (std::size_t j = 0; j < np; ++j) {
       // A unit wave into port j drives a current 2/sqrt(z0) into the node; the
       // wave leaving port i is b_i = V_i/sqrt(z0) - a_i = 2 z_ij / z0 - delta_ij.
-      const cx v = z[static_cast<std::size_t>(port_nodes[i] - 1)][static_cast<std::size_t>(port_nodes[j] - 1)] * 2.0 / z0;
+      const cx v = z[static_cast<std::size_t>(port_nodes[i] - 1)]
+                    [static_cast<std::size_t>(port_nodes[j] - 1)] *
+                   2.0 / z0;
       s[i][j] = v - (i == j ? 1.0 : 0.0);
     }
   }

@@ -267,6 +267,82 @@ TEST_F(Reduction, SweepLeavesTheLayoutExactlyAsItWas) {
   for (const cx& s : s21) EXPECT_EQ(s, s21[0]);
 }
 
+// The restored network is the prepared one: every link as it was, and each
+// column a fresh list with the same null pattern and values.
+TEST_F(Reduction, RestoredPreparedNetworkIsThePreparedOne) {
+  set_line(0, "t 50" + kO + " 30" + kD);
+  set_line(1, "l 20" + kO);
+  read_parts();
+  Net& a = node();
+  Net& b = node();
+  Net& c = node(true);
+  Net& d = node();
+  place(0, {&a, &b});
+  place(1, {&b, &c});
+  place(0, {&b, &d});
+  place(1, {&d, &a});
+  join_port(a, 1);
+  join_port(d, 2);
+  join_port(b, 3);
+  analysis.needs = PortNeeds{};
+  analysis.needs.driven[1] = true;
+  analysis.needs.measured[2] = true;
+  analysis.needs.measured[1] = true;
+
+  ASSERT_TRUE(begin_sweep(analysis, layout));
+  mark_point(analysis);
+  ASSERT_TRUE(prepare_network(analysis, layout));
+  ASSERT_TRUE(save_prepared(analysis, layout));
+  struct Column {
+    std::vector<bool> present;
+    std::vector<cx> values;
+    std::vector<const MatrixCell*> cells;
+  };
+  auto columns = [this] {
+    std::vector<Column> all;
+    for (const Con& con : store().cons) {
+      Column col;
+      for (const MatrixCell* cell = con.column; cell != nullptr; cell = cell->next) {
+        col.present.push_back(cell->value != nullptr);
+        col.values.push_back(cell->value ? to_cx(*cell->value) : cx{});
+        col.cells.push_back(cell);
+      }
+      all.push_back(col);
+    }
+    return all;
+  };
+  Picture prepared = picture();
+  const std::vector<Column> prepared_columns = columns();
+  // Port 3 is unused: it left its node's list; port 2 is only measured, so
+  // its column holds no values.
+  EXPECT_EQ(b.con_count, 3);
+  reduce_network(analysis, layout);
+  release_point(analysis);
+
+  mark_point(analysis);
+  restore_prepared(analysis, layout);
+  Picture restored = picture();
+  const std::vector<Column> restored_columns = columns();
+  ASSERT_EQ(restored_columns.size(), prepared_columns.size());
+  for (std::size_t k = 0; k < prepared_columns.size(); ++k) {
+    EXPECT_EQ(restored_columns[k].present, prepared_columns[k].present) << k;
+    EXPECT_EQ(restored_columns[k].values, prepared_columns[k].values) << k;
+    // Fresh cells and values, none shared with the saved copy's.
+    for (const MatrixCell* cell : restored_columns[k].cells) {
+      for (const MatrixCell* saved = analysis.prepared.cons[k].column; saved != nullptr;
+           saved = saved->next) {
+        EXPECT_NE(cell, saved);
+        if (cell->value != nullptr) {
+          EXPECT_NE(cell->value, saved->value);
+        }
+      }
+    }
+    prepared.cons[k].column = restored.cons[k].column = nullptr;
+  }
+  expect_same(prepared, restored);
+  end_sweep(analysis, layout, list);
+}
+
 TEST_F(Reduction, NoTwoCellsShareAValue) {
   set_line(0, "c 60" + kO + " 40" + kO + " 90" + kD);
   read_parts();

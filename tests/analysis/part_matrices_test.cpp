@@ -159,9 +159,10 @@ TEST_F(PartMatrices, TransformerAndAttenuator) {
     double s11, s22, s21;
   };
   const Case cases[] = {
-      {'x', 1, 0, 0, 1},       {'x', -1, 0, 0, -1},  {'x', 2, 0.6, -0.6, 0.8},
-      {'x', -2, 0.6, -0.6, -0.8}, {'x', 0.5, -0.6, 0.6, 0.8},
-      {'a', 20, 0, 0, 0.1},    {'a', 0, 0, 0, 1},    {'a', 6, 0, 0, std::pow(10.0, -0.3)},
+      {'x', 1, 0, 0, 1},          {'x', -1, 0, 0, -1},
+      {'x', 2, 0.6, -0.6, 0.8},   {'x', -2, 0.6, -0.6, -0.8},
+      {'x', 0.5, -0.6, 0.6, 0.8}, {'a', 20, 0, 0, 0.1},
+      {'a', 0, 0, 0, 1},          {'a', 6, 0, 0, std::pow(10.0, -0.3)},
   };
   for (const Case& c : cases) {
     PartRecord p;
@@ -191,9 +192,14 @@ TEST_F(PartMatrices, ClineWithEqualModesIsTwoUncoupledLines) {
   for (auto [i, j] : {std::pair{1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 1}, {4, 2}}) {
     EXPECT_NEAR(std::abs(to_cx(m.at(i, j))), 0, 1e-16) << i << j;
   }
-  for (auto [i, j, si, sj] : {std::array{1, 1, 1, 1}, {2, 1, 2, 1}, {3, 3, 1, 1}, {4, 3, 2, 1},
-                              {3, 4, 1, 2}, {2, 2, 2, 2}}) {
-    expect_near(to_cx(m.at(i, j)), to_cx(s.at(si, sj)), 1e-15, std::to_string(i) + std::to_string(j));
+  for (auto [i, j, si, sj] : {std::array{1, 1, 1, 1},
+                              {2, 1, 2, 1},
+                              {3, 3, 1, 1},
+                              {4, 3, 2, 1},
+                              {3, 4, 1, 2},
+                              {2, 2, 2, 2}}) {
+    expect_near(to_cx(m.at(i, j)), to_cx(s.at(si, sj)), 1e-15,
+                std::to_string(i) + std::to_string(j));
   }
 }
 

@@ -83,7 +83,10 @@ TEST_F(Physics, BranchLineCouplerAtItsCentreFrequency) {
     const Table got = analyse(f);
     for (int i = 1; i <= 4; ++i) {
       for (int j = 1; j <= 4; ++j) {
-        EXPECT_NEAR(std::abs(got(i, j) - want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]), 0, 1e-9)
+        EXPECT_NEAR(
+            std::abs(got(i, j) -
+                     want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]),
+            0, 1e-9)
             << f << " S" << i << j;
       }
     }
@@ -128,7 +131,10 @@ TEST_F(Physics, WilkinsonDividerAtItsCentreFrequency) {
     const Table got = analyse(f);
     for (int i = 1; i <= 3; ++i) {
       for (int j = 1; j <= 3; ++j) {
-        EXPECT_NEAR(std::abs(got(i, j) - want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]), 0, 1e-9)
+        EXPECT_NEAR(
+            std::abs(got(i, j) -
+                     want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]),
+            0, 1e-9)
             << f << " S" << i << j;
       }
     }
@@ -210,7 +216,10 @@ TEST_F(Physics, MeshedCircuitAgainstNodalAnalysis) {
     const Table got = analyse(f);
     for (int i = 1; i <= 3; ++i) {
       for (int j = 1; j <= 3; ++j) {
-        EXPECT_NEAR(std::abs(got(i, j) - want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]), 0, 1e-8)
+        EXPECT_NEAR(
+            std::abs(got(i, j) -
+                     want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]),
+            0, 1e-8)
             << f << " S" << i << j;
       }
     }

@@ -117,7 +117,7 @@ TEST_F(Sweep, FrequencyGridPointCounts) {
     bool ok;
     int intervals;
   };
-  const Case cases[] = {{"3", true, 2},  {"3.9", true, 2}, {"501", true, 500},
+  const Case cases[] = {{"3", true, 2},  {"3.9", true, 2},  {"501", true, 500},
                         {"2", false, 0}, {"502", false, 0}, {"-5", false, 0}};
   for (const Case& c : cases) {
     AnalysisState analysis;
@@ -160,8 +160,8 @@ TEST_F(Sweep, TimeDomainGrids) {
   const Case cases[] = {
       {0, 1, "", 501, true, 0, 100, "", ""},
       {0, 1, "", 99, false, 0, 0, "", "fd/df too large"},
-      {0.010005, 1, "", 501, true, 1, 99, "", ""},   // within the 0.001 step tolerance
-      {0.0102, 1, "", 501, true, 2, 98, "", ""},     // the next multiple above fl
+      {0.010005, 1, "", 501, true, 1, 99, "", ""},  // within the 0.001 step tolerance
+      {0.0102, 1, "", 501, true, 2, 98, "", ""},    // the next multiple above fl
       {0, 1, "20", 501, true, 0, 200, "", ""},
       {0.501, 0.509, "", 501, false, 0, 0, "fd/df too small", ""},
       {0.5, 0.505, "", 501, true, 50, 0, "", ""},
@@ -179,8 +179,7 @@ TEST_F(Sweep, TimeDomainGrids) {
     PlotKey key;
     key.fl = c.fl;
     key.fu = c.fu;
-    const bool ok =
-        time_domain_grid(analysis, key, board, c.max_points, c.ratio, messages, errors);
+    const bool ok = time_domain_grid(analysis, key, board, c.max_points, c.ratio, messages, errors);
     EXPECT_EQ(ok, c.ok) << c.fl << " " << c.ratio;
     if (ok) {
       const double df = 0.1 / (c.ratio.empty() ? 10 : std::stod(c.ratio));
@@ -457,8 +456,8 @@ class DeviceSweep : public Sweep {
     p.device_frequencies->values = {1, 2};
     p.device_matrices = store.new_matrices(2);
     // Column order S11, S21, S12, S22 at 1 GHz, then at 2 GHz.
-    p.device_matrices->values = {{0.1, 0.3}, {2, -1}, {0.05, 0}, {-0.2, 0.1},
-                                 {0.3, -0.1}, {4, 1}, {0.15, 0.2}, {0, 0.5}};
+    p.device_matrices->values = {{0.1, 0.3},  {2, -1}, {0.05, 0},   {-0.2, 0.1},
+                                 {0.3, -0.1}, {4, 1},  {0.15, 0.2}, {0, 0.5}};
     Net& a = build.node();
     Net& b = build.node();
     build.place(0, {&a, &b});
@@ -505,7 +504,6 @@ TEST_F(DeviceSweep, DataWithoutFrequenciesHoldEverywhere) {
 
 }  // namespace
 }  // namespace mivo
-
 
 namespace mivo {
 namespace {

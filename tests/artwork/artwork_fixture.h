@@ -70,9 +70,7 @@ class ArtworkProgram {
 
   // The character cells of the screen, one row a line.
   std::string screen() const { return program->display.dump_cells(); }
-  bool on_screen(const std::string& text) const {
-    return screen().find(text) != std::string::npos;
-  }
+  bool on_screen(const std::string& text) const { return screen().find(text) != std::string::npos; }
   int beeps() const { return static_cast<CountingSpeaker&>(*platform.speaker).beeps; }
   std::uint64_t elapsed_ms() const { return platform.clock->milliseconds(); }
 

@@ -61,7 +61,7 @@ TEST(ArtworkGeometry, RightAngleBendGetsCornerSquareAndMitre) {
   };
   const Case cases[] = {
       {0.0, {51.5, 39, 0, 0, 12}},
-      {0.5, {51.5, 39, -3, 2, 12}},     // legs 2 m wv, 2 m wh: the diagonal itself
+      {0.5, {51.5, 39, -3, 2, 12}},  // legs 2 m wv, 2 m wh: the diagonal itself
       {0.6, {51.5, 39, -3.6, 2.4, 12}},
   };
   for (const Case& c : cases) {
@@ -236,8 +236,7 @@ TEST(ArtworkGeometry, FeedLinesRunFromTheConnectorAndBendToTheNode) {
     EXPECT_EQ(shapes[0].kind, ShapeKind::feed_bar);
     expect_box(shapes[0], {std::min(px, c.nx), 24, std::max(px, c.nx), 26}, c.what);
     if (!c.bends) continue;
-    expect_box(shapes[1], {c.nx - 1, std::min(25.0, c.ny), c.nx + 1, std::max(25.0, c.ny)},
-               c.what);
+    expect_box(shapes[1], {c.nx - 1, std::min(25.0, c.ny), c.nx + 1, std::max(25.0, c.ny)}, c.what);
     expect_box(shapes[2], {c.nx - 1, 24, c.nx + 1, 26}, c.what);
     EXPECT_EQ(shapes[3].kind, ShapeKind::mitre);
     EXPECT_EQ(shapes[3].bend, c.bend) << c.what;
@@ -270,8 +269,8 @@ TEST(ArtworkGeometry, ToDotsRoundsHalfAwayFromZero) {
     double value, pitch;
     int dots;
   };
-  const Case cases[] = {{1.0, 0.2, 5}, {0.25, 0.1, 3}, {-0.25, 0.1, -3}, {0.149, 0.1, 1},
-                        {0, 0.1, 0},   {30, 0.169333, 177}};
+  const Case cases[] = {{1.0, 0.2, 5},   {0.25, 0.1, 3}, {-0.25, 0.1, -3},
+                        {0.149, 0.1, 1}, {0, 0.1, 0},    {30, 0.169333, 177}};
   for (const Case& c : cases) EXPECT_EQ(to_dots(c.value, c.pitch), c.dots) << c.value;
 }
 

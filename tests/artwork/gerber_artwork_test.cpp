@@ -175,8 +175,8 @@ TEST(GerberArtwork, GerbvReadsBackTheCopperAreaAndExtents) {
     GTEST_SKIP() << "gerbv is not installed (tools/install-deps.sh installs it); the Gerber "
                     "read-back is not checked";
   }
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("mivo-gerbv-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("mivo-gerbv-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   for (const BendCase& c : bend_cases()) {
     LayoutBuilder b;
@@ -240,8 +240,9 @@ TEST(GerberArtwork, PreviewShowsTheSameCopper) {
     EXPECT_EQ(m.y1 - margin, 9 * 20);
     EXPECT_EQ(m.y2 - margin + 1, 30 * 20);
     for (const Probe& p : c.probes) {
-      EXPECT_EQ(copper_at(margin + static_cast<int>(p.x * ppm), margin + static_cast<int>(p.y * ppm)),
-                p.copper)
+      EXPECT_EQ(
+          copper_at(margin + static_cast<int>(p.x * ppm), margin + static_cast<int>(p.y * ppm)),
+          p.copper)
           << "m " << c.m << " at (" << p.x << ", " << p.y << ")";
     }
   }

@@ -28,9 +28,9 @@ TEST(HpglArtwork, PaperIsChosenByTheFirstTwoCharacters) {
     std::string instruction;
   };
   const Case cases[] = {
-      {"A4", 11040, 7721, "PS4;"}, {"a3", 16158, 11040, "PS0;"}, {"B", 16640, 10365, "PS0;"},
-      {"bx", 16640, 10365, "PS0;"}, {"A5", 10365, 7962, "PS4;"}, {"", 10365, 7962, "PS4;"},
-      {"C", 10365, 7962, "PS4;"},  {"A", 10365, 7962, "PS4;"},  {" A4", 10365, 7962, "PS4;"},
+      {"A4", 11040, 7721, "PS4;"},  {"a3", 16158, 11040, "PS0;"}, {"B", 16640, 10365, "PS0;"},
+      {"bx", 16640, 10365, "PS0;"}, {"A5", 10365, 7962, "PS4;"},  {"", 10365, 7962, "PS4;"},
+      {"C", 10365, 7962, "PS4;"},   {"A", 10365, 7962, "PS4;"},   {" A4", 10365, 7962, "PS4;"},
   };
   for (const Case& c : cases) {
     const Paper paper = select_paper(c.answer);
@@ -140,8 +140,9 @@ TEST_F(HpglDialogue, WritesTheFileWithItsExtensionInTheDataFolder) {
   write_hpgl_artwork(*a->program);
   const auto path = folder / "amp.hpg";
   ASSERT_TRUE(std::filesystem::exists(path)) << a->screen();
-  EXPECT_EQ(read_all(path), "IN;SP1;PS4;\r\nPUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"
-                            "IP;PA0,7962;SP0;\r\n");
+  EXPECT_EQ(read_all(path),
+            "IN;SP1;PS4;\r\nPUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"
+            "IP;PA0,7962;SP0;\r\n");
   EXPECT_TRUE(a->on_screen("HP-GL data"));
   EXPECT_TRUE(a->on_screen("written to file"));
   EXPECT_TRUE(a->on_screen("amp.hpg"));
@@ -154,15 +155,14 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
     std::string keys;
     bool strip;
     double p;
-    const char* shown;   // empty: nothing shown
-    const char* file;  // the (empty) file left behind, or empty
+    const char* shown;  // empty: nothing shown
+    const char* file;   // the (empty) file left behind, or empty
   };
   const Case cases[] = {
       {"no circuit", "x{Enter}{Enter}", false, 1, "to do HPGL file", ""},
       {"empty name", "{Enter}{Enter}", true, 1, "", ""},
       {"missing folder", "nowhere/x{Enter}{Enter}", true, 1, "non existant disc", ""},
-      {"board larger than the paper", "big{Enter}A4{Enter}", true, 4, "Reduction ratio",
-       "big.hpg"},
+      {"board larger than the paper", "big{Enter}A4{Enter}", true, 4, "Reduction ratio", "big.hpg"},
   };
   for (const Case& c : cases) {
     auto a = start(c.keys, c.strip);

@@ -46,8 +46,8 @@ Strip strip_dots(double px, double py) {
 }
 
 std::string laser_labels(const std::string& one, const std::string& two, int width) {
-  std::string out = kEsc + "E" + kEsc + "&l0O" + kEsc + "&l2A" + kEsc + "(0U" + kEsc +
-                    "(s0p10h12v0s3b3T";
+  std::string out =
+      kEsc + "E" + kEsc + "&l0O" + kEsc + "&l2A" + kEsc + "(0U" + kEsc + "(s0p10h12v0s3b3T";
   out += kEsc + "*p" + std::to_string(1200 - 15 * static_cast<int>(one.size())) + "x" +
          std::to_string(1450 - width) + "Y" + one;
   out += kEsc + "*p" + std::to_string(1200 - 15 * static_cast<int>(two.size())) + "x" +
@@ -122,9 +122,9 @@ TEST(PrinterArtwork, ArtWidthsAtTheTwoResolutions) {
     int laser, matrix;
   };
   const Case cases[] = {
-      {1, 50, 295, 236},      // 295.3 and 236.2
-      {1, 203, 1199, 959},    // the largest accepted artwork
-      {10, 100, 1200, 960},   // capped at eight inches
+      {1, 50, 295, 236},     // 295.3 and 236.2
+      {1, 203, 1199, 959},   // the largest accepted artwork
+      {10, 100, 1200, 960},  // capped at eight inches
   };
   for (const Case& c : cases) {
     EXPECT_EQ(art_width(PrinterKind::laserjet, c.p, c.s), c.laser) << c.p * c.s;
@@ -150,8 +150,8 @@ TEST(PrinterArtwork, LaserJetStreamOfOneStrip) {
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, 1, px, py);
   EXPECT_EQ(artwork_print_stream(PrinterKind::laserjet,
-                                 shapes_in_dots(a.program->layout, a.program->board, px, py),
-                                 width, {"AMP 1", ""}),
+                                 shapes_in_dots(a.program->layout, a.program->board, px, py), width,
+                                 {"AMP 1", ""}),
             want);
 }
 
@@ -364,9 +364,8 @@ TEST(PrinterArtwork, HaltKeyStopsBetweenBandsAndOtherKeysBeep) {
   EXPECT_EQ(a.printer->bytes.substr(0, labels.size()), labels);
   // One band of eight rows after the labels, and no reset.
   std::size_t rows = 0;
-  for (std::size_t at = labels.size(); (at = a.printer->bytes.find(kEsc + "*b", at)) !=
-                                       std::string::npos;
-       ++at) {
+  for (std::size_t at = labels.size();
+       (at = a.printer->bytes.find(kEsc + "*b", at)) != std::string::npos; ++at) {
     ++rows;
   }
   EXPECT_EQ(rows, 8u);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "display/markers.h"
+#include "display/plot_live.h"
 #include "plot_fixture.h"
 
 namespace mivo {
@@ -279,6 +280,36 @@ TEST_F(PlotDrawing, TooFewPointsDrawNothing) {
   fill(0, 1, 0, 2, [](int) { return std::complex<double>(0.1, 0); });
   EXPECT_TRUE(draw_curves(*program, false, false, true));
   EXPECT_EQ(count(12, 0, 0, 639, 479), 0);
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+class LivePoints : public PlotFixture {};
+
+TEST_F(LivePoints, DotsAndReadOutsOfEachPoint) {
+  for (const bool fast : {false, true}) {
+    start();
+    check_plot_parameters(*program);
+    fill(0, 10, 0, 0.2, [](int n) { return std::polar(0.5, n * 0.2); });
+    program->analysis.curves[0].active = true;  // as the sweep's set-up decided
+    program->plot_window.fast_plot = fast;
+    for (int n = 0; n <= 10; ++n) plot_live_point(*program, n);
+    for (int n = 0; n <= 10; ++n) {
+      const ResultCell& c = program->results.lines[0][static_cast<std::size_t>(n)];
+      MappedPoint p;
+      const int x = point_column(*program, n);
+      map_point(*program, c.re, c.im, x, false, p);
+      EXPECT_EQ(pixel(p.smith_x + 1, p.smith_y + 1), 12) << n;
+      EXPECT_EQ(pixel(x + 1, p.y + 1), 12) << n;
+    }
+    // The read-out rows show the last point, unless the plot is fast.
+    EXPECT_EQ(row(4).find("2.0000") != std::string::npos, !fast) << row(4);
+    EXPECT_EQ(row(5).find("-6.021dB") != std::string::npos, !fast) << row(5);
+  }
 }
 
 }  // namespace

@@ -118,3 +118,39 @@ TEST_F(PlotWindowTest, RingSkipsDuAndDlWithTheLargeChart) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+class SmithSizeTest : public PlotFixture {};
+
+TEST_F(SmithSizeTest, LargeChartMovesTheCursorOffDuAndDl) {
+  struct Case {
+    int entry_line;
+    int current;
+    int expected;
+  };
+  const Case cases[] = {
+      {kEntryS2, kEntryDu, kEntryS2},   // back to the line current on entering
+      {kEntryDl, kEntryDl, kEntryPts},  // that was dl itself: Points
+      {kEntryFu, kEntryFl, kEntryFl},   // fl stays in the ring
+  };
+  for (const Case& c : cases) {
+    start();
+    program->plot_window.entry_line = c.entry_line;
+    program->plot_window.current = c.current;
+    EXPECT_FALSE(toggle_smith_size(*program, key::kF2));
+    EXPECT_TRUE(program->screen.large_smith);
+    EXPECT_EQ(program->plot_window.current, c.expected) << c.current;
+    EXPECT_EQ(program->plot_window.smith.radius, 217);
+  }
+  // Back to the small chart the layout window is asked to rebuild the layout.
+  EXPECT_TRUE(toggle_smith_size(*program, key::kF2));
+  EXPECT_FALSE(program->screen.large_smith);
+  EXPECT_EQ(program->plot_window.smith.radius, 108);
+  EXPECT_EQ(program->screen.last_key, key::kF1);
+  EXPECT_EQ(program->layout.saved_window_key, key::kF2);
+}
+
+}  // namespace
+}  // namespace mivo

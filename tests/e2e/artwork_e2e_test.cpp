@@ -242,8 +242,9 @@ TEST_F(ArtworkE2e, GerberKeyWritesCopperOutlineAndPreview) {
 
   // The command line writes the same copper from the file.
   const fs::path out = dir / "cli";
-  const RunResult cli = run_mivo(
-      {.args = {"--gerber", "ART.MIV", "--output-dir", out.string()}, .dump = false, .work_dir = dir});
+  const RunResult cli = run_mivo({.args = {"--gerber", "ART.MIV", "--output-dir", out.string()},
+                                  .dump = false,
+                                  .work_dir = dir});
   EXPECT_EQ(cli.status, 0) << cli.err;
   EXPECT_EQ(read_all(out / "ART.GTL"), copper);
   EXPECT_TRUE(contains(cli.out, (out / "ART.GKO").string()));
@@ -275,7 +276,7 @@ TEST_F(ArtworkE2e, CommandLineErrorsGoToStandardError) {
   const Case cases[] = {
       {{"--gerber", "EMPTY.MIV"}, 1, "no circuit"},
       {{"--artwork-png", "EMPTY.MIV", "--output", "x.png"}, 1, "no circuit"},
-      {{"--gerber", "NOWHERE.MIV"}, 1, "cannot open"},
+      {{"--gerber", "NOWHERE.MIV"}, 1, "File not found"},
       {{"--artwork-png", "EMPTY.MIV"}, 2, "--output"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "platform/display.h"
 
 namespace mivo::test {
 namespace {
@@ -98,13 +99,38 @@ RunResult run_example(const std::string& name, const std::string& keys, bool scr
   return run;
 }
 
-constexpr std::uint32_t kCurveRgb[2] = {kLightRed, kLightCyan};
+// Colour 13 is reprogrammed to the light yellow-green of 6-bit value 30.
+const std::uint32_t kCurveRgb[4] = {kLightRed, kLightCyan, palette_value_rgb(30), kYellow};
 constexpr std::uint32_t kDarkRed = 0xAA0000;  // colour 4, S1 of the previous plot
 
-TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
-  for (const std::string name : {"LINE25", "LCL", "NOTCH"}) {
-    const auto points = stored_points(kExamples / (name + ".MIV"));
-    ASSERT_GE(points.size(), 3u) << name;
+// A value of the plot key section of a circuit file.
+double key_value(const std::filesystem::path& file, const std::string& name) {
+  std::istringstream in(file_text(file));
+  std::string line;
+  bool in_key = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("\\")) in_key = line.starts_with("\\k");
+    if (in_key && line.starts_with(name + " ")) return std::stod(line.substr(name.size()));
+  }
+  return 0;
+}
+
+// Whether one of the curve colours from line k on lies within a pixel:
+// a later curve covers an earlier one where they meet.
+bool near_curve(const std::vector<std::uint32_t>& screen, int x, int y, std::size_t k) {
+  for (std::size_t later = k; later < 4; ++later) {
+    if (near_colour(screen, x, y, kCurveRgb[later])) return true;
+  }
+  return false;
+}
+
+TEST(PlotLoop, CurvesOfEveryExampleStandWhereTheResultsMap) {
+  int plotted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".MIV") continue;
+    const std::string name = entry.path().stem().string();
+    const auto points = stored_points(entry.path());
+    if (points.size() < 3) continue;  // a circuit without stored results
     const RunResult run = run_example(name, "{F2}p");
     ASSERT_EQ(run.status, 0) << name << run.err;
     EXPECT_TRUE(contains(run.row(10), "Time")) << name << "\n" << run.dump;
@@ -112,34 +138,40 @@ TEST(PlotLoop, CurvesStandWhereTheResultsMap) {
     const auto screen = read_screenshot(run.screenshot);
     drop_screenshot(run);
     ASSERT_EQ(screen.size(), 640u * 480u);
-    // The examples plot S11 and S21 from 0 to fu with du 0, dl -50, sr 1.
+    ++plotted;
+    const double du = key_value(entry.path(), "du");
+    const double dl = key_value(entry.path(), "dl");
+    const double fl = key_value(entry.path(), "fl");
+    const double fu = key_value(entry.path(), "fu");
+    const double sr = key_value(entry.path(), "sr");
+    const double tolerance = (du - dl) / 100;
     const int last = static_cast<int>(points.size()) - 1;
-    const double fu = points.back().x;
-    for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t curves = points.front().values.size();
+    for (std::size_t k = 0; k < curves && k < 4; ++k) {
       int rect_hits = 0, rect_points = 0, smith_hits = 0, smith_points = 0;
       for (int n = 0; n <= last; ++n) {
-        const auto [magnitude, angle] = points[static_cast<std::size_t>(n)].values.at(k);
+        const StoredPoint& point = points[static_cast<std::size_t>(n)];
+        const auto [magnitude, angle] = point.values.at(k);
         const double db = 20 * std::log10(magnitude);
-        const int x =
-            248 + static_cast<int>(std::lround(points[static_cast<std::size_t>(n)].x * 370 / fu));
-        if (db >= -49.5 && db <= -0.5) {
+        const int x = 248 + static_cast<int>(std::lround((point.x - fl) * 370 / (fu - fl)));
+        if (db >= dl + tolerance && db <= du - tolerance) {
           ++rect_points;
-          const int y = static_cast<int>(std::lround(460 - (db + 50) * 4.3));
-          rect_hits += near_colour(screen, x, y, kCurveRgb[k]);
+          const int y = static_cast<int>(std::lround(460 - (db - dl) * 215 / (du - dl)));
+          rect_hits += near_curve(screen, x, y, k);
         }
         const double a = angle * std::numbers::pi / 180;
-        if (magnitude < 1.0) {
+        if (magnitude < sr) {
           ++smith_points;
-          const int sx = static_cast<int>(std::lround(527 + 108 * magnitude * std::cos(a)));
-          const int sy = static_cast<int>(std::lround(110 - 108 * magnitude * std::sin(a)));
-          smith_hits += near_colour(screen, sx, sy, kCurveRgb[k]);
+          const int sx = static_cast<int>(std::lround(527 + 108 * magnitude * std::cos(a) / sr));
+          const int sy = static_cast<int>(std::lround(110 - 108 * magnitude * std::sin(a) / sr));
+          smith_hits += near_curve(screen, sx, sy, k);
         }
       }
-      // Where the two curves cross, the later one covers the earlier.
-      EXPECT_GE(rect_hits, rect_points * 95 / 100) << name << " S" << k + 1;
-      EXPECT_GE(smith_hits, smith_points * 95 / 100) << name << " S" << k + 1;
+      EXPECT_GE(rect_hits, rect_points * 95 / 100) << name << " curve " << k + 1;
+      EXPECT_GE(smith_hits, smith_points * 95 / 100) << name << " curve " << k + 1;
     }
   }
+  EXPECT_GE(plotted, 3);
 }
 
 TEST(PlotLoop, StoredPlotIsDrawnAfterARead) {
@@ -284,6 +316,26 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
       EXPECT_EQ(count_colour(screen, 624, 240, 639, 479, rgb), 0) << c.shown;
     }
   }
+}
+
+}  // namespace
+}  // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST(PlotLoop, ComponentSweepPlotsAgainstTheSweptValue) {
+  // The line's impedance swept from 20 to 100 ohms at fd.
+  const RunResult run = run_example(
+      "LINE25", "{Ins}{Right}{Right}{Right}{Right}?{Ins}{F2}{Wait}{Up}{End}{Bksp}100{Up}20p",
+      false);
+  EXPECT_TRUE(contains(run.row(30), "Part a : \u03A9")) << run.dump;
+  EXPECT_TRUE(contains(run.row(4), "Part a 20.0000")) << run.dump;  // the first point: fd is no x
+  EXPECT_TRUE(contains(run.row(10), "Time")) << run.dump;
+  // Negative limits are allowed for a swept value; fl = fu is not.
+  const RunResult same = run_example(
+      "LINE25", "{Ins}{Right}{Right}{Right}{Right}?{Ins}{F2}{Wait}{Up}{Up}-1{Down}-1p", false);
+  EXPECT_TRUE(contains(same.row(28), "maximum x >")) << same.dump;
 }
 
 }  // namespace

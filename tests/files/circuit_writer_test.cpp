@@ -155,6 +155,12 @@ TEST(CircuitWriter, SectionsAndLinesLeftOut) {
   EXPECT_NE(text.find("{Blank at Part r }\r\n"), std::string::npos);
 }
 
+TEST(CircuitWriter, LongPartLineIsWrittenWithItsTwentyCharacters) {
+  const CircuitContents c = read_back(board_then({"\\p", "abcdefghijklmnopqrstuvwxy"}));
+  const std::string text = written(c, "");
+  EXPECT_NE(text.find("\r\nabcdefghijklmnopqrst\r\n{Blank at Part b }"), std::string::npos) << text;
+}
+
 TEST(CircuitWriter, KeyNames) {
   struct Case {
     std::uint8_t key;

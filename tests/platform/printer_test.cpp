@@ -12,6 +12,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/os.h"
+
 namespace mivo {
 namespace {
 
@@ -33,19 +35,22 @@ TEST(PrinterDestination, OnlyTheUsersSettingCanBeACommand) {
       {"/dev/usb/lp0", "x", false, "/dev/usb/lp0"},
       {"|lp -o raw", "x", true, "lp -o raw"},
       {"|  lpr  ", "x", true, "lpr"},
+      {"~/art.prn", "x", false, nullptr},  // the home folder's file
       // A data folder read from a circuit file is never run.
       {nullptr, "|rm -rf ~/ARTWORK.PRN", false, "|rm -rf ~/ARTWORK.PRN"},
   };
   for (const Case& c : cases) {
     const PrinterDestination d = printer_destination(c.setting, c.fallback);
     EXPECT_EQ(d.pipe, c.pipe) << (c.setting ? c.setting : "(unset)");
-    EXPECT_EQ(d.target, c.target);
+    EXPECT_EQ(d.target, c.target != nullptr ? c.target : os::home_dir() + "/art.prn");
   }
 }
 
 TEST(PrinterDestination, CommandMustNameAProgram) {
   EXPECT_TRUE(command_available("cat"));
   EXPECT_TRUE(command_available("/bin/sh -c true"));
+  EXPECT_TRUE(command_available("LANG=C cat"));
+  EXPECT_FALSE(command_available("LANG=C"));
   EXPECT_FALSE(command_available("mivo-no-such-spooler -x"));
   EXPECT_FALSE(command_available("/nonexistent/lp"));
   EXPECT_FALSE(command_available("   "));
@@ -85,9 +90,14 @@ TEST_F(StreamPrinterTest, FallbackFileTakesTheBytesAndIsReplacedByTheNextPrint) 
   EXPECT_EQ(printer.status(), kPrinterReady);
   EXPECT_FALSE(std::filesystem::exists(path));  // the check opens nothing new
   ASSERT_TRUE(printer.initialise());
-  EXPECT_TRUE(printer.send(std::string("\x1B" "E first", 8)));
+  EXPECT_TRUE(
+      printer.send(std::string("\x1B"
+                               "E first",
+                               8)));
   EXPECT_TRUE(printer.finish());
-  EXPECT_EQ(read_all(path), std::string("\x1B" "E first", 8));
+  EXPECT_EQ(read_all(path), std::string("\x1B"
+                                        "E first",
+                                        8));
   ASSERT_TRUE(printer.initialise());
   EXPECT_TRUE(printer.send("second"));
   EXPECT_TRUE(printer.finish());
@@ -113,8 +123,8 @@ TEST_F(StreamPrinterTest, DestinationsThatDoNotOpenAreOffline) {
   if (::geteuid() != 0) {
     // Root writes anywhere, so the folder without write permission only
     // stops other users.
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     cases.push_back({"folder without write permission", (locked / "out.prn").string()});
   }
   for (const Case& c : cases) {

@@ -148,6 +148,10 @@ std::optional<XServer> XServer::start(int width, int height, std::string& why) {
     return std::nullopt;
   }
   XSetErrorHandler(ignore_x_errors);
+  // A key that xdotool presses and, on a loaded machine, releases late must
+  // not repeat: every key the tests type arrives exactly once.
+  XAutoRepeatOff(display);
+  XSync(display, False);
   return XServer(pid, ":" + number, display);
 }
 

@@ -1,0 +1,76 @@
+// Cost of the artwork of examples/ARTWORK.MIV (a feed, two mitred bends and
+// a joined port on a 100 mm board): the shapes, a whole LaserJet print at
+// p = 2 (1181 dots wide, about 150 bands) into memory, the Gerber copper
+// text and the 1600-pixel preview.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/batch_analysis.h"
+#include "artwork/gerber_artwork.h"
+#include "artwork/printer_artwork.h"
+#include "platform/headless.h"
+
+namespace mivo {
+namespace {
+
+struct Example {
+  Example() : platform(make_headless_platform({})), program(platform) {
+    std::vector<std::string> message;
+    loaded = load_circuit_for_analysis(
+        program, std::string(MIVO_SOURCE_DIR) + "/examples/ARTWORK.MIV", message);
+  }
+  Platform platform;
+  Program program;
+  bool loaded = false;
+};
+
+void BM_ArtworkShapes(benchmark::State& state) {
+  Example e;
+  if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(artwork_shapes(e.program.layout, e.program.board));
+  }
+}
+BENCHMARK(BM_ArtworkShapes);
+
+void BM_LaserJetPrintStream(benchmark::State& state) {
+  Example e;
+  if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
+  const Board& board = e.program.board;
+  double px = 0, py = 0;
+  printer_pitches(PrinterKind::laserjet, board.p, px, py);
+  const int width = art_width(PrinterKind::laserjet, board.p, board.s);
+  for (auto _ : state) {
+    const auto shapes = shapes_in_dots(e.program.layout, board, px, py);
+    benchmark::DoNotOptimize(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
+  }
+}
+BENCHMARK(BM_LaserJetPrintStream)->Unit(benchmark::kMillisecond);
+
+void BM_GerberCopperText(benchmark::State& state) {
+  Example e;
+  if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
+  for (auto _ : state) {
+    const CopperPattern copper =
+        copper_pattern(artwork_shapes(e.program.layout, e.program.board), e.program.board);
+    benchmark::DoNotOptimize(gerber_copper_text(copper, e.program.board, "ARTWORK.MIV"));
+  }
+}
+BENCHMARK(BM_GerberCopperText);
+
+void BM_PreviewImage(benchmark::State& state) {
+  Example e;
+  if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
+  const CopperPattern copper =
+      copper_pattern(artwork_shapes(e.program.layout, e.program.board), e.program.board);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        render_preview(copper, e.program.board, kPreviewBoardPixels / e.program.board.s));
+  }
+}
+BENCHMARK(BM_PreviewImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mivo
