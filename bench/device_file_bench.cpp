@@ -19,7 +19,7 @@ std::string four_port_file(int frequencies) {
   std::string text = "! generated\n# Hz S DB R 75\n";
   char number[64];
   for (int k = 0; k < frequencies; ++k) {
-    std::snprintf(number, sizeof number, "%d", 500000000 + k * 4000000);
+    std::snprintf(number, sizeof number, "%.0f", 5e8 + 4e6 * k);
     text += number;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
@@ -64,7 +64,10 @@ void read_repeatedly(benchmark::State& state, const std::string& file, const cha
     board.frequency_prefix = 'G';
     std::istringstream in(file);
     errors.parse_error = false;
-    if (!read_device_stream(context, 0, indef, in, extension)) state.SkipWithError("not read");
+    if (!read_device_stream(context, 0, indef, in, extension)) {
+      state.SkipWithError("not read");
+      break;
+    }
   }
 }
 

@@ -23,17 +23,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command_line.show_version) {
-    std::cout << "mivo " << MIVO_VERSION << "\n";
+    std::cout << mivo::version_text();
     return 0;
   }
-  if (command_line.analyse_file) {
+  if (!command_line.analyse_files.empty()) {
     // The batch path opens no window and loads no window library.
     if (command_line.time_step) {
-      return mivo::run_batch_time_response(*command_line.analyse_file, *command_line.time_step,
-                                           command_line.output_path, std::cout, std::cerr);
+      return mivo::run_batch_time_response(command_line.analyse_files.front(),
+                                           *command_line.time_step, command_line.output_path,
+                                           std::cout, std::cerr);
     }
-    return mivo::run_batch_analysis(*command_line.analyse_file, command_line.output_path,
-                                    std::cout, std::cerr);
+    mivo::BatchRequest request;
+    request.files = command_line.analyse_files;
+    request.output = command_line.output_path;
+    request.output_dir = command_line.output_dir;
+    request.overrides = {command_line.points, command_line.from, command_line.to};
+    return mivo::run_batch_analyses(request, std::cout, std::cerr);
   }
   if (command_line.gerber_file) {
     return mivo::run_gerber_command(*command_line.gerber_file,

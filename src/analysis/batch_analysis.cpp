@@ -21,6 +21,7 @@
 #include "frame/exit_handler.h"
 #include "layout/layout.h"
 #include "layout/layout_ops.h"
+#include "parts/device_unit.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -168,7 +169,7 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
   program.messages.message_code = 0;
   program.messages.message_lines = {};
   PartsContext parts = parts_context(program);
-  if (!parse_parts_list(parts)) {
+  if (!parse_parts_list(parts) || !take_device_unit(program)) {
     message = take_message(program);
     return false;
   }
@@ -201,9 +202,6 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   if (layout.too_many_parts)
     return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail(message, {"No circuit", "to analyse"});
-  if (program.parts.sweep_active) {
-    return fail(message, {"A swept part value", "gives no frequency", "sweep to write"});
-  }
 
   sync_plot_lines(program);
   if (!check_plot_parameters(program)) {
@@ -233,9 +231,17 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   }
 
   const int n = analysis.intervals;
-  set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, false, false);
+  const bool component_sweep = program.parts.sweep_active;
+  set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, component_sweep, false);
   sweep.ports = ports;
-  sweep.frequencies = analysis.point_frequencies;
+  sweep.component_sweep = component_sweep;
+  if (component_sweep) {
+    // The swept value's points, each analysed at fd.
+    sweep.frequencies.clear();
+    for (int i = 0; i <= n; ++i) sweep.frequencies.push_back(analysis.x0 + i * analysis.dx);
+  } else {
+    sweep.frequencies = analysis.point_frequencies;
+  }
   sweep.s.assign(static_cast<std::size_t>(n) + 1,
                  std::vector<Complex>(static_cast<std::size_t>(ports * ports)));
   analysis.fatal = [](void* context, int code) {
@@ -245,8 +251,13 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   bool ok = begin_sweep(analysis, layout);
   PartsContext parts = parts_context(program);
   for (int i = 0; ok && i <= n; ++i) {
-    const PointOutcome outcome = analyse_point(
-        analysis, layout, parts, i, analysis.point_frequencies[static_cast<std::size_t>(i)]);
+    double f = program.board.fd;
+    if (component_sweep) {
+      apply_swept_value(program.parts, program.board, sweep.frequencies[static_cast<std::size_t>(i)]);
+    } else {
+      f = analysis.point_frequencies[static_cast<std::size_t>(i)];
+    }
+    const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
     if (outcome == PointOutcome::part_failed) {
       message = take_message(program);
       ok = false;
@@ -279,9 +290,25 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
   std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
                      (n == 1 ? " port" : " ports") + " from Mivo " + MIVO_VERSION + "\n";
   if (!program.comment_line.empty()) text += "! " + cp437_to_utf8(program.comment_line) + "\n";
-  text += std::string("# ") + unit.name + " S MA R ";
-  append_number(text, program.board.zd);
-  text += '\n';
+  if (sweep.component_sweep) {
+    // The same rows with the swept value in the first column; no option
+    // line, so that no reader takes the values for frequencies.
+    const SweepDescriptor& swept = program.parts.sweep;
+    std::string unit_label = swept.unit_label;
+    while (!unit_label.empty() && unit_label.back() == ' ') unit_label.pop_back();
+    while (!unit_label.empty() && unit_label.front() == ' ') unit_label.erase(0, 1);
+    text += "! " + cp437_to_utf8(swept.part_label) + " swept at fd = ";
+    append_number(text, program.board.fd);
+    text += std::string(" ") + unit.name + "; column 1: its value" +
+            (unit_label.empty() ? "" : " in " + cp437_to_utf8(unit_label)) + "\n";
+    text += "! S MA R ";
+    append_number(text, program.board.zd);
+    text += ": magnitude and angle (degrees) in the rows below\n";
+  } else {
+    text += std::string("# ") + unit.name + " S MA R ";
+    append_number(text, program.board.zd);
+    text += '\n';
+  }
   text.reserve(text.size() + sweep.s.size() * static_cast<std::size_t>(n * n + n) * 40);
   auto at = [n](const std::vector<Complex>& s, int i, int j) -> const Complex& {
     return s[static_cast<std::size_t>((i - 1) * n + j - 1)];
@@ -290,7 +317,7 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
   for (std::size_t q = 0; q < sweep.s.size(); ++q) {
     const std::vector<Complex>& s = sweep.s[q];
     f.clear();
-    append_number(f, sweep.frequencies[q] * unit.factor);
+    append_number(f, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor));
     text += f;
     if (n <= 2) {
       // One line a frequency; a two-port in the order S11 S21 S12 S22.
@@ -313,31 +340,98 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
   return text;
 }
 
-int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
-                       std::ostream& out, std::ostream& err) {
+bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& overrides,
+                              std::vector<std::string>& message) {
+  const std::pair<const std::optional<std::string>*, int> lines[] = {
+      {&overrides.points, kEntryPts}, {&overrides.from, kEntryFl}, {&overrides.to, kEntryFu}};
+  for (const auto& [given, entry] : lines) {
+    if (!*given) continue;
+    const std::string& value = **given;
+    // The PLOT window's lines hold 8 characters.
+    if (value.empty() || value.size() > 8) {
+      return fail(message, {"Bad value", "\"" + value.substr(0, 12) + "\"", "(1 to 8 characters)"});
+    }
+    program.plot_key.text[static_cast<std::size_t>(entry)] = value;
+  }
+  return true;
+}
+
+std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep) {
+  std::string stem = circuit_name;
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  if (sweep.component_sweep) return stem + "-sweep.txt";
+  const bool capitals = stem.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+  const std::string n = std::to_string(sweep.ports);
+  return stem + (capitals ? ".S" + n + "P" : ".s" + n + "p");
+}
+
+namespace {
+
+// One circuit of a batch call; output_dir decides the output's name when set.
+int analyse_one(const std::string& file, const std::optional<std::string>& output,
+                const std::optional<std::string>& output_dir, const PlotKeyOverrides& overrides,
+                std::ostream& out, std::ostream& err) {
   Platform platform = make_headless_platform({});
   Program program(platform);
   program.options.headless = true;
   std::vector<std::string> message;
   BatchSweep sweep;
   if (!load_circuit_for_analysis(program, file, message) ||
+      !apply_plot_key_overrides(program, overrides, message) ||
       !sweep_all_ports(program, sweep, message)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
   }
   const std::string text = touchstone_text(program, sweep, program.files.current_name);
-  if (!output) {
+  std::optional<std::string> target = output;
+  if (output_dir) {
+    target = (std::filesystem::path(*output_dir) /
+              batch_output_name(program.files.current_name, sweep)).string();
+  }
+  if (!target) {
     out << text;
     out.flush();
     return out ? 0 : 1;
   }
-  const OutputResult written = replace_file(*output, text, "");
+  std::error_code error;
+  if (std::filesystem::is_directory(*target, error)) {
+    err << "mivo: " << *target << " is a folder\n";
+    return 1;
+  }
+  const OutputResult written = replace_file(*target, text, "");
   if (!written.ok) {
-    err << "mivo: cannot write " << *output << "\n";
+    err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number)
+        << "\n";
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
+                       std::ostream& out, std::ostream& err) {
+  return analyse_one(file, output, std::nullopt, {}, out, err);
+}
+
+int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
+  if (request.output_dir) {
+    std::error_code error;
+    std::filesystem::create_directories(*request.output_dir, error);
+    if (!std::filesystem::is_directory(*request.output_dir, error)) {
+      err << "mivo: cannot make the folder " << *request.output_dir << "\n";
+      return 1;
+    }
+  }
+  int status = 0;
+  for (const std::string& file : request.files) {
+    if (analyse_one(file, request.output, request.output_dir, request.overrides, out, err) != 0) {
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace mivo

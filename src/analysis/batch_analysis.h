@@ -17,8 +17,25 @@ namespace mivo {
 // s[point][(i - 1) * n + (j - 1)] = Sij.
 struct BatchSweep {
   int ports = 0;
-  std::vector<double> frequencies;  // fd units
+  std::vector<double> frequencies;  // fd units; the swept value of a component sweep
   std::vector<std::vector<Complex>> s;
+  bool component_sweep = false;  // a part value swept at fd in place of frequency
+};
+
+// Plot-key lines the command line puts in place of the file's: --points,
+// --from and --to as typed.
+struct PlotKeyOverrides {
+  std::optional<std::string> points;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+};
+
+// One batch call: the circuits and where their outputs go.
+struct BatchRequest {
+  std::vector<std::string> files;
+  std::optional<std::string> output;      // the file of a single circuit
+  std::optional<std::string> output_dir;  // one file per circuit in this folder
+  PlotKeyOverrides overrides;
 };
 
 // The pending message lines as the box would show them: blank lines left
@@ -33,7 +50,18 @@ void append_number(std::string& text, double x);
 bool load_circuit_for_analysis(Program& program, const std::string& path,
                                std::vector<std::string>& message);
 
-// Sweeps the loaded circuit. False with the message lines of the failure.
+// Puts the overriding lines into the loaded circuit's plot key; false with
+// a message for a value longer than the PLOT window's line holds.
+bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& overrides,
+                              std::vector<std::string>& message);
+
+// The name of a circuit's output in a folder: the circuit's name with .sNp
+// for n ports (.SNP when the name has capitals), or "-sweep.txt" for a
+// component sweep.
+std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
+
+// Sweeps the loaded circuit: the frequency sweep of its plot key, or the
+// swept part value's range at fd. False with the message lines of the failure.
 bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message);
 
 // The Touchstone text of a sweep: magnitude and angle, 12 significant digits.
@@ -44,5 +72,8 @@ std::string touchstone_text(const Program& program, const BatchSweep& sweep,
 // written). Messages go to err, the Touchstone text to PATH or to out.
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err);
+// Every circuit of the request, each to its own output; the status is 0 only
+// when every output was written.
+int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace mivo

@@ -98,6 +98,18 @@ void show_window_key(Program& program, int colour) {
   write_text(program, title.column + 1, title.row, colour, std::string_view(title.text + 1, 2));
 }
 
+std::string window_title(const FilesState& files) {
+  if (files.current_name.empty()) return "Mivo";
+  return "Mivo - " + files.current_name + (files.circuit_changed ? " *" : "");
+}
+
+void show_window_title(Program& program) {
+  std::string title = window_title(program.files);
+  if (title == program.screen.window_title) return;
+  program.platform.video->set_title(title);
+  program.screen.window_title = std::move(title);
+}
+
 namespace {
 
 // The first millisecond at which the 18.2 Hz tick count reaches tick.
@@ -125,6 +137,8 @@ int act_on_stop_signal(Program& program, int signal_number) {
 // (true) or the clock reaches deadline_ms (false). A frame drawn meanwhile is
 // shown as soon as a display frame allows it, never while keys are waiting.
 bool wait_until(Program& program, std::uint64_t deadline_ms) {
+  // Whatever changed since the last key shows in the title while Mivo waits.
+  show_window_title(program);
   Clock& clock = *program.platform.clock;
   Keyboard& keyboard = *program.platform.keyboard;
   Display& display = program.display;

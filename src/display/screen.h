@@ -29,6 +29,11 @@ int window_colour(int window);
 bool key_waiting(Program& program);
 // Waits for a key and translates it; Ctrl+Break ends the program.
 int read_key(Program& program);
+// The window's title: "Mivo - " and the circuit file's name, with " *" while
+// it has unsaved changes; "Mivo" before a circuit is read.
+std::string window_title(const FilesState& files);
+// Gives the window its title when that changed.
+void show_window_title(Program& program);
 // The poll of a long operation (sweep, curve drawing): the key typed
 // meanwhile, or 0. A script's end is not a key here: the run ends at the
 // next wait instead of in the middle of the work.

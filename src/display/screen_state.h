@@ -25,6 +25,7 @@ struct ScreenState {
   int clock_minute = -1;  // minute last written, -1 before the first write
   bool in_exit_handler = false;
   int help_top = 0;  // first line of the help pager on view
+  std::string window_title;  // the title last given to the window
 };
 
 }  // namespace mivo

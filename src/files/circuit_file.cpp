@@ -18,6 +18,7 @@
 #include "frame/exit_handler.h"
 #include "frame/startup.h"
 #include "parts/line_synthesis.h"
+#include "parts/device_unit.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -162,7 +163,8 @@ void check_read_circuit(Program& program) {
     program.messages.message_code = 0;
     program.messages.message_lines = {};
     PartsContext context = parts_context(program);
-    if (!parse_parts_list(context)) {
+    // A device file's unit taken by the board: the board and parts again.
+    if (!parse_parts_list(context) || !take_device_unit(program)) {
       program.messages.quiet_message = program.files.file_read_once;
       show_message(program);
       error = true;

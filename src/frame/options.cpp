@@ -12,32 +12,61 @@ namespace mivo {
 std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
-         "       mivo --analyse FILE [--time impulse|step] [--output PATH]\n"
+         "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
+         "            [--points N] [--from F] [--to F]\n"
+         "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
          "  --headless         run without a window or sound, on a virtual clock\n"
-         "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {{ ...)\n"
+         "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {PrtSc}, {{ ...)\n"
          "  --keys-file PATH   type the keys of this file first\n"
          "  --screenshot PNG   write the screen as PNG when the key script is used up\n"
          "  --dump-screen PATH write the character cells as text (- for standard output)\n"
-         "  --analyse FILE     sweep the circuit's plot key and write its S-parameters as a\n"
-         "                     Touchstone file, without a window\n"
+         "  --analyse FILE...  sweep each circuit's plot key and write its S-parameters as a\n"
+         "                     Touchstone file, without a window (a component sweep gives\n"
+         "                     a table of the swept value)\n"
+         "  --points N         with --analyse: sweep N points instead of the plot key's\n"
+         "  --from F           with --analyse: start at F instead of fl (board's unit)\n"
+         "  --to F             with --analyse: end at F instead of fu (board's unit)\n"
          "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
          "                     S-parameters as a table of time (s) and values, df = fd/10\n"
          "  --output PATH      the Touchstone file of --analyse (standard output without it),\n"
          "                     or the picture of --artwork-png\n"
+         "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
+         "                     Gerber files of --gerber, in DIR\n"
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
          "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
-         "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n";
+         "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
+         "  --help, -h         this list\n"
+         "  --version          the version and the options of the build\n";
+}
+
+std::string version_text() {
+  std::string text = std::string("mivo ") + MIVO_VERSION + "\n";
+  text += std::string("build: ") + MIVO_BUILD_TYPE + ", " + MIVO_COMPILER + ", C++20\n";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  text += "sanitizers: address, undefined\n";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  text += "sanitizers: address, undefined\n";
+#endif
+#endif
+  text += std::string("window: SDL ") + MIVO_SDL_VERSION +
+          ", module mivo-sdl.so beside the program or in <prefix>/lib/mivo\n";
+  text += std::string("screenshots: libpng ") + MIVO_PNG_VERSION + ", loaded when first used\n";
+  text += std::string("data folder: ") + MIVO_DATA_DIR + "\n";
+  return text;
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::string script;
   bool have_script = false;
+  bool analyse = false;
+  std::vector<std::string> positional;
   auto fail = [&line](std::string message) {
     line.error = std::move(message);
     return line;
@@ -82,7 +111,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     } else if (arg == "--analyse" || arg == "--analyze") {
       std::string given;
       if (!value(given)) return fail("option --analyse needs a circuit file");
-      line.analyse_file = given;
+      line.analyse_files.insert(line.analyse_files.begin(), given);
+      analyse = true;
+    } else if (arg == "--points" || arg == "--from" || arg == "--to") {
+      std::string given;
+      if (!value(given)) return fail("option " + arg + " needs a value");
+      (arg == "--points" ? line.points : arg == "--from" ? line.from : line.to) = given;
     } else if (arg == "--time") {
       std::string mode;
       if (!value(mode) || (mode != "impulse" && mode != "step")) {
@@ -96,28 +130,47 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
-      if (line.run.file_argument) return fail("only one circuit file can be named");
-      // A name longer than a path may be is cut, as the file routines expect.
-      line.run.file_argument = arg.substr(0, kMaxPathLength);
+      positional.push_back(arg);
     }
   }
-  if (line.time_step && !line.analyse_file) return fail("--time goes with --analyse");
+  if (analyse) {
+    // Every further name is one more circuit to analyse.
+    line.analyse_files.insert(line.analyse_files.end(), positional.begin(), positional.end());
+  } else if (positional.size() > 1) {
+    return fail("only one circuit file can be named");
+  } else if (!positional.empty()) {
+    // A name longer than a path may be is cut, as the file routines expect.
+    line.run.file_argument = positional.front().substr(0, kMaxPathLength);
+  }
+  const bool overrides = line.points || line.from || line.to;
+  if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
+  if (line.time_step && !analyse) return fail("--time goes with --analyse");
+  if (line.time_step && (overrides || line.analyse_files.size() > 1 || line.output_dir)) {
+    return fail("--time takes one circuit file and --output only");
+  }
+  if (line.analyse_files.size() > 1 && !line.output_dir) {
+    return fail("several circuit files need --output-dir");
+  }
+  if (analyse && line.output_path && line.output_dir) {
+    return fail("give either --output or --output-dir");
+  }
   const bool gerber = line.gerber_file.has_value();
   const bool preview = line.artwork_png_file.has_value();
-  if ((gerber ? 1 : 0) + (preview ? 1 : 0) + (line.analyse_file ? 1 : 0) > 1) {
+  if ((gerber ? 1 : 0) + (preview ? 1 : 0) + (analyse ? 1 : 0) > 1) {
     return fail("give one of --analyse, --gerber and --artwork-png");
   }
   if ((gerber || preview) && line.run.file_argument) {
     return fail("the circuit file is the value of --gerber or --artwork-png");
   }
-  if (line.output_dir && !gerber) return fail("--output-dir goes with --gerber");
+  if (line.output_dir && !gerber && !analyse) {
+    return fail("--output-dir goes with --analyse or --gerber");
+  }
   if (preview && !line.output_path) return fail("--artwork-png needs --output PATH");
-  if (line.output_path && !line.analyse_file && !preview) {
+  if (line.output_path && !analyse && !preview) {
     return fail("--output goes with --analyse or --artwork-png");
   }
-  if (line.analyse_file && (have_script || line.run.file_argument ||
-                            !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
-    return fail("--analyse takes only --output (and --headless)");
+  if (analyse && (have_script || !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
+    return fail("--analyse takes no key script, screenshot or screen dump");
   }
   if (have_script) {
     std::string error;

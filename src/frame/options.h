@@ -15,7 +15,10 @@ struct CommandLine {
   std::vector<KeyEvent> keys;
   bool show_help = false;
   bool show_version = false;
-  std::optional<std::string> analyse_file;  // --analyse: batch analysis to Touchstone
+  std::vector<std::string> analyse_files;  // --analyse: batch analysis to Touchstone
+  std::optional<std::string> points;      // --points, --from, --to: plot-key lines
+  std::optional<std::string> from;
+  std::optional<std::string> to;
   std::optional<bool> time_step;             // --time impulse (false) or step (true)
   std::optional<std::string> output_path;   // --output: where the Touchstone file goes
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
@@ -28,5 +31,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // "usage: mivo ..." and the option list.
 std::string usage_text();
+// "mivo <version>" and the options the program was built with.
+std::string version_text();
 
 }  // namespace mivo

@@ -46,6 +46,7 @@ void DeviceStore::clear() {
 
 void empty_device_store(PartsList& list, DeviceState& devices) {
   devices.store.clear();
+  devices.named_unit_seen = false;
   for (PartRecord& p : list.parts) {
     p.device_frequencies = nullptr;
     p.device_matrices = nullptr;
@@ -305,7 +306,7 @@ bool read_template_data(DeviceRead& read) {
         ++reader.item_count;
         double f = 0;
         if (!read_data_number(read, f)) return false;
-        if (!read.append_frequency(f)) return false;
+        if (!read.append_frequency(f * read.frequency_scale)) return false;
       }
       for (int k = 0; k < reader.pair_count; ++k) {
         double magnitude = 0;
@@ -392,6 +393,7 @@ void adopt_device_unit(DeviceReaderState& reader, Board& board, bool circuit_ext
   board.board_line[kParamFd] = line.substr(0, 17);
   board.frequency_prefix = reader.device_unit[0];
   reader.board_redraw_pending = true;
+  reader.fd_line_adopted = true;
 }
 
 // ---------------------------------------------------------------- the read
@@ -436,6 +438,7 @@ bool read_device_file(DeviceRead& read, int touchstone) {
   part.terminal_count = static_cast<std::int16_t>(read.terminals);
   set_device_drawing_size(read);
   read.start_lists();
+  read.frequency_scale = settle_frequency_unit(read);
   return read_template_data(read);
 }
 
@@ -469,6 +472,22 @@ bool missing_devices(PartsContext& context) {
 }
 
 }  // namespace
+
+double settle_frequency_unit(DeviceRead& read) {
+  DeviceReaderState& reader = read.reader;
+  if (!reader.device_unit_found || reader.device_unit.empty()) return 1;
+  DeviceState& state = read.devices.state;
+  const char board_prefix = read.devices.board.frequency_prefix;
+  if (!state.named_unit_seen || reader.device_unit[0] == board_prefix) {
+    state.named_unit_seen = true;
+    return 1;
+  }
+  const double scale = prefix_multiplier(reader.device_unit[0]) / prefix_multiplier(board_prefix);
+  reader.device_unit = board_prefix == ' ' ? std::string("Hz") : std::string(1, board_prefix) + "Hz";
+  reader.device_unit_found = false;
+  reader.frequencies_scaled = true;
+  return scale;
+}
 
 void set_device_drawing_size(DeviceRead& read) {
   PartRecord& part = read.part;

@@ -92,14 +92,20 @@ struct DeviceReaderState {
   bool frequencies_scaled = false;
   // Rows the indef conversions found singular since the last read began.
   int singular_rows = 0;
-  // The board's fd line was rewritten: the BOARD window must be redrawn.
+  // The board's fd line was rewritten: the BOARD window must be redrawn,
+  // and the line parsed again before the board is used (take_device_unit).
   bool board_redraw_pending = false;
+  bool fd_line_adopted = false;
 };
 
 struct DeviceState {
   DeviceReaderState reader;
   DeviceStore store;
   WorkMatrix work{};
+  // A device with a named frequency unit has been read since the store was
+  // last emptied: the board follows the first such device of a pass, and
+  // the frequencies of later devices in another unit are scaled into it.
+  bool named_unit_seen = false;
 };
 
 // What the device reader works on beyond the parts context.

@@ -46,6 +46,7 @@ struct DeviceRead {
   DeviceFrequencies* frequencies = nullptr;
   DeviceMatrices* matrices = nullptr;
   double previous_frequency = -1e-12;
+  double frequency_scale = 1;  // file unit to stored unit
 
   // Reads the next line into line; false at the end of the file (or on a
   // line too long to hold, with its message). Tabs and carriage returns
@@ -70,6 +71,11 @@ struct DeviceRead {
   // Converts the work matrix (indef) and appends its terminals^2 values.
   bool append_matrix();
 };
+
+// Once the file's unit is known: the first device of a pass with a named
+// unit keeps its numbers (the board will take its unit); a later one in
+// another unit is scaled into the board's unit. Returns the factor.
+double settle_frequency_unit(DeviceRead& read);
 
 // The part's drawing size from its terminal count (when no length was given
 // or the part has Manhattan dimensions).

@@ -17,6 +17,7 @@
 #include "frame/main_loop.h"
 #include "layout/layout.h"
 #include "parts/device_files.h"
+#include "parts/device_unit.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -140,16 +141,9 @@ bool may_leave(Program& program) {
   DeviceReaderState& reader = program.devices.reader;
   reader.singular_rows = 0;
   bool ok = parse_parts_list(context);
-  if (ok && reader.device_unit_found) {
-    // A device named its frequency unit and the fd line took it: the board
-    // is read again in that unit, and every part with it.
-    parse_board_line(program.board, program.board_window, program.messages, kParamFd,
-                     BoardParseMode::edit, program.board.board_line[kParamFd]);
-    recompute_board(program);
-    program.messages.message_code = 0;
-    ok = parse_parts_list(context);
-    reader.device_unit_found = false;
-  }
+  // A device named its frequency unit and the fd line took it: the board is
+  // read again in that unit, and every part with it.
+  if (ok) ok = take_device_unit(program);
   show_board_if_changed(program);
   if (ok) {
     if (reader.singular_rows > 0) {

@@ -279,9 +279,9 @@ class TouchstoneFile {
       reader_.frequencies_scaled = true;
       reader_.device_unit_found = false;
     } else {
-      frequency_scale_ = 1;
       reader_.device_unit = prefix_unit_text(unit_prefix_);
       reader_.device_unit_found = true;
+      frequency_scale_ = settle_frequency_unit(read_);
     }
     build_order();
     return true;

@@ -47,6 +47,8 @@ class VideoOutput {
                        std::span<const std::uint32_t, 16> palette) = 0;
   // False while nobody can see the frame (minimised, hidden): blinking stops.
   virtual bool visible() { return true; }
+  // The window's title (UTF-8); nothing where there is no window.
+  virtual void set_title(const std::string& title) { (void)title; }
 };
 
 class Keyboard {

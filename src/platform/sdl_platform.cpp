@@ -15,10 +15,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -174,6 +176,19 @@ int watch_wake_fd(void* data) {
   }
 }
 
+// The scale the desktop states (GDK_SCALE, or Xft.dpi of the X server's
+// resource database), 0 when it states none.
+int stated_desktop_scale(SDL_Window* window) {
+  const char* gdk = std::getenv("GDK_SCALE");
+  std::string resources;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    if (const char* text = XResourceManagerString(info.info.x11.display)) resources = text;
+  }
+  return desktop_scale(gdk != nullptr ? gdk : "", resources);
+}
+
 class SdlVideo final : public VideoOutput {
  public:
   explicit SdlVideo(std::shared_ptr<SdlWindow> window) : sdl_(std::move(window)) {}
@@ -200,7 +215,8 @@ class SdlVideo final : public VideoOutput {
       if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
       }
-      const int scale = initial_window_scale(usable.w, usable.h, left + right, top + bottom);
+      const int scale = start_window_scale(
+          stated_desktop_scale(sdl_->window), initial_window_scale(usable.w, usable.h, left + right, top + bottom));
       SDL_SetWindowSize(sdl_->window, kLogicalWidth * scale, kLogicalHeight * scale);
       SDL_SetWindowPosition(sdl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
@@ -239,6 +255,10 @@ class SdlVideo final : public VideoOutput {
   }
 
   bool visible() override { return sdl_->visible(); }
+
+  void set_title(const std::string& title) override {
+    if (sdl_->window != nullptr && !sdl_->lost) SDL_SetWindowTitle(sdl_->window, title.c_str());
+  }
 
   void present(std::span<const std::uint8_t> pixels, int width, int height,
                std::span<const std::uint32_t, 16> palette) override {

@@ -13,7 +13,7 @@ inline constexpr const char* kSdlModuleInstallDir = "lib/mivo";
 inline constexpr const char* kSdlModuleEntry = "mivo_sdl_make_services";
 // Changes whenever the interfaces handed across change, so that a module of
 // another build is refused rather than called.
-inline constexpr int kSdlModuleInterface = 1;
+inline constexpr int kSdlModuleInterface = 2;
 
 // What the module's entry receives and fills.
 struct SdlModuleRequest {

@@ -82,5 +82,14 @@ TEST_F(DevicePartsE2E, TouchstoneUnitIsAdoptedOnLeaving) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A circuit read with a device in MHz on a board in GHz: the board is in
+// MHz from the start, its fd value with it.
+TEST_F(DevicePartsE2E, CircuitReadTakesTheDeviceUnit) {
+  write(folder / "MM.DEV", "f MHz S11\n900 .5 0\n2000 .4 0\n");
+  const RunResult r = run_mivo({.keys = "x{F4}", .settings = settings_in(folder, {"d MM"})});
+  EXPECT_TRUE(contains(r.dump, "fd   1450.0 MHz")) << r.dump;
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace mivo::test

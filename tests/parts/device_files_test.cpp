@@ -268,6 +268,23 @@ TEST_F(DeviceFiles, ParsePassReadsEveryDeviceAgain) {
   EXPECT_EQ(part(0).device_matrices->count(), 2u);
 }
 
+// Two devices in different units: the board follows the first of the pass,
+// and the other's frequencies are scaled into that unit, the same in every
+// pass (the pass after the board took the unit finds nothing to change).
+TEST_F(DeviceFiles, DevicesInDifferentUnitsShareTheBoardsUnit) {
+  write("MM.DEV", "f MHz S11\n900 .5 0\n2000 .4 0\n");
+  write("GG.s2p", "# GHz S MA R 50\n0.5 .9 0 2 0 .1 0 .8 0\n3 .8 0 2 0 .1 0 .7 0\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    set_line(0, "d MM");
+    set_line(1, "d GG.s2p");
+    ASSERT_TRUE(parse()) << lines();
+    EXPECT_EQ(board.frequency_prefix, 'M') << pass;
+    EXPECT_EQ(part(0).device_frequencies->values, (std::vector<double>{900, 2000})) << pass;
+    EXPECT_EQ(part(1).device_frequencies->values, (std::vector<double>{500, 3000})) << pass;
+    EXPECT_EQ(devices.reader.device_unit, "MHz");
+  }
+}
+
 TEST_F(DeviceFiles, OverlongLineIsRefused) {
   write("TT.DEV", "F S11\n1 .5 " + std::string(70000, '0') + "\n");
   EXPECT_FALSE(read("d TT"));

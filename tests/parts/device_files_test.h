@@ -33,8 +33,10 @@ class DeviceFixture : public PartsFixture {
     out << content;
   }
 
-  // Reads part a with the given description as the parse pass does.
+  // Reads part a with the given description alone, into an emptied store,
+  // as the read-out does.
   bool read(const std::string& description, bool indef = false) {
+    empty_device_store(list, devices);
     set_line(0, description);
     messages = MessageState{};
     errors = ErrorState{};
@@ -44,6 +46,7 @@ class DeviceFixture : public PartsFixture {
 
   // Reads content as a file with the given extension, without a part line.
   bool read_text(const std::string& content, const std::string& extension, bool indef = false) {
+    empty_device_store(list, devices);
     set_line(0, "d X");
     messages = MessageState{};
     errors = ErrorState{};

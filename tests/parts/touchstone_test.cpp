@@ -343,6 +343,7 @@ TEST_F(Touchstone, RealWorldFilesRead) {
     board.frequency_prefix = 'G';
     std::ifstream in(root / c.file, std::ios::binary);
     ASSERT_TRUE(in) << c.file;
+    empty_device_store(list, devices);
     set_line(0, "d X");
     messages = MessageState{};
     errors = ErrorState{};
@@ -391,6 +392,7 @@ TEST_F(Touchstone, RealWorldMixedReferencesAreRenormalised) {
   for (const Case& c : cases) {
     board.zd = 50;
     std::ifstream in(root / c.file, std::ios::binary);
+    empty_device_store(list, devices);
     set_line(0, "d X");
     messages = MessageState{};
     errors = ErrorState{};

@@ -53,3 +53,44 @@ TEST(WindowFit, FrameIsIntegerScaledAndCentredOnBlack) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST(WindowFit, DesktopScaleFromGdkScaleOrXftDpi) {
+  struct Case {
+    const char* gdk_scale;
+    const char* resources;
+    int scale;
+  };
+  const Case cases[] = {
+      {"", "", 0},                                  // nothing stated
+      {"2", "", 2},                                 // GDK_SCALE
+      {"2", "Xft.dpi:\t96\n", 2},                   // ... comes first
+      {"0", "Xft.dpi:\t192\n", 2},                  // not a scale: the resource
+      {"1.5", "", 0},                               // GDK_SCALE is whole or nothing
+      {"", "Xft.dpi:\t96\n", 1},
+      {"", "Xcursor.size:\t24\nXft.dpi:\t192\n", 2},
+      {"", "Xft.dpi: 144\n", 2},                    // 1.5 rounds to 2
+      {"", "Xft.dpi:\t120\n", 1},                   // 1.25 rounds to 1
+      {"", "Xft.dpi:\t288", 3},                     // last line without an end
+      {"", "Xft.dpi:\tlarge\n", 0},
+      {"", "Xft.dpi:\t5\n", 0},                     // not a real screen
+      {"", "MyXft.dpi:\t192\n", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop_scale(c.gdk_scale, c.resources), c.scale)
+        << "GDK_SCALE=" << c.gdk_scale << " resources=" << c.resources;
+  }
+}
+
+TEST(WindowFit, StartScaleIsTheDesktopsAsFarAsItFits) {
+  EXPECT_EQ(start_window_scale(0, 3), 3);  // unstated: the largest that fits
+  EXPECT_EQ(start_window_scale(1, 3), 1);
+  EXPECT_EQ(start_window_scale(2, 3), 2);
+  EXPECT_EQ(start_window_scale(4, 3), 3);
+  EXPECT_EQ(start_window_scale(2, 1), 1);
+}
+
+}  // namespace
+}  // namespace mivo
