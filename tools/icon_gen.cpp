@@ -18,8 +18,15 @@ constexpr int kSize = 48;
 constexpr std::array<std::uint32_t, 16> kPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-enum Colour : std::uint8_t { kBlack = 0, kBlue = 1, kGrey = 7, kLightCyan = 11, kLightRed = 12,
-                             kYellow = 14, kWhite = 15 };
+enum Colour : std::uint8_t {
+  kBlack = 0,
+  kBlue = 1,
+  kGrey = 7,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kYellow = 14,
+  kWhite = 15
+};
 
 struct Picture {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kSize * kSize, kBlack);
@@ -58,11 +65,11 @@ int main(int argc, char** argv) {
     }
   }
   const double c = 24.0, r = 19.0;
-  ring(picture, c + r / 2, c, r / 2, kGrey, r);    // unit resistance
-  ring(picture, c + r, c - r, r, kGrey, r);        // unit reactance, upper half
-  ring(picture, c + r, c + r, r, kGrey, r);        // and lower half
+  ring(picture, c + r / 2, c, r / 2, kGrey, r);            // unit resistance
+  ring(picture, c + r, c - r, r, kGrey, r);                // unit reactance, upper half
+  ring(picture, c + r, c + r, r, kGrey, r);                // and lower half
   for (int x = 5; x < 43; ++x) picture.set(x, 23, kGrey);  // real axis
-  ring(picture, c, c, r, kWhite, r + 1);           // the rim
+  ring(picture, c, c, r, kWhite, r + 1);                   // the rim
   // A curve from near the centre spiralling out, as a matched circuit's S11
   // does over a sweep.
   for (double t = 0.0; t <= 1.0; t += 0.002) {

@@ -253,7 +253,8 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   for (int i = 0; ok && i <= n; ++i) {
     double f = program.board.fd;
     if (component_sweep) {
-      apply_swept_value(program.parts, program.board, sweep.frequencies[static_cast<std::size_t>(i)]);
+      apply_swept_value(program.parts, program.board,
+                        sweep.frequencies[static_cast<std::size_t>(i)]);
     } else {
       f = analysis.point_frequencies[static_cast<std::size_t>(i)];
     }
@@ -387,8 +388,9 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   const std::string text = touchstone_text(program, sweep, program.files.current_name);
   std::optional<std::string> target = output;
   if (output_dir) {
-    target = (std::filesystem::path(*output_dir) /
-              batch_output_name(program.files.current_name, sweep)).string();
+    target =
+        (std::filesystem::path(*output_dir) / batch_output_name(program.files.current_name, sweep))
+            .string();
   }
   if (!target) {
     out << text;
@@ -402,8 +404,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   }
   const OutputResult written = replace_file(*target, text, "");
   if (!written.ok) {
-    err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number)
-        << "\n";
+    err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number) << "\n";
     return 1;
   }
   return 0;

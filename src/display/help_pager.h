@@ -4,12 +4,14 @@
 
 #include <optional>
 
+#include "display/help_text.h"
 #include "frame/program.h"
 
 namespace mivo {
 
 inline constexpr int kHelpPageLines = 27;
-inline constexpr int kHelpTopLimit = 211;  // the top line that shows the last page
+// The top line that shows the last page.
+inline constexpr int kHelpTopLimit = kHelpLines - kHelpPageLines;
 
 // The top line after a key, or nothing when the key leaves the pager.
 std::optional<int> scroll_help(int help_top, int key);

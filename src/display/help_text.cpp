@@ -106,6 +106,12 @@ small again.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.
+Alt+T writes the sweep of every connected port as a
+Touchstone file (NAME.S2P and so on) and Alt+N the
+screen as a PNG picture (NAME.PNG); Print Screen
+does the same in any window. Each asks for the name
+(Enter takes the one shown, Esc writes nothing) and
+asks before it replaces a file.
 #PARTS WINDOW  F3
 One line per part, a to i; Tab shows a to r. The
 first letter names the part, the type letter comes
@@ -231,9 +237,13 @@ and another circuit can use it as a device.
    mivo --headless      run without a window
    mivo --help          every option
 --analyse writes the sweep of the circuit's plot key
-to FILE.sNp, or to the path after --output, without
-opening a window; errors go to standard error and
-the status is not 0.
+as Touchstone text to standard output, or to the
+path after --output, without opening a window.
+--points N, --from F and --to F replace the key's
+lines; --output-dir DIR takes several circuits and
+writes NAME.sNp for each. A component sweep gives
+a table of the swept value. Errors go to standard
+error and the status is not 0.
 #ARTWORK
 Ctrl+A in the PLOT window writes the copper of the
 board: to a dot-matrix or LaserJet printer through

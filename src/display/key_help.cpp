@@ -12,6 +12,8 @@ namespace {
 struct HelpEntry {
   const char* key;
   const char* text;
+  const char* key2 = "";  // a second key on the same row
+  const char* text2 = "";
 };
 
 // The arrow keys' name: code page 437 arrows left, right, up, down.
@@ -31,7 +33,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"PgUp,PgDn", " marker      "},
      {"Ctrl-s", "  save file "},
      {"Ctrl-a,g", " art, Gerber"},
-     {"i,s ", "impulse, step"},
+     {"i,s", " time ", "Alt-t,n", " write"},
      {"Tab ", "toggle Smith "}},
     {{kArrows, " move cursor "},
      {"Ctrl-n ", " .miv comment"},
@@ -66,6 +68,10 @@ void show_help_box(Program& program, int window) {
     const std::string key = entry.key;
     write_text(program, 2, 23 + i, 15, key);
     write_text(program, 2 + static_cast<int>(key.size()), 23 + i, 7, entry.text);
+    const int second = 2 + static_cast<int>(key.size() + std::string_view(entry.text).size());
+    write_text(program, second, 23 + i, 15, entry.key2);
+    write_text(program, second + static_cast<int>(std::string_view(entry.key2).size()), 23 + i, 7,
+               entry.text2);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "analysis/sweep.h"
 #include "artwork/artwork.h"
+#include "display/export_keys.h"
 #include "display/line_editor.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
@@ -363,6 +364,11 @@ void run_plot_window(Program& program) {
         restore_message_area(program);
         write_gerber_artwork(program);
         break;
+      case key::kAltT:
+        tidy_selection_line(program, window.current);
+        export_touchstone(program);
+        break;
+      case key::kAltN: export_screen_png(program); break;
       case key::kF8:
         tidy_selection_line(program, window.current);
         leave = show_file_list(program, kPlotWindowNo);

@@ -1,8 +1,9 @@
 #include "frame/main_loop.h"
 
 #include "board/board_window.h"
-#include "display/key_help.h"
+#include "display/export_keys.h"
 #include "display/help_pager.h"
+#include "display/key_help.h"
 #include "display/screen.h"
 #include "display/smith_chart.h"
 #include "files/circuit_file.h"
@@ -62,6 +63,7 @@ bool handle_common_key(Program& program, int key, bool& leave) {
       leave = rebuild_right_side(program, key::kF1 + program.screen.current_window - 1);
       return true;
     case key::kF10: toggle_key_help(program); return true;
+    case key::kPrintScreen: export_screen_png(program); return true;
     default: return false;
   }
 }

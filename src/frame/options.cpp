@@ -169,7 +169,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   if (line.output_path && !analyse && !preview) {
     return fail("--output goes with --analyse or --artwork-png");
   }
-  if (analyse && (have_script || !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
+  if (analyse &&
+      (have_script || !line.run.screenshot_path.empty() || !line.run.dump_path.empty())) {
     return fail("--analyse takes no key script, screenshot or screen dump");
   }
   if (have_script) {

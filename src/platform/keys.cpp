@@ -118,6 +118,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Right", 0, scan::kRight},
     {"F11", 0, scan::kF11},
     {"F12", 0, scan::kF12},
+    {"PrtSc", 0, scan::kPrintScreen},
 };
 
 std::optional<RawKey> named_key(std::string name) {

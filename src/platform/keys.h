@@ -17,14 +17,17 @@ inline constexpr int kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF6 
 inline constexpr int kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 205, kEnd = 207,
                      kDown = 208, kPgDn = 209, kIns = 210, kDel = 211;
 inline constexpr int kShiftUp = 184, kShiftLeft = 180, kShiftRight = 182, kShiftDown = 178;
-inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159;
+inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159, kAltT = 148, kAltN = 177;
+// Print Screen: 128 + its PC make code 55 (E0 37), a code no other key gives.
+inline constexpr int kPrintScreen = 183;
 inline constexpr int kMicro = 230, kOhm = 234, kDegree = 248, kParallel = 186;
 
 // PC set 1 scan codes of the keys the translation and the scripts name.
 namespace scan {
 inline constexpr int kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace = 57, kF1 = 59,
                      kF10 = 68, kF11 = 87, kF12 = 88, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
-                     kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+                     kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
+                     kPrintScreen = 55;
 // Scan code of a letter key (a..z), 0 for anything else.
 int of_letter(char letter);
 }  // namespace scan

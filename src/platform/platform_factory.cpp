@@ -38,9 +38,8 @@ std::string sdl_module_path() {
   const std::string dir = os::program_dir();
   const std::string beside = dir + "/" + kSdlModuleFile;
   if (os::is_regular_file(beside)) return beside;
-  const std::string installed =
-      std::filesystem::path(dir).parent_path().string() + "/" + kSdlModuleInstallDir + "/" +
-      kSdlModuleFile;
+  const std::string installed = std::filesystem::path(dir).parent_path().string() + "/" +
+                                kSdlModuleInstallDir + "/" + kSdlModuleFile;
   return os::is_regular_file(installed) ? installed : beside;
 }
 

@@ -215,8 +215,9 @@ class SdlVideo final : public VideoOutput {
       if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
       }
-      const int scale = start_window_scale(
-          stated_desktop_scale(sdl_->window), initial_window_scale(usable.w, usable.h, left + right, top + bottom));
+      const int scale =
+          start_window_scale(stated_desktop_scale(sdl_->window),
+                             initial_window_scale(usable.w, usable.h, left + right, top + bottom));
       SDL_SetWindowSize(sdl_->window, kLogicalWidth * scale, kLogicalHeight * scale);
       SDL_SetWindowPosition(sdl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
@@ -470,6 +471,9 @@ class SdlKeyboard final : public Keyboard {
         push(RawKey{key::kBackspace, scan, shift, ctrl, alt});
         return true;
       case SDL_SCANCODE_TAB: push(RawKey{key::kTab, scan, shift, ctrl, alt}); return true;
+      case SDL_SCANCODE_PRINTSCREEN:  // also SysRq with Alt
+        push(RawKey{0, key::scan::kPrintScreen, shift, ctrl, alt});
+        return true;
       default: break;
     }
     if (is_extended(code)) {

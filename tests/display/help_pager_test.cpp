@@ -49,16 +49,16 @@ TEST(HelpPager, ScrollsWithinTheText) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {208, key::kDown, 209},
-      {210, key::kDown, 211},
-      {211, key::kDown, 211},
-      {200, ' ', 211},
-      {211, ' ', 0},
+      {kHelpTopLimit - 3, key::kDown, kHelpTopLimit - 2},
+      {kHelpTopLimit - 1, key::kDown, kHelpTopLimit},
+      {kHelpTopLimit, key::kDown, kHelpTopLimit},
+      {kHelpTopLimit - 11, ' ', kHelpTopLimit},
+      {kHelpTopLimit, ' ', 0},
       {0, ' ', 26},
       {10, key::kPgUp, 0},
       {100, key::kPgUp, 74},
       {100, key::kPgDn, 126},
-      {200, key::kPgDn, 211},
+      {kHelpTopLimit - 11, key::kPgDn, kHelpTopLimit},
       {0, key::kUp, 0},
       {5, key::kUp, 4},
       {40, 'a', std::nullopt},

@@ -1,12 +1,12 @@
 #include "harness.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -143,9 +143,9 @@ RunResult run_mivo(const RunSpec& request) {
   env_strings.push_back("MIVO_BEEP_LOG=" + beep_log);
   // A personal settings copy of whoever runs the tests is never found; a
   // test that wants one names its own folder.
-  const bool own_config = std::any_of(request.env.begin(), request.env.end(), [](const std::string& e) {
-    return e.starts_with("XDG_CONFIG_HOME=");
-  });
+  const bool own_config =
+      std::any_of(request.env.begin(), request.env.end(),
+                  [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); });
   if (!own_config) env_strings.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
   env_strings.insert(env_strings.end(), request.env.begin(), request.env.end());
   if (request.file_size_blocks > 0) {

@@ -1,7 +1,6 @@
 // Where an installed Mivo finds its settings, data folder and window module,
 // and where it writes settings it may not write in place.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -43,6 +43,11 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
       {"Ctrl+N", RawKey{14, scan::of_letter('n'), false, true, false}, 3, 14},
       {"Shift+letter is the letter", RawKey{'A', 0, true, false, false}, 3, 'A'},
       {"scan code above 100", extended(101), 3, 0},
+      {"Print Screen", extended(scan::kPrintScreen), 1, kPrintScreen},
+      {"Print Screen with Shift", extended(scan::kPrintScreen, true), 3, kPrintScreen},
+      {"Alt+T", alt('t'), 2, kAltT},
+      {"Alt+N", alt('n'), 2, kAltN},
+      {"keypad * types its character", RawKey{'*', scan::kPrintScreen, false, false, false}, 3, '*'},
       {"Ω typed directly", RawKey{234, 0, false, false, false}, 3, kOhm},
   };
   for (const Case& c : cases) {

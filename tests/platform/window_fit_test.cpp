@@ -64,18 +64,18 @@ TEST(WindowFit, DesktopScaleFromGdkScaleOrXftDpi) {
     int scale;
   };
   const Case cases[] = {
-      {"", "", 0},                                  // nothing stated
-      {"2", "", 2},                                 // GDK_SCALE
-      {"2", "Xft.dpi:\t96\n", 2},                   // ... comes first
-      {"0", "Xft.dpi:\t192\n", 2},                  // not a scale: the resource
-      {"1.5", "", 0},                               // GDK_SCALE is whole or nothing
+      {"", "", 0},                  // nothing stated
+      {"2", "", 2},                 // GDK_SCALE
+      {"2", "Xft.dpi:\t96\n", 2},   // ... comes first
+      {"0", "Xft.dpi:\t192\n", 2},  // not a scale: the resource
+      {"1.5", "", 0},               // GDK_SCALE is whole or nothing
       {"", "Xft.dpi:\t96\n", 1},
       {"", "Xcursor.size:\t24\nXft.dpi:\t192\n", 2},
-      {"", "Xft.dpi: 144\n", 2},                    // 1.5 rounds to 2
-      {"", "Xft.dpi:\t120\n", 1},                   // 1.25 rounds to 1
-      {"", "Xft.dpi:\t288", 3},                     // last line without an end
+      {"", "Xft.dpi: 144\n", 2},   // 1.5 rounds to 2
+      {"", "Xft.dpi:\t120\n", 1},  // 1.25 rounds to 1
+      {"", "Xft.dpi:\t288", 3},    // last line without an end
       {"", "Xft.dpi:\tlarge\n", 0},
-      {"", "Xft.dpi:\t5\n", 0},                     // not a real screen
+      {"", "Xft.dpi:\t5\n", 0},  // not a real screen
       {"", "MyXft.dpi:\t192\n", 0},
   };
   for (const Case& c : cases) {
