@@ -150,33 +150,60 @@ void BM_FastPlotOf501Points(benchmark::State& state) {
 }
 BENCHMARK(BM_FastPlotOf501Points)->Unit(benchmark::kMillisecond);
 
-// p on the largest example, examples/NOTCH.MIV (501 points, S11 and S21):
-// read, its layout rebuilt by replay, then plotted.
-void BM_PlotOfTheStubExample(benchmark::State& state) {
-  Platform platform = make_headless_platform({});
-  Program program(platform);
+// An example circuit read and its layout rebuilt by replay, ready for p.
+bool load_example(Program& program, const std::string& name) {
   std::string error;
   program.display.open_graphics(error);
   program.screen.graphics_active = true;
   program.messages.message_column = 1;
   set_board_defaults(program.board);
   recompute_board(program);
-  std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/NOTCH.MIV";
-  if (!read_circuit_file(program, path, false)) {
-    state.SkipWithError("examples/NOTCH.MIV does not read");
-    return;
-  }
+  std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/" + name;
+  if (!read_circuit_file(program, path, false)) return false;
   program.screen.last_key = key::kF2;
   start_replay(program);
   program.screen.current_window = kLayoutWindow;
   run_layout_window(program);
   program.screen.current_window = kPlotWindowNo;
-  for (auto _ : state) run_plot(program, true, false, false, false);
-  if (!program.plot_valid || program.results.last_index != 500) {
-    state.SkipWithError("the plot did not run");
-  }
+  return true;
 }
-BENCHMARK(BM_PlotOfTheStubExample)->Unit(benchmark::kMillisecond);
+
+// On the examples: 0 the bare analysis of the points, 1 p, 2 f.
+void BM_Example(benchmark::State& state, const char* name, int mode) {
+  Platform platform = make_headless_platform({});
+  Program program(platform);
+  if (!load_example(program, name)) {
+    state.SkipWithError("the example does not read");
+    return;
+  }
+  if (mode == 0) {
+    check_plot_parameters(program);
+    setup_points(program, false);
+    set_point_frequencies(program.analysis, program.plot_key.fu, program.board.fd, false, false);
+    PartsContext parts = parts_context(program);
+    for (auto _ : state) {
+      begin_sweep(program.analysis, program.layout);
+      for (int i = 0; i <= program.analysis.intervals; ++i) {
+        analyse_point(program.analysis, program.layout, parts, i,
+                      program.analysis.point_frequencies[static_cast<std::size_t>(i)]);
+        release_point(program.analysis);
+      }
+      end_sweep(program.analysis, program.layout, program.parts);
+    }
+    return;
+  }
+  for (auto _ : state) {
+    program.plot_window.fast_plot = mode == 2;
+    run_plot(program, true, false, false, false);
+  }
+  if (!program.plot_valid) state.SkipWithError("the plot did not run");
+}
+// NOTCH: 501 points, S11 and S21; BRANCH: a branch-line coupler, 101 points, four curves.
+BENCHMARK_CAPTURE(BM_Example, notch_analysis, "NOTCH.MIV", 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, notch_p, "NOTCH.MIV", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, notch_f, "NOTCH.MIV", 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, branch_analysis, "BRANCH.MIV", 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, branch_p, "BRANCH.MIV", 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mivo

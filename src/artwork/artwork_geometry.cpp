@@ -56,23 +56,41 @@ void add_bend(std::vector<ArtworkShape>& out, ShapeSource source, const Net* ite
   out.push_back(shape);
 }
 
-// The mitre of a node with one vertical and one horizontal etched branch.
+// Where etched branches meet at a right angle, lines that end at the node's
+// centre leave a corner of the junction bare; the corner square (the widest
+// vertical branch by the widest horizontal one) fills it. A node of exactly
+// two such branches is a bend and also gets its mitre.
 void add_node_bend(std::vector<ArtworkShape>& out, const Net& node, const Board& board) {
-  const Con* first = node.first_con;
-  if (first == nullptr || first->next == nullptr || first->next->next != nullptr) return;
-  const Con* second = first->next;
-  const Con* vertical = nullptr;
-  const Con* horizontal = nullptr;
-  for (const Con* con : {first, second}) {
-    if (is_vertical(con->direction)) vertical = con;
-    if (is_horizontal(con->direction)) horizontal = con;
+  int branches = 0;
+  double wv = 0, wh = 0;
+  std::uint8_t vertical = 0, horizontal = 0;
+  for (const Con* con = node.first_con; con != nullptr; con = con->next) {
+    ++branches;
+    const double w = branch_width(*con, board);
+    if (!(w > 0)) continue;
+    if (is_vertical(con->direction)) {
+      wv = std::max(wv, w);
+      vertical = con->direction;
+    } else if (is_horizontal(con->direction)) {
+      wh = std::max(wh, w);
+      horizontal = con->direction;
+    }
   }
-  if (vertical == nullptr || horizontal == nullptr) return;
-  const double wv = branch_width(*vertical, board);
-  const double wh = branch_width(*horizontal, board);
   if (!(wv > 0) || !(wh > 0)) return;
-  add_bend(out, ShapeSource::node, &node, node.x, node.y, wv, wh,
-           vertical->direction + horizontal->direction);
+  ArtworkShape square;
+  square.kind = ShapeKind::corner_square;
+  square.source = ShapeSource::node;
+  square.item = &node;
+  square.x = node.x;
+  square.y = node.y;
+  square.wv = wv;
+  square.wh = wh;
+  square.bend = vertical + horizontal;
+  out.push_back(square);
+  if (branches == 2) {
+    square.kind = ShapeKind::mitre;
+    out.push_back(square);
+  }
 }
 
 using BendTest = std::function<bool(const Net& node, const BoardPort& port)>;

@@ -1,6 +1,8 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -19,6 +21,18 @@ constexpr std::array<int, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
 
 // Lines are walked pixel by pixel only inside this square around the screen.
 constexpr int kFar = 8192;
+
+// Each 8-pixel glyph row as eight bytes of 0xFF (glyph pixel) or 0x00, so
+// that a row is painted with one masked 8-byte store.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (int col = 0; col < 8; ++col) bytes[col] = (bits & (0x80 >> col)) != 0 ? 0xFF : 0x00;
+    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return masks;
+}();
 
 }  // namespace
 
@@ -108,12 +122,13 @@ std::array<std::uint32_t, 16> Display::palette_rgb() const {
 
 void Display::draw_glyph(int x, int y, unsigned char ch, int fg, int bg) {
   const auto& glyph = kFont8x16[ch];
+  const std::uint64_t fg8 = 0x0101010101010101ULL * static_cast<std::uint8_t>(fg);
+  const std::uint64_t bg8 = 0x0101010101010101ULL * static_cast<std::uint8_t>(bg);
   for (int row = 0; row < 16; ++row) {
     std::uint8_t* out = &pixels_[static_cast<std::size_t>(y + row) * kScreenWidth + x];
-    const std::uint8_t bits = glyph[row];
-    for (int col = 0; col < 8; ++col) {
-      out[col] = static_cast<std::uint8_t>((bits & (0x80 >> col)) ? fg : bg);
-    }
+    const std::uint64_t mask = kRowMasks[glyph[row]];
+    const std::uint64_t value = (fg8 & mask) | (bg8 & ~mask);
+    std::memcpy(out, &value, sizeof value);
   }
 }
 

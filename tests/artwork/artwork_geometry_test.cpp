@@ -139,18 +139,21 @@ int count_kind(const std::vector<ArtworkShape>& shapes, ShapeKind kind) {
 }
 
 TEST(ArtworkGeometry, TeesStraightJoinsAndUnetchedPartsGetNoMitre) {
+  // A tee's junction is filled by its corner square, but only a bend of two
+  // branches is mitred.
   struct Case {
     const char* what;
     char second_type;  // type of the part going down
     bool third;        // a third branch (tee)
     bool collinear;    // the second part continues to the right instead
     int lines;
+    int squares;
   };
   const Case cases[] = {
-      {"tee", 't', true, false, 3},
-      {"collinear", 't', false, true, 2},
-      {"line meets a lumped part", 'l', false, false, 1},
-      {"line meets a device", 'd', false, false, 1},
+      {"tee", 't', true, false, 3, 1},
+      {"collinear", 't', false, true, 2, 0},
+      {"line meets a lumped part", 'l', false, false, 1, 0},
+      {"line meets a device", 'd', false, false, 1, 0},
   };
   for (const Case& c : cases) {
     LayoutBuilder b;
@@ -169,7 +172,7 @@ TEST(ArtworkGeometry, TeesStraightJoinsAndUnetchedPartsGetNoMitre) {
     if (c.third) b.line(t, n, right, kRight);
     const auto shapes = artwork_shapes(b.layout, b.board);
     EXPECT_EQ(count_kind(shapes, ShapeKind::mitre), 0) << c.what;
-    EXPECT_EQ(count_kind(shapes, ShapeKind::corner_square), 0) << c.what;
+    EXPECT_EQ(count_kind(shapes, ShapeKind::corner_square), c.squares) << c.what;
     EXPECT_EQ(count_kind(shapes, ShapeKind::line), c.lines) << c.what;
   }
 }
@@ -262,6 +265,25 @@ TEST(ArtworkGeometry, NodeWithConnectorAndLineBendsWithTheFeedWidth) {
   EXPECT_DOUBLE_EQ(shapes[1].wv, 4);
   EXPECT_DOUBLE_EQ(shapes[1].wh, 2);
   expect_box(shapes[2], {0, 24, 10, 26}, "feed bar");
+}
+
+TEST(ArtworkGeometry, CornerOfALineBendJoinedToAPortIsFilled) {
+  // A 4 mm line arrives from the right and leaves downwards at (30, 40); the
+  // node also feeds port 1 (W = 2) from above. Three branches: no mitre, and
+  // the corner square spans the widest vertical branch by the horizontal one,
+  // so the bend's outer corner beyond the narrow feed is copper.
+  LayoutBuilder b;
+  PartRecord& t = b.part('t', 20, 4);
+  Net& n = b.node(30, 40);
+  Net& right = b.node(50, 40);
+  Net& down = b.node(30, 60);
+  b.line(t, n, right, kRight);
+  b.line(t, n, down, kDown);
+  b.join(n, 1, kUp);
+  const auto shapes = artwork_shapes(b.layout, b.board);
+  EXPECT_EQ(count_kind(shapes, ShapeKind::mitre), 1);  // the feed line's own bend
+  ASSERT_EQ(shapes[0].kind, ShapeKind::corner_square);
+  expect_box(shapes[0], {28, 38, 32, 42}, "junction square");
 }
 
 TEST(ArtworkGeometry, ToDotsRoundsHalfAwayFromZero) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "layout_builder.h"
 
@@ -178,6 +179,9 @@ TEST(GerberArtwork, GerbvReadsBackTheCopperAreaAndExtents) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("mivo-gerbv-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
+  // Removed however the test ends.
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)>
+      cleanup(&folder, [](const std::filesystem::path* f) { std::filesystem::remove_all(*f); });
   for (const BendCase& c : bend_cases()) {
     LayoutBuilder b;
     bend_circuit(b, c.m);
@@ -215,7 +219,6 @@ TEST(GerberArtwork, GerbvReadsBackTheCopperAreaAndExtents) {
           << "m " << c.m << " at (" << p.x << ", " << p.y << ")";
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(GerberArtwork, PreviewShowsTheSameCopper) {

@@ -384,3 +384,150 @@ TEST(PrinterArtwork, HDuringTheLabelEntryIsPartOfTheLabel) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The LaserJet rows of a print stream, each 1200 dots, from its first
+// printed row on.
+std::vector<std::vector<bool>> laser_bitmap(const std::string& stream) {
+  std::vector<std::vector<bool>> rows;
+  std::size_t at = stream.find(kEsc + "*r1A");
+  if (at == std::string::npos) return rows;
+  at += 5;
+  while (stream.compare(at, 3, kEsc + "*b") == 0) {
+    std::size_t used = 0;
+    const int n = std::stoi(stream.substr(at + 3), &used);
+    at += 3 + used + 1;  // the number and the W
+    std::vector<bool> row(1208, false);
+    for (int b = 0; b < n; ++b) {
+      for (int k = 0; k < 8; ++k) {
+        row[static_cast<std::size_t>(b * 8 + k)] =
+            (static_cast<unsigned char>(stream[at + static_cast<std::size_t>(b)]) & (0x80 >> k)) !=
+            0;
+      }
+    }
+    rows.push_back(row);
+    at += static_cast<std::size_t>(n);
+  }
+  return rows;
+}
+
+TEST(PrinterArtwork, LaserJetDotsAreTheCopperAtPTimesItsSize) {
+  // An L bend of 2 mm lines, 25 mm right then 20 mm down, at (10, 10) on a
+  // 50 mm board, m = 0.6, p = 2: 150 dpi is 5.9 dots per mm of paper, 11.8
+  // per board mm. The copper is (25 + 20) x 2 - (2.4 x 2.4) / 2 = 87.12 mm2;
+  // each strip prints one dot wider and longer than its size in dots, so the
+  // dots may exceed the area by about a dot along each edge.
+  ArtworkProgram a;
+  Board& board = a.program->board;
+  board.p = 2;
+  board.s = 50;
+  board.m = 0.6;
+  auto& b = *a.builder;
+  b.make_ports();
+  PartRecord& t = b.part('t', 25, 2);
+  PartRecord& u = b.part('t', 20, 2);
+  Net& start = b.node(10, 10);
+  Net& corner = b.node(35, 10);
+  Net& end = b.node(35, 30);
+  b.line(t, start, corner, kRight);
+  b.line(u, corner, end, kDown);
+  double px = 0, py = 0;
+  printer_pitches(PrinterKind::laserjet, board.p, px, py);
+  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  const int width = art_width(PrinterKind::laserjet, board.p, board.s);
+  const auto rows = laser_bitmap(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
+  ASSERT_FALSE(rows.empty());
+  long dots = 0;
+  for (const auto& row : rows) dots += std::count(row.begin(), row.end(), true);
+  const double per_mm = 1 / px;  // dots per board millimetre
+  const double area = 87.12 * per_mm * per_mm;
+  const double edges = 2 * (27 + 22) * per_mm;  // about the outline, in dots
+  EXPECT_GT(dots, area - edges / 2);
+  EXPECT_LT(dots, area + edges);
+  // The first printed band starts at the band of the strip's top edge.
+  const int top = (to_dots(9, py) / 8) * 8;
+  auto dot = [&](double x, double y) {
+    const int r = to_dots(y, py) - top;
+    return r >= 0 && r < static_cast<int>(rows.size()) &&
+           rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(to_dots(x, px))];
+  };
+  EXPECT_TRUE(dot(20, 10));      // on the first line
+  EXPECT_TRUE(dot(35, 25));      // on the second
+  EXPECT_FALSE(dot(35.9, 9.1));  // cut by the mitre at the outer corner
+  EXPECT_TRUE(dot(34.1, 10.9));  // the inner corner stays
+  EXPECT_FALSE(dot(20, 12));     // beside the line
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST(PrinterArtwork, DotMatrixBandsInterleaveWithoutGapsOnThePaper) {
+  // A vertical strip 20 mm long at p = 1, printed, then laid out on paper as
+  // the printer does: each band's pin k falls 3k / 216 inch below the paper
+  // position, which advances by each band's ESC J. The strip's column must
+  // come out as one run of rows 1 / 144 inch apart, as long as the strip.
+  ArtworkProgram a;
+  Board& board = a.program->board;
+  board.p = 1;
+  board.s = 50;
+  auto& b = *a.builder;
+  b.make_ports();
+  PartRecord& t = b.part('t', 20, 1);
+  Net& top = b.node(25, 5);
+  Net& bottom = b.node(25, 25);
+  b.line(t, top, bottom, kDown);
+  double px = 0, py = 0;
+  printer_pitches(PrinterKind::dot_matrix, 1, px, py);
+  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  ASSERT_EQ(shapes.size(), 1u);
+  const int rows_wanted = shapes[0].y2 - shapes[0].y1 + 1;
+  const int column = to_dots(25, px);
+  const std::string stream = artwork_print_stream(PrinterKind::dot_matrix, shapes,
+                                                  art_width(PrinterKind::dot_matrix, 1, 50), {});
+  std::size_t at = stream.find(kEsc + "H") + 2;
+  int position = 0;  // in 1/216 inch
+  std::vector<int> rows;
+  while (at < stream.size()) {
+    ASSERT_EQ(stream.compare(at, 2, kEsc + "L"), 0);
+    const int n = static_cast<unsigned char>(stream[at + 2]) +
+                  256 * static_cast<unsigned char>(stream[at + 3]);
+    if (column < n) {
+      const auto pins =
+          static_cast<unsigned char>(stream[at + 4 + static_cast<std::size_t>(column)]);
+      for (int k = 0; k < 8; ++k) {
+        // Rows are 1.5 / 216 inch apart; an odd band lies a third of a row low.
+        if ((pins & (0x80 >> k)) != 0) rows.push_back((2 * (position + 3 * k) + 1) / 3);
+      }
+    }
+    at += 4 + static_cast<std::size_t>(n);
+    position += stream[at + 3];
+    at += 4;
+  }
+  std::sort(rows.begin(), rows.end());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "a row printed twice";
+  EXPECT_EQ(rows.back() - rows.front() + 1, static_cast<int>(rows.size())) << "a gap";
+  EXPECT_EQ(static_cast<int>(rows.size()), rows_wanted);
+  // The paper starts at the first band with a dot: band k begins at raster
+  // row 16 (k div 2) + 7 (k mod 2), and every raster row lands on its own
+  // row of the paper counted from there.
+  int first_row = 0;
+  for (int k = 0;; ++k) {
+    first_row = 16 * (k / 2) + 7 * (k % 2);
+    bool dot = false;
+    for (int i = 0; i < 8; ++i) {
+      dot = dot || (shapes[0].y1 <= first_row + 2 * i && first_row + 2 * i <= shapes[0].y2);
+    }
+    if (dot) break;
+  }
+  EXPECT_EQ(rows.front(), shapes[0].y1 - first_row);
+  EXPECT_EQ(rows.back(), shapes[0].y2 - first_row);
+}
+
+}  // namespace
+}  // namespace mivo

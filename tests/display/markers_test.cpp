@@ -132,6 +132,19 @@ TEST_F(MarkerTest, MarkerStartsAtTheDesignPointAndWraps) {
   EXPECT_EQ(pixel(618 + 3, p.y - 3), 0);
 }
 
+TEST_F(MarkerTest, MarkerAboveTheDbRangeStaysOnTheChartAndInTheReadout) {
+  start();
+  set_line(kEntrySr, "5");
+  ASSERT_TRUE(check_plot_parameters(*program));
+  // |S| = 3 is +9.5 dB, above du = 0, but inside a chart of radius 5.
+  fill(0, 4, 0, 0.5, [](int) { return std::complex<double>(3, 0); });
+  program->curves_shown = true;
+  place_markers(*program, 0);
+  EXPECT_TRUE(program->plot_window.slots[0].saved);   // on the Smith chart
+  EXPECT_FALSE(program->plot_window.slots[4].saved);  // not in the rectangular plot
+  EXPECT_NE(row(5).find("9.542dB"), std::string::npos) << row(5);
+}
+
 TEST_F(MarkerTest, ExtremeValuesReadAsFixedTexts) {
   struct Case {
     double magnitude;

@@ -250,17 +250,25 @@ TEST_F(ArtworkE2e, GerberKeyWritesCopperOutlineAndPreview) {
   EXPECT_TRUE(contains(cli.out, (out / "ART.GKO").string()));
 }
 
-TEST_F(ArtworkE2e, PreviewOfTheExampleIsKeptAsABuildArtefact) {
-  write_all(dir / "ART.MIV", example(1, "2.000"));
+TEST_F(ArtworkE2e, PreviewsOfTheExamplesAreKeptAsBuildArtefacts) {
+  // build/<preset>/artefacts/NAME-preview.png for every example, for a person to look at.
   const fs::path artefacts = fs::path(MIVO_EXE).parent_path() / "artefacts";
   fs::create_directories(artefacts);
-  const fs::path picture = artefacts / "ARTWORK-preview.png";
-  fs::remove(picture);
-  const RunResult r = run_mivo({.args = {"--artwork-png", "ART.MIV", "--output", picture.string()},
-                                .dump = false,
-                                .work_dir = dir});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(read_all(picture).starts_with("\x89PNG"));
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".MIV") continue;
+    const fs::path picture = artefacts / (entry.path().stem().string() + "-preview.png");
+    fs::remove(picture);
+    const RunResult r = run_mivo(
+        {.args = {"--artwork-png", entry.path().string(), "--output", picture.string()},
+         .dump = false,
+         .work_dir = dir});
+    EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
+    EXPECT_TRUE(read_all(picture).starts_with("\x89PNG")) << picture;
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 1);
+  EXPECT_TRUE(fs::exists(artefacts / "ARTWORK-preview.png"));
 }
 
 TEST_F(ArtworkE2e, CommandLineErrorsGoToStandardError) {

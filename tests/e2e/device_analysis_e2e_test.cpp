@@ -97,7 +97,7 @@ Abcd line(double z, double theta) {
 // A stripline board without loss (lt 0, a conductor of almost no
 // resistance), fd 1 GHz, swept from 1 to 10 GHz in 19 points: half of the
 // points fall between the transistor's data frequencies.
-std::string circuit_text(const std::string& device) {
+std::string circuit_text(const std::string& device, bool indef = false) {
   std::string text =
       "Transistor between two lines\r\n"
       "\\b{oard} {.miv file for MIVO, version 2.3}\r\n"
@@ -128,20 +128,52 @@ std::string circuit_text(const std::string& device) {
       "S   11    {subscripts must be 1, 2, 3, or 4}\r\n"
       "S   21\r\n"
       "\\p{arts window} {O = Ohms, D = degrees, U = micro, |=parallel}\r\n"
-      "t 35O 90D M\r\n"
-      "d " + device + "\r\n";
+      "t 35O 90D M\r\n";
+  text += (indef ? "i " : "d ") + device + "\r\n";
   for (char part = 'c'; part <= 'r'; ++part) text += std::string("{Blank at Part ") + part + " }\r\n";
-  // Port 1, line a, the transistor b, line a again, port 2.
-  text +=
-      "\\c{ircuit}\r\n"
-      "  49   1  1\r\n"
-      "  97   1  a\r\n"
-      " 205   2  right\r\n"
-      "  98   2  b\r\n"
-      " 205   3  right\r\n"
-      "  97   3  a\r\n"
-      " 205   4  right\r\n"
-      "  50   4  2\r\n";
+  // Port 1, line a, the transistor b, line a again, port 2. The indef
+  // part's middle terminal (its former ground) is reached by stepping back
+  // over the part and grounded with =.
+  text += "\\c{ircuit}\r\n"
+          "  49   1  1\r\n"
+          "  97   1  a\r\n"
+          " 205   2  right\r\n"
+          "  98   2  b\r\n";
+  if (indef) {
+    text +=
+        " 205   4  right\r\n"
+        " 203   3  left\r\n"
+        "  61   3  =\r\n"
+        " 205   4  right\r\n"
+        "  97   4  a\r\n"
+        " 205   5  right\r\n"
+        "  50   5  2\r\n";
+  } else {
+    text +=
+        " 205   3  right\r\n"
+        "  97   3  a\r\n"
+        " 205   4  right\r\n"
+        "  50   4  2\r\n";
+  }
+  return text;
+}
+
+// Runs mivo --analyse on the circuit with the transistor as a d or i part;
+// returns the Touchstone text it wrote.
+std::string analyse(const std::filesystem::path& source, bool indef, std::string& messages) {
+  const std::filesystem::path dir = fresh_dir("device_analysis");
+  std::filesystem::copy_file(source, dir / "f361632c.s2p");
+  std::ofstream(dir / "AMP.MIV", std::ios::binary) << circuit_text("f361632c.s2p", indef);
+  const std::string command = std::string(MIVO_EXE) + " --analyse " + (dir / "AMP.MIV").string() +
+                              " --output " + (dir / "out.s2p").string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) messages += buffer;
+  const int status = pclose(pipe);
+  if (status != 0) messages += "status " + std::to_string(status);
+  const std::string text = file_text(dir / "out.s2p");
+  std::filesystem::remove_all(dir);
   return text;
 }
 
@@ -149,23 +181,9 @@ TEST(DeviceAnalysis, TouchstoneTransistorBetweenTwoLinesMatchesAHandCascade) {
   const std::filesystem::path source =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared Touchstone files";
-  const std::filesystem::path dir = fresh_dir("device_analysis");
-  std::filesystem::copy_file(source, dir / "f361632c.s2p");
-  std::ofstream(dir / "AMP.MIV", std::ios::binary) << circuit_text("f361632c.s2p");
-
-  const std::string command = std::string(MIVO_EXE) + " --analyse " + (dir / "AMP.MIV").string() +
-                              " --output " + (dir / "out.s2p").string() + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string messages;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) messages += buffer;
-  const int status = pclose(pipe);
-  ASSERT_EQ(status, 0) << messages;
-
+  const Data analysed = read_two_port(analyse(source, false, messages));
   const Data device = read_two_port(file_text(source));
-  const Data analysed = read_two_port(file_text(dir / "out.s2p"));
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(analysed.f.size(), 19u) << messages;
   for (std::size_t k = 0; k < analysed.f.size(); ++k) {
     const double f = analysed.f[k];
@@ -181,6 +199,120 @@ TEST(DeviceAnalysis, TouchstoneTransistorBetweenTwoLinesMatchesAHandCascade) {
     EXPECT_LT(std::abs(got.s21 - expected.s21), 1e-9 * (1 + std::abs(expected.s21))) << f;
     EXPECT_LT(std::abs(got.s12 - expected.s12), 1e-9 * (1 + std::abs(expected.s12))) << f;
     EXPECT_LT(std::abs(got.s22 - expected.s22), 1e-9 * (1 + std::abs(expected.s22))) << f;
+  }
+}
+
+using Matrix = std::vector<std::vector<C>>;
+
+Matrix inverse(Matrix a) {
+  const std::size_t n = a.size();
+  Matrix b(n, std::vector<C>(n));
+  for (std::size_t i = 0; i < n; ++i) b[i][i] = 1;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c; r < n; ++r) {
+      if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
+    }
+    std::swap(a[p], a[c]);
+    std::swap(b[p], b[c]);
+    const C d = a[c][c];
+    for (std::size_t k = 0; k < n; ++k) {
+      a[c][k] /= d;
+      b[c][k] /= d;
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const C f = a[r][c];
+      for (std::size_t k = 0; k < n; ++k) {
+        a[r][k] -= f * a[c][k];
+        b[r][k] -= f * b[c][k];
+      }
+    }
+  }
+  return b;
+}
+
+// (I - M)(I + M)^-1: S to normalised Y and back.
+Matrix cayley(const Matrix& m) {
+  const std::size_t n = m.size();
+  Matrix minus(n, std::vector<C>(n));
+  Matrix plus(n, std::vector<C>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      minus[i][j] = (i == j ? 1.0 : 0.0) - m[i][j];
+      plus[i][j] = (i == j ? 1.0 : 0.0) + m[i][j];
+    }
+  }
+  const Matrix inv = inverse(plus);
+  Matrix out(n, std::vector<C>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t k = 0; k < n; ++k) out[i][j] += minus[i][k] * inv[k][j];
+    }
+  }
+  return out;
+}
+
+// The three-terminal matrix of a two-port measured with its ground: terminal
+// 2 is the ground, terminal 3 the second port.
+Matrix with_ground(const TwoPort& s) {
+  const Matrix y = cayley({{s.s11, s.s12}, {s.s21, s.s22}});
+  Matrix e(3, std::vector<C>(3));
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t j = 0; j < 2; ++j) e[i][j] = y[i][j];
+    e[i][2] = -(y[i][0] + y[i][1]);
+    e[2][i] = -(y[0][i] + y[1][i]);
+  }
+  e[2][2] = y[0][0] + y[0][1] + y[1][0] + y[1][1];
+  Matrix t = cayley(e);
+  std::swap(t[1], t[2]);
+  for (auto& row : t) std::swap(row[1], row[2]);
+  return t;
+}
+
+// The indef transistor with its middle terminal grounded by the layout: the
+// reader converts every data frequency to three terminals, the analysis
+// interpolates the three-terminal matrices and grounds terminal 2. Done here
+// apart, then cascaded with the lines as before. At the data frequencies
+// this is the plain transistor again.
+TEST(DeviceAnalysis, IndefTransistorWithItsGroundMatchesAHandComputation) {
+  const std::filesystem::path source =
+      std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared Touchstone files";
+  std::string messages;
+  const Data analysed = read_two_port(analyse(source, true, messages));
+  ASSERT_EQ(analysed.f.size(), 19u) << messages;
+  const Data device = read_two_port(file_text(source));
+  std::vector<Matrix> converted;
+  for (TwoPort s : device.s) {
+    for (C* e : {&s.s11, &s.s21, &s.s12, &s.s22}) *e *= 0.999999999999999;
+    converted.push_back(with_ground(s));
+  }
+  const C ground = -0.999999999999999;  // a short, as the layout's = makes it
+  for (std::size_t k = 0; k < analysed.f.size(); ++k) {
+    const double f = analysed.f[k];
+    std::size_t lo = 0;
+    while (lo + 2 < device.f.size() && device.f[lo + 1] < f) ++lo;
+    const double t = (f - device.f[lo]) / (device.f[lo + 1] - device.f[lo]);
+    Matrix m(3, std::vector<C>(3));
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) {
+        const C a = converted[lo][i][j];
+        const C b = converted[lo + 1][i][j];
+        m[i][j] = C(a.real() + (b.real() - a.real()) * t, a.imag() + (b.imag() - a.imag()) * t);
+      }
+    }
+    auto grounded = [&](std::size_t a, std::size_t b) {
+      return m[a][b] + m[a][1] * ground * m[1][b] / (1.0 - ground * m[1][1]);
+    };
+    const TwoPort s{grounded(0, 0), grounded(2, 0), grounded(0, 2), grounded(2, 2)};
+    const double theta = kPi / 2 * f;
+    const TwoPort expected = s_of(line(35, theta) * abcd_of(s, 50) * line(35, theta), 50);
+    const TwoPort& got = analysed.s[k];
+    EXPECT_LT(std::abs(got.s11 - expected.s11), 1e-8 * (1 + std::abs(expected.s11))) << f;
+    EXPECT_LT(std::abs(got.s21 - expected.s21), 1e-8 * (1 + std::abs(expected.s21))) << f;
+    EXPECT_LT(std::abs(got.s12 - expected.s12), 1e-8 * (1 + std::abs(expected.s12))) << f;
+    EXPECT_LT(std::abs(got.s22 - expected.s22), 1e-8 * (1 + std::abs(expected.s22))) << f;
   }
 }
 

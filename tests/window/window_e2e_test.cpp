@@ -96,22 +96,26 @@ TEST(Window, BurstOfTypedKeysArrivesComplete) {
 }
 
 TEST(Window, IdleCostsLessThanOnePercentOfACore) {
+  const std::vector<std::uint32_t> parts_window = headless_screenshot({character(' ')});
   WindowRun run(*g_server);
   ASSERT_TRUE(run.has_window());
   // The parts window blinks its cursor and runs the clock.
   ASSERT_TRUE(run.type({"space"}));
-  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(wait_for_image(run, parts_window, 10), "");
   const auto cpu_over = [&run](std::chrono::milliseconds span) {
     const double before = run.cpu_seconds();
     std::this_thread::sleep_for(span);
     return (run.cpu_seconds() - before) / (static_cast<double>(span.count()) / 1000);
   };
-  const double visible = cpu_over(5s);
-  EXPECT_LT(visible, 0.01) << "visible, cursor blinking";
+  // The lower of two readings: a machine busy with other work may wake the
+  // program late now and then, but a program that polls reads high in both.
+  const double visible = std::min(cpu_over(3s), cpu_over(3s));
+  EXPECT_LT(visible, 0.01) << "visible, cursor blinking; threads: " << run.thread_report();
   std::cout << "  idle, cursor blinking: " << visible * 100 << " % of a core\n";
   run.unmap();
   std::this_thread::sleep_for(300ms);
-  EXPECT_LT(cpu_over(3s), 0.01) << "unmapped";
+  const double unmapped = std::min(cpu_over(2s), cpu_over(2s));
+  EXPECT_LT(unmapped, 0.01) << "unmapped; threads: " << run.thread_report();
 }
 
 TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {

@@ -301,6 +301,24 @@ double WindowRun::cpu_seconds() const {
   return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+std::string WindowRun::thread_report() const {
+  std::string report;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const std::string stat = read_file(task.path() / "stat");
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    report += stat.substr(open + 1, close - open - 1) + ":" + std::to_string(user + system) + " ";
+  }
+  return report;
+}
+
 std::optional<int> WindowRun::wait_exit(double timeout_s) {
   if (status_ || pid_ <= 0) return status_;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);

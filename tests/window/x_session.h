@@ -67,6 +67,8 @@ class WindowRun {
   bool type(const std::vector<std::string>& keys, int delay_ms = 1) const;
   // CPU time (user + system) of the process so far, in seconds.
   double cpu_seconds() const;
+  // Each thread's name and CPU ticks so far, to tell where time went.
+  std::string thread_report() const;
   // Waits for the process to end; its status (128 + signal when killed), or
   // nullopt after timeout_s.
   std::optional<int> wait_exit(double timeout_s);
