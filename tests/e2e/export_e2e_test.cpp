@@ -248,6 +248,27 @@ TEST_F(ExportKeys, SeveralCircuitsOneOutputEach) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "made/here"), fs::directory_iterator()), 3);
 }
 
+TEST_F(ExportKeys, BatchTargetsThatCannotBeWrittenAreReported) {
+  fs::create_directory(dir / "folder.s2p");
+  write(dir / "KEEP.S2P", "kept");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--analyse", "LCL.MIV", "--output", "folder.s2p"}, "is a folder"},
+      {{"--analyse", "LCL.MIV", "--output", "nowhere/x.s2p"}, "No such file or directory"},
+      {{"--analyse", "LCL.MIV", "--output-dir", "KEEP.S2P"}, "cannot make the folder"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_mivo({.args = c.args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.s2p"));
+  EXPECT_EQ(file_text(dir / "KEEP.S2P"), "kept");
+}
+
 TEST(BatchCommandLine, RefusesCombinationsThatDoNotGoTogether) {
   const std::vector<std::vector<std::string>> refused = {
       {"--analyse", "A.MIV", "B.MIV"},  // several need --output-dir
