@@ -371,8 +371,8 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
   std::string stem = circuit_name;
   const std::size_t dot = stem.rfind('.');
   if (dot != std::string::npos && dot > 0) stem.erase(dot);
-  if (sweep.component_sweep) return stem + "-sweep.txt";
   const bool capitals = stem.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+  if (sweep.component_sweep) return stem + (capitals ? "-sweep.TXT" : "-sweep.txt");
   const std::string n = std::to_string(sweep.ports);
   return stem + (capitals ? ".S" + n + "P" : ".s" + n + "p");
 }

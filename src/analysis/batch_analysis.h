@@ -57,8 +57,8 @@ bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& override
                               std::vector<std::string>& message);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
-// for n ports (.SNP when the name has capitals), or "-sweep.txt" for a
-// component sweep.
+// for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")
+// for a component sweep.
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
 
 // Runs the analysis over the grid set up in program.analysis (with its point

@@ -229,7 +229,12 @@ TEST_F(ExportKeys, ComponentSweepGivesATableOfTheSweptValue) {
   EXPECT_EQ(row_of(table, "3"), row_of(at_fd, "1"));
   // --output-dir names it as a table.
   batch({"--analyse", "SWEPT.MIV", "--output-dir", "out"});
-  EXPECT_EQ(file_text(dir / "out" / "SWEPT-sweep.txt"), table);
+  EXPECT_EQ(file_text(dir / "out" / "SWEPT-sweep.TXT"), table);
+  // The PLOT window's key writes the same table under the same name.
+  const RunResult r =
+      run_mivo({.args = {"SWEPT.MIV"}, .keys = "{F2}{Alt+T}{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(r.dump, "Sweep table written:")) << r.dump;
+  EXPECT_EQ(file_text(dir / "SWEPT-sweep.TXT"), table);
 }
 
 TEST_F(ExportKeys, SeveralCircuitsOneOutputEach) {
