@@ -10,7 +10,10 @@ prefix="$(mktemp -d "${TMPDIR:-/tmp}/mivo-install.XXXXXX")"
 trap 'chmod -R u+w "$prefix" 2>/dev/null; rm -rf "$prefix"' EXIT INT TERM
 fail() { echo "install test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Named as a component so that CMake keeps this install's file list apart
+# (install_manifest_Unspecified.txt): the build's install_manifest.txt stays
+# the list of a real install, which uninstalling reads.
+cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 
 for f in bin/mivo lib/mivo/mivo-sdl.so share/mivo/SETUP.MIV share/man/man1/mivo.1 \
          share/applications/mivo.desktop share/mime/packages/mivo.xml \
