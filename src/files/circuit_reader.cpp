@@ -257,8 +257,9 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
 // writer leaves out a line that was not plotted (its ports not joined), so
 // with S11, S31, S21 shown and S31 not plotted the pairs are those of S11 and
 // S21: placed by position, S21's values would come back as S31's. The labels
-// are taken only when every one names a selection line of the key (each line
-// once, the first free one of that label); otherwise pairs go by position.
+// are taken only when this file's key section came first and every label names
+// one of its selection lines (each line once, the first free one of that
+// label); otherwise pairs go by position.
 void heading_slots(std::string_view heading, const PlotKey& key, std::array<int, 4>& slot) {
   std::array<int, 4> found{0, 1, 2, 3};
   std::array<bool, 4> used{};
@@ -320,7 +321,7 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
     }
     if (c == 'F' || c == 'f') {
       const std::string_view heading = in.rest_after(c);
-      if (taken == 0) heading_slots(heading, contents.plot_key, slot);
+      if (taken == 0 && contents.key_read) heading_slots(heading, contents.plot_key, slot);
       continue;
     }
     if (c == '{') {

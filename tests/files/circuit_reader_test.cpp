@@ -278,6 +278,12 @@ TEST(CircuitReader, SParameterHeadingPlacesThePairs) {
     EXPECT_TRUE(cell.valid) << c.heading;
     EXPECT_DOUBLE_EQ(cell.re, 0.2) << c.heading;
   }
+  // A key section after the results does not name their lines: by position.
+  const Read late = read(board_then({"\\s{parameters}", "   f               S11               S21",
+                                     "0.5 0.1 0.0 0.2 0.0", "1.0 0.1 0.0 0.2 0.0",
+                                     "1.5 0.1 0.0 0.2 0.0", "\\k", "S 11", "S 31", "S 21"}));
+  EXPECT_TRUE(late.contents.plot_key.selection_active[1]);
+  EXPECT_FALSE(late.contents.plot_key.selection_active[2]);
 }
 
 TEST(CircuitReader, SParameterLinesThatDoNotRead) {
