@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds and runs every test: the debug build, the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short run of every fuzz target.
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer (each with
+# an install into a temporary prefix whose installed program is run on an
+# example, the ctest "install_e2e"), and a short run of every fuzz target.
 set -eu
 cd "$(dirname "$0")"
 tools/install-deps.sh

@@ -10,7 +10,10 @@ prefix="$(mktemp -d "${TMPDIR:-/tmp}/mivo-install.XXXXXX")"
 trap 'chmod -R u+w "$prefix" 2>/dev/null; rm -rf "$prefix"' EXIT INT TERM
 fail() { echo "install test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Named as a component so that CMake keeps this install's file list apart
+# (install_manifest_Unspecified.txt): the build's install_manifest.txt stays
+# the list of a real install, which uninstalling reads.
+cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 
 for f in bin/mivo lib/mivo/mivo-sdl.so share/mivo/SETUP.MIV share/man/man1/mivo.1 \
          share/applications/mivo.desktop share/mime/packages/mivo.xml \
@@ -58,7 +61,7 @@ fi
 # Without a display the window module is loaded and SDL reports the missing
 # display (status 4); a module that cannot be found says "cannot load".
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME="$work/config" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME="$work/config" \
   "$prefix/bin/mivo" "$example" </dev/null >"$work/window.out" 2>"$work/window.err" || status=$?
 [ "$status" -eq 4 ] || fail "a run without a display ended with $status, not 4"
 if grep -q 'cannot load' "$work/window.err"; then fail "$(cat "$work/window.err")"; fi

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <ostream>
@@ -196,6 +197,43 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
   return true;
 }
 
+bool analyse_batch_points(Program& program, std::vector<std::string>& message,
+                          const std::function<void(int)>& take_point) {
+  AnalysisState& analysis = program.analysis;
+  LayoutState& layout = program.layout;
+  const bool component_sweep = program.parts.sweep_active;
+  analysis.fatal = [](void* context, int code) {
+    stop_program(*static_cast<Program*>(context), code);
+  };
+  analysis.fatal_context = &program;
+  bool ok = begin_sweep(analysis, layout);
+  PartsContext parts = parts_context(program);
+  for (int i = 0; ok && i <= analysis.intervals; ++i) {
+    // A swept part value is analysed at fd.
+    double f = program.board.fd;
+    if (component_sweep) {
+      apply_swept_value(program.parts, program.board, analysis.x0 + i * analysis.dx);
+    } else {
+      f = analysis.point_frequencies[static_cast<std::size_t>(i)];
+    }
+    const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
+    if (outcome == PointOutcome::part_failed) {
+      message = take_message(program);
+      ok = false;
+    } else if (outcome == PointOutcome::memory_short) {
+      ok = false;
+    } else {
+      take_point(i);
+    }
+    release_point(analysis);
+  }
+  if (!ok && message.empty()) message = {"Not enough memory", "for Mivo to", "analyse circuit"};
+  end_sweep(analysis, layout, program.parts);
+  analysis.fatal = nullptr;
+  analysis.fatal_context = nullptr;
+  return ok;
+}
+
 bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message) {
   AnalysisState& analysis = program.analysis;
   LayoutState& layout = program.layout;
@@ -244,44 +282,16 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
   }
   sweep.s.assign(static_cast<std::size_t>(n) + 1,
                  std::vector<Complex>(static_cast<std::size_t>(ports * ports)));
-  analysis.fatal = [](void* context, int code) {
-    stop_program(*static_cast<Program*>(context), code);
-  };
-  analysis.fatal_context = &program;
-  bool ok = begin_sweep(analysis, layout);
-  PartsContext parts = parts_context(program);
-  for (int i = 0; ok && i <= n; ++i) {
-    double f = program.board.fd;
-    if (component_sweep) {
-      apply_swept_value(program.parts, program.board,
-                        sweep.frequencies[static_cast<std::size_t>(i)]);
-    } else {
-      f = analysis.point_frequencies[static_cast<std::size_t>(i)];
-    }
-    const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
-    if (outcome == PointOutcome::part_failed) {
-      message = take_message(program);
-      ok = false;
-    } else if (outcome == PointOutcome::memory_short) {
-      message = {"Not enough memory", "for Mivo to", "analyse circuit"};
-      ok = false;
-    } else {
-      std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
-      for (int r = 1; r <= ports; ++r) {
-        for (int c = 1; c <= ports; ++c) {
-          const Complex* s =
-              analysis.result_table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-          row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
-        }
+  return analyse_batch_points(program, message, [&](int i) {
+    std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
+    for (int r = 1; r <= ports; ++r) {
+      for (int c = 1; c <= ports; ++c) {
+        const Complex* s =
+            analysis.result_table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
       }
     }
-    release_point(analysis);
-  }
-  if (!ok && message.empty()) message = {"Not enough memory", "for Mivo to", "analyse circuit"};
-  end_sweep(analysis, layout, program.parts);
-  analysis.fatal = nullptr;
-  analysis.fatal_context = nullptr;
-  return ok;
+  });
 }
 
 std::string touchstone_text(const Program& program, const BatchSweep& sweep,
@@ -361,8 +371,8 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
   std::string stem = circuit_name;
   const std::size_t dot = stem.rfind('.');
   if (dot != std::string::npos && dot > 0) stem.erase(dot);
-  if (sweep.component_sweep) return stem + "-sweep.txt";
   const bool capitals = stem.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+  if (sweep.component_sweep) return stem + (capitals ? "-sweep.TXT" : "-sweep.txt");
   const std::string n = std::to_string(sweep.ports);
   return stem + (capitals ? ".S" + n + "P" : ".s" + n + "p");
 }

@@ -4,6 +4,7 @@
 // Touchstone file. Runs without a window, sound or key script.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -56,9 +57,16 @@ bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& override
                               std::vector<std::string>& message);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
-// for n ports (.SNP when the name has capitals), or "-sweep.txt" for a
-// component sweep.
+// for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")
+// for a component sweep.
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
+
+// Runs the analysis over the grid set up in program.analysis (with its point
+// frequencies, or a swept part value at fd) and hands each analysed point's
+// result table to take_point. False with the message lines of a failure;
+// the layout is as before in either case.
+bool analyse_batch_points(Program& program, std::vector<std::string>& message,
+                          const std::function<void(int)>& take_point);
 
 // Sweeps the loaded circuit: the frequency sweep of its plot key, or the
 // swept part value's range at fd. False with the message lines of the failure.

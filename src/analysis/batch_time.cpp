@@ -12,7 +12,6 @@
 #include "display/plot_lines.h"
 #include "display/plot_window.h"
 #include "files/file_output.h"
-#include "frame/exit_handler.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -62,37 +61,15 @@ bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
   sweep.spectra.assign(sweep.curves.size(), {});
 
   set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, false, true);
-  analysis.fatal = [](void* context, int code) {
-    stop_program(*static_cast<Program*>(context), code);
-  };
-  analysis.fatal_context = &program;
-  bool ok = begin_sweep(analysis, layout);
-  if (!ok) message = {"Not enough memory", "for Mivo to", "analyse circuit"};
-  PartsContext parts = parts_context(program);
-  for (int i = 0; ok && i <= analysis.intervals; ++i) {
-    const PointOutcome outcome = analyse_point(
-        analysis, layout, parts, i, analysis.point_frequencies[static_cast<std::size_t>(i)]);
-    if (outcome == PointOutcome::part_failed) {
-      message = take_message(program);
-      ok = false;
-    } else if (outcome == PointOutcome::memory_short) {
-      message = {"Not enough memory", "for Mivo to", "analyse circuit"};
-      ok = false;
-    } else {
-      for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
-        const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
-        const Complex* s =
-            analysis
-                .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
-        sweep.spectra[c].push_back(s != nullptr ? std::complex<double>(s->re, s->im) : 0.0);
-      }
+  return analyse_batch_points(program, message, [&](int) {
+    for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
+      const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
+      const Complex* s =
+          analysis
+              .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
+      sweep.spectra[c].push_back(s != nullptr ? std::complex<double>(s->re, s->im) : 0.0);
     }
-    release_point(analysis);
-  }
-  end_sweep(analysis, layout, program.parts);
-  analysis.fatal = nullptr;
-  analysis.fatal_context = nullptr;
-  return ok;
+  });
 }
 
 // One row per sample, in time order over the window -5T/8 .. 3T/8 that

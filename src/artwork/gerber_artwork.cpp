@@ -226,6 +226,7 @@ void write_gerber_artwork(Program& program) {
   const std::string last = file_name_part(path);
   const std::size_t dot = last.rfind('.');
   std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
+  if (stem.empty()) return;  // a folder alone names no files
   const std::string base = path.substr(0, path.size() - last.size()) + stem;
   const bool lower =
       std::none_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isupper(c) != 0; });

@@ -169,9 +169,14 @@ void export_touchstone(Program& program) {
     set_message(program, "No connected port", "to write a", "Touchstone file");
     return;
   }
-  const std::string extension = ".S" + std::to_string(ports) + "P";
+  // A component sweep gives a table of the swept value, named as the batch
+  // analysis names it.
+  const bool table = program.parts.sweep_active;
+  const std::string extension = table ? ".TXT" : ".S" + std::to_string(ports) + "P";
   const std::string path =
-      ask_output_path(program, "Touchstone", circuit_stem(program.files), extension);
+      table ? ask_output_path(program, "Sweep table", circuit_stem(program.files) + "-sweep",
+                              extension)
+            : ask_output_path(program, "Touchstone", circuit_stem(program.files), extension);
   if (path.empty()) return;
 
   const PlotGrid plotted(program.analysis);
@@ -191,7 +196,7 @@ void export_touchstone(Program& program) {
     set_message(program, "Cannot write", shown, reason_text(written.error_number));
     return;
   }
-  show_information(program, "Touchstone written:", shown, "");
+  show_information(program, table ? "Sweep table written:" : "Touchstone written:", shown, "");
 }
 
 void export_screen_png(Program& program) {

@@ -200,6 +200,18 @@ class SdlVideo final : public VideoOutput {
       error = SDL_GetError();
       return false;
     }
+    // Without a display SDL falls back to its invisible offscreen driver; a
+    // window nobody can see would wait for keys for ever, so that is no
+    // window (unless the user asked for that driver by name).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      error = "no display to open a window on (is DISPLAY set?)";
+      return false;
+    }
     sdl_->window =
         SDL_CreateWindow("Mivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLogicalWidth,
                          kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);

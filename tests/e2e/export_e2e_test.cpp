@@ -229,7 +229,12 @@ TEST_F(ExportKeys, ComponentSweepGivesATableOfTheSweptValue) {
   EXPECT_EQ(row_of(table, "3"), row_of(at_fd, "1"));
   // --output-dir names it as a table.
   batch({"--analyse", "SWEPT.MIV", "--output-dir", "out"});
-  EXPECT_EQ(file_text(dir / "out" / "SWEPT-sweep.txt"), table);
+  EXPECT_EQ(file_text(dir / "out" / "SWEPT-sweep.TXT"), table);
+  // The PLOT window's key writes the same table under the same name.
+  const RunResult r =
+      run_mivo({.args = {"SWEPT.MIV"}, .keys = "{F2}{Alt+T}{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(r.dump, "Sweep table written:")) << r.dump;
+  EXPECT_EQ(file_text(dir / "SWEPT-sweep.TXT"), table);
 }
 
 TEST_F(ExportKeys, SeveralCircuitsOneOutputEach) {
@@ -246,6 +251,27 @@ TEST_F(ExportKeys, SeveralCircuitsOneOutputEach) {
   EXPECT_EQ(file_text(dir / "made/here/BRANCH.S4P"), batch({"--analyse", "BRANCH.MIV"}));
   EXPECT_TRUE(fs::exists(dir / "made/here/lower.s2p"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "made/here"), fs::directory_iterator()), 3);
+}
+
+TEST_F(ExportKeys, BatchTargetsThatCannotBeWrittenAreReported) {
+  fs::create_directory(dir / "folder.s2p");
+  write(dir / "KEEP.S2P", "kept");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--analyse", "LCL.MIV", "--output", "folder.s2p"}, "is a folder"},
+      {{"--analyse", "LCL.MIV", "--output", "nowhere/x.s2p"}, "No such file or directory"},
+      {{"--analyse", "LCL.MIV", "--output-dir", "KEEP.S2P"}, "cannot make the folder"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_mivo({.args = c.args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.s2p"));
+  EXPECT_EQ(file_text(dir / "KEEP.S2P"), "kept");
 }
 
 TEST(BatchCommandLine, RefusesCombinationsThatDoNotGoTogether) {

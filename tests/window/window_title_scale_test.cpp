@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -60,6 +61,21 @@ TEST(WindowTitle, NamesTheCircuitAndMarksUnsavedChanges) {
   // Saved from the PLOT window, the mark goes.
   ASSERT_TRUE(run.type({"F2", "ctrl+s", "Return", "y"}, 50));
   EXPECT_EQ(wait_for_title(*server, run, "Mivo - AMP.MIV"), "Mivo - AMP.MIV");
+}
+
+TEST(WindowKeys, PrintScreenWritesTheScreenAsPng) {
+  std::string why;
+  std::optional<XServer> server = XServer::start(1366, 768, why);
+  ASSERT_TRUE(server) << why;
+  WindowRun run(*server, {"AMP.MIV"}, {{"AMP.MIV", shipped_settings()}});
+  ASSERT_TRUE(run.has_window());
+  ASSERT_TRUE(run.type({"Print", "Return"}, 50));
+  const std::filesystem::path picture = run.dir() / "AMP.PNG";
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(picture) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 TEST(WindowScale, FollowsTheDesktopsStatedScale) {
