@@ -1,14 +1,20 @@
 #include "artwork/gerber_artwork.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "artwork/hpgl_artwork.h"
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/file_output.h"
 #include "files/paths.h"
 #include "platform/png_writer.h"
 
@@ -53,11 +59,9 @@ void region(std::string& out, const Board& board, const std::vector<std::pair<do
   out += "G37*\n";
 }
 
+// Whole or not at all: a failed write keeps the old file of the name.
 bool write_text(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return static_cast<bool>(file);
+  return replace_file(path, text, "").ok;
 }
 
 }  // namespace
@@ -174,7 +178,22 @@ bool write_png(const std::string& path, const PreviewImage& image) {
     indices[i] = p == kPreviewCopper ? 2 : p == kPreviewBoard ? 1 : 0;
   }
   std::string error;
-  return write_indexed_png(path, indices, image.width, image.height, palette, error);
+  // A regular file (or a new one) is written beside its name and renamed
+  // over it, so that a full disc never leaves a cut picture in its place;
+  // anything else (a pipe, standard output) is written directly.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return write_indexed_png(path, indices, image.width, image.height, palette, error);
+  }
+  const std::filesystem::path target(path);
+  const std::string temporary =
+      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid())))
+          .string();
+  const bool written =
+      write_indexed_png(temporary, indices, image.width, image.height, palette, error) &&
+      std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) ::unlink(temporary.c_str());
+  return written;
 }
 
 FabricationFiles fabrication_files(const std::string& base, bool lower_case) {

@@ -127,17 +127,20 @@ void write_hpgl_artwork(Program& program) {
   const std::string path = artwork_file_path(program, name, ".HPG");
   if (!artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // The file is made before the paper is asked for, but an old file of the
+  // name keeps its content until the board is known to fit the paper.
+  std::ofstream file(path, std::ios::binary | std::ios::app);
   if (!file) {
     set_message(program, "Cannot create", shown, "");
     return;
   }
+  file.close();
   const Paper paper = select_paper(input_text(program, "Select Paper Size", " A,B,A4,A3: (A)", 10));
   if (!board_fits_paper(program.board, paper)) {
-    file.close();
     set_message(program, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
+  file.open(path, std::ios::binary | std::ios::trunc);
   file << hpgl_text(artwork_shapes(program.layout, program.board), program.board, paper);
   file.close();
   if (!file) {

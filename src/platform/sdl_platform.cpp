@@ -622,6 +622,14 @@ extern "C" __attribute__((visibility("default"))) bool mivo_sdl_make_services(
   // Signals are the program's own: SDL would turn SIGINT and SIGTERM into a
   // window close, which only opens the exit question.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // When the X server closes the connection (another client killed it), a
+  // write to the socket must fail rather than end the process with SIGPIPE,
+  // so that Xlib reports the broken connection and the program ends through
+  // its exit handler.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   // The frame goes to the window's surface as it is: a renderer behind it
   // would only add a GPU context (or, without a GPU, a software rasteriser's
   // threads) for a picture that changes by a few rows at a time.

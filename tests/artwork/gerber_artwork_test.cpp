@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +269,39 @@ TEST(GerberArtwork, PreviewShowsTheSameCopper) {
   const std::size_t at = (static_cast<std::size_t>(margin + 200) * back.width + margin + 100) * 3;
   EXPECT_EQ((back.rgb[at] << 16) | (back.rgb[at + 1] << 8) | back.rgb[at + 2],
             static_cast<int>(kPreviewCopper));  // on the first line
+}
+
+// A picture that cannot be written whole (here: past the process's file
+// size limit, as on a full disc) leaves the old file of its name as it was
+// and nothing else behind.
+TEST(GerberArtwork, PreviewThatCannotBeWrittenKeepsTheOldFile) {
+  LayoutBuilder b;
+  bend_circuit(b);
+  const PreviewImage image =
+      render_preview(copper_pattern(artwork_shapes(b.layout, b.board), b.board), b.board, 20);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("mivo-preview-limit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "board.png";
+  std::ofstream(path, std::ios::binary) << "old picture";
+
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 64;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = write_png(path.string(), image);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old picture");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -186,6 +186,21 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
   }
 }
 
+TEST_F(HpglDialogue, RefusedBoardLeavesAnOldFileAsItWas) {
+  std::ofstream(folder / "big.hpg", std::ios::binary) << "IN;old plot;";
+  auto a = start("big{Enter}A4{Enter}");
+  a->program->board.p = 4;
+  write_hpgl_artwork(*a->program);
+  EXPECT_TRUE(a->on_screen("Reduction ratio")) << a->screen();
+  EXPECT_EQ(read_all(folder / "big.hpg"), "IN;old plot;");
+  // A board that fits replaces it.
+  auto b = start("big{Enter}A4{Enter}");
+  write_hpgl_artwork(*b->program);
+  EXPECT_TRUE(b->on_screen("written to file")) << b->screen();
+  EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;PS4;"))
+      << read_all(folder / "big.hpg");
+}
+
 TEST_F(HpglDialogue, FileThatCannotBeCreatedIsReported) {
   // A folder stands where the file would go.
   std::filesystem::create_directories(folder / "taken.hpg");

@@ -168,6 +168,33 @@ TEST_F(TimePlotRun, BatchTableOfTheStepResponse) {
   EXPECT_TRUE(contains(no_circuit.err, "File not found")) << no_circuit.err;
 }
 
+// fd = 1 GHz over the default ratio 10 gives df = 0.1 GHz: fu = 25.6 GHz
+// ends the grid on harmonic 256, the last the transform holds; 25.7 GHz
+// reaches 257, refused in the window and in the batch table alike.
+TEST_F(TimePlotRun, HarmonicsUpTo256AreTakenAndBeyondRefused) {
+  const std::string to_fu = std::string(kDraw) + "{Up}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}";
+  const RunResult last = run(to_fu + "25.6i{Enter}{Wait}", false);
+  EXPECT_TRUE(contains(last.dump, "Type any key")) << last.dump;
+  EXPECT_FALSE(contains(last.dump, "fmax/df too large"));
+  EXPECT_TRUE(contains(last.row(30), "t nsec")) << last.row(30);
+
+  const RunResult beyond = run(to_fu + "25.7i{Enter}{Wait}", false);
+  EXPECT_TRUE(contains(beyond.dump, "fmax/df too large")) << beyond.dump;
+  EXPECT_FALSE(contains(beyond.dump, "Type any key"));
+  EXPECT_TRUE(contains(beyond.row(30), "f GHz")) << beyond.row(30);
+
+  // The same circuit plotted to 25.7 GHz, saved and analysed as a table.
+  run(to_fu + "25.7p{Wait}{Ctrl+S}{Enter}", false);
+  const fs::path table = folder_ / "beyond.txt";
+  const RunResult batch =
+      run_mivo({.args = {"--analyse", "tdr.MIV", "--time", "impulse", "--output", table.string()},
+                .dump = false,
+                .work_dir = folder_});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_TRUE(contains(batch.err, "fmax/df too large")) << batch.err;
+  EXPECT_FALSE(fs::exists(table));
+}
+
 TEST_F(TimePlotRun, RefusedWithTheLargeSmithChart) {
   const RunResult refused = run(std::string(kDraw) + "{Alt+S}i", false);
   EXPECT_TRUE(contains(refused.dump, "Unavailable")) << refused.dump;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -235,11 +236,20 @@ TEST(Window, SignalsEndTheProgramThroughTheExitHandler) {
 
 TEST(Window, SigtermSavesAChangedCircuitToItsRecoveryFile) {
   const std::string circuit = file_text(MIVO_SETUP_FILE);
+  // The screen once the PARTS window has taken the character into the
+  // current part line, from a headless run of the same file.
+  const auto model = fresh_dir("recovery-model");
+  std::ofstream(model / "AMP.MIV", std::ios::binary) << circuit;
+  const RunResult changed = run_mivo(
+      {.args = {"AMP.MIV"}, .keys = "x", .dump = false, .screenshot = true, .work_dir = model});
+  const std::vector<std::uint32_t> expected = read_screenshot(changed.screenshot);
+  std::filesystem::remove_all(model);
+  std::filesystem::remove_all(changed.screenshot.parent_path());
+
   WindowRun run(*g_server, {"AMP.MIV"}, {{"AMP.MIV", circuit}});
   ASSERT_TRUE(run.has_window());
-  // The PARTS window takes the character into the current part line.
   ASSERT_TRUE(run.type({"x"}));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(wait_for_image(run, expected, 20), "");  // the circuit has changed
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait_exit(20), 143);
   EXPECT_EQ(run.err(), "");
