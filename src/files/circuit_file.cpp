@@ -17,8 +17,8 @@
 #include "files/paths.h"
 #include "frame/exit_handler.h"
 #include "frame/startup.h"
-#include "parts/line_synthesis.h"
 #include "parts/device_unit.h"
+#include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -315,7 +315,7 @@ SaveOutcome save_circuit(Program& program) {
   const bool header = is_settings_file_name(name) || !program.screen.graphics_active;
   const std::string first_line =
       header ? settings_header_line(files.data_path, program.screen.background_colour)
-             : program.comment_line;
+             : comment_first_line(program.comment_line);
   const OutputResult written = replace_file(target, circuit_text_of(program, first_line), backup);
   if (!written.ok) {
     set_message(program, "Invalid filename", "or disc error",

@@ -58,6 +58,13 @@ char file_symbol(char c) {
 
 }  // namespace
 
+std::string comment_first_line(const std::string& comment_line) {
+  if (!comment_line.empty() && (comment_line[0] == '\\' || comment_line[0] == '{')) {
+    return " " + comment_line;
+  }
+  return comment_line;
+}
+
 std::string settings_header_line(std::string_view data_path, int background_colour) {
   std::string line = "{" + std::string(data_path);
   line.resize(68, ' ');

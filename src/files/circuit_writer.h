@@ -19,6 +19,11 @@ namespace mivo {
 // cut) to 68 characters, " Colour ", the colour in 2 columns and "}".
 std::string settings_header_line(std::string_view data_path, int background_colour);
 
+// The comment line as the first line of a circuit file. A note typed with a
+// backslash or "{" first would read back as a section (an improper file) or
+// as a header (the note lost), so such a note is written after one blank.
+std::string comment_first_line(const std::string& comment_line);
+
 // Appends line and CR LF; an empty first line is not written at all by the
 // callers, so this always writes.
 void write_line(std::string& out, std::string_view line);

@@ -31,7 +31,7 @@ bool save_recovery_file(Program& program) {
       is_settings_file_name(file_name_part(circuit)) || !program.screen.graphics_active;
   const std::string first_line =
       header ? settings_header_line(files.data_path, program.screen.background_colour)
-             : program.comment_line;
+             : comment_first_line(program.comment_line);
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(circuit).parent_path(), error);
   // Written whole or not at all; no backup of an older recovery file.

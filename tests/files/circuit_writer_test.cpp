@@ -123,6 +123,19 @@ TEST(CircuitWriter, RoundTripGivesTheSameFileAndRecords) {
   EXPECT_EQ(written(read_back(saved), settings_header_line("", 0)), saved);
 }
 
+// A note that begins like a section or a header line is written after a
+// blank, so the file still reads and the note comes back (with the blank).
+TEST(CircuitWriter, NoteThatLooksLikeASectionStillReads) {
+  for (const std::string note : {"\\hello", "{braced note", "plain note"}) {
+    const std::string text = written(sample_circuit(), comment_first_line(note));
+    CircuitContents again;
+    EXPECT_EQ(parse_circuit_text(text, 501, again), ReadOutcome::read) << note;
+    const std::string expected = note == "plain note" ? note : " " + note;
+    EXPECT_EQ(again.comment_line, expected);
+    EXPECT_EQ(again.part_texts, read_back(written(sample_circuit(), "")).part_texts) << note;
+  }
+}
+
 TEST(CircuitWriter, MagnitudesAtTheEdgesOfTheFixedForm) {
   const std::string text = written(sample_circuit(), "");
   // point 0.5: S21 0.5 at -90 degrees, S11 0.00005 at 45 degrees
