@@ -328,7 +328,9 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
       in.rest_after(c);
       continue;
     }
-    const bool data = (c >= '0' && c <= '9') || c == '.' || c == ',';
+    // A component sweep may start below zero: its values are written with a
+    // minus sign first, and those lines are data too.
+    const bool data = (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-';
     if (!data) continue;
     std::string line(1, static_cast<char>(c));
     line += in.rest_of_line();

@@ -286,6 +286,19 @@ TEST(CircuitReader, SParameterHeadingPlacesThePairs) {
   EXPECT_FALSE(late.contents.plot_key.selection_active[2]);
 }
 
+// The x values of a component sweep may be negative; their lines are read.
+TEST(CircuitReader, SParameterLinesOfNegativeSweptValues) {
+  const Read r =
+      read(board_then({"\\s{parameters}", "   f               S11", "-6.000000  0.6000000 -180.0",
+                       "-3.000000  0.5000000 -180.0", "0.000000  0.4000000 -180.0"}));
+  const PointResults& results = r.contents.results;
+  EXPECT_TRUE(r.contents.plot_valid);
+  EXPECT_EQ(results.last_index, 2);
+  EXPECT_DOUBLE_EQ(results.start, -6);
+  EXPECT_DOUBLE_EQ(results.step, 3);
+  EXPECT_NEAR(results.lines[0][0].re, -0.6, 1e-15);
+}
+
 TEST(CircuitReader, SParameterLinesThatDoNotRead) {
   const Read r = read(board_then({
       "\\s", "Frequency heading", "{ a comment }",
