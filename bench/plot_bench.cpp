@@ -168,13 +168,18 @@ bool load_example(Program& program, const std::string& name) {
   return true;
 }
 
-// On the examples: 0 the bare analysis of the points, 1 p, 2 f.
-void BM_Example(benchmark::State& state, const char* name, int mode) {
+// On the examples: 0 the bare analysis of the points, 1 p, 2 f; points, when
+// given, replaces the example's own point count.
+void BM_Example(benchmark::State& state, const char* name, int mode, const char* points) {
   Platform platform = make_headless_platform({});
   Program program(platform);
   if (!load_example(program, name)) {
     state.SkipWithError("the example does not read");
     return;
+  }
+  if (points != nullptr) {
+    program.plot_key.text[kEntryPts] = points;
+    sync_plot_lines(program);
   }
   if (mode == 0) {
     check_plot_parameters(program);
@@ -198,12 +203,19 @@ void BM_Example(benchmark::State& state, const char* name, int mode) {
   }
   if (!program.plot_valid) state.SkipWithError("the plot did not run");
 }
-// NOTCH: 501 points, S11 and S21; BRANCH: a branch-line coupler, 101 points, four curves.
-BENCHMARK_CAPTURE(BM_Example, notch_analysis, "NOTCH.MIV", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Example, notch_p, "NOTCH.MIV", 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Example, notch_f, "NOTCH.MIV", 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Example, branch_analysis, "BRANCH.MIV", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Example, branch_p, "BRANCH.MIV", 1)->Unit(benchmark::kMillisecond);
+// NOTCH: 501 points, S11 and S21; BRANCH: a branch-line coupler, 101 points, four curves;
+// DIVIDER, the largest example (a Wilkinson divider, four curves), swept in 501 points.
+BENCHMARK_CAPTURE(BM_Example, notch_analysis, "NOTCH.MIV", 0, nullptr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, notch_p, "NOTCH.MIV", 1, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, notch_f, "NOTCH.MIV", 2, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, branch_analysis, "BRANCH.MIV", 0, nullptr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, branch_p, "BRANCH.MIV", 1, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, divider_analysis, "DIVIDER.MIV", 0, "501")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, divider_p, "DIVIDER.MIV", 1, "501")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Example, divider_f, "DIVIDER.MIV", 2, "501")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mivo
