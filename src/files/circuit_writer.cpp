@@ -128,6 +128,14 @@ void write_parts_section(std::string& out, const PartsList& parts) {
       continue;
     }
     std::string line = part.text.size() > 2 ? part.text.substr(2) : std::string();
+    // A line whose first printable character is a backslash would start a
+    // section and make the whole file improper. No part type begins so (the
+    // part is refused as unknown), so it is kept out of the file as a blank.
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] == '\\') {
+      write_line(out, std::string("{Blank at Part ") + part_label(k) + " }");
+      continue;
+    }
     // The reader turns the letters back into symbols after the first
     // character only, so the first is written as it stands.
     for (std::size_t i = 1; i < line.size(); ++i) line[i] = file_symbol(line[i]);

@@ -136,6 +136,21 @@ TEST(CircuitWriter, NoteThatLooksLikeASectionStillReads) {
   }
 }
 
+// A part line typed with a backslash as its type (refused as an unknown part)
+// is not written as a line that would open a section: the file still reads.
+TEST(CircuitWriter, PartLineBeginningWithABackslashKeepsTheFileReadable) {
+  CircuitContents circuit = sample_circuit();
+  circuit.part_texts[4] = "e \\zz";
+  circuit.part_texts[5] = "f  \\c";
+  const std::string text = written(circuit, "note");
+  CircuitContents again;
+  EXPECT_EQ(parse_circuit_text(text, 501, again), ReadOutcome::read);
+  EXPECT_EQ(again.part_texts[4], "e ");
+  EXPECT_EQ(again.part_texts[5], "f ");
+  EXPECT_EQ(again.part_texts[0], circuit.part_texts[0]);
+  EXPECT_EQ(again.keystrokes.size(), circuit.keystrokes.size());
+}
+
 TEST(CircuitWriter, MagnitudesAtTheEdgesOfTheFixedForm) {
   const std::string text = written(sample_circuit(), "");
   // point 0.5: S21 0.5 at -90 degrees, S11 0.00005 at 45 degrees
