@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!command_line.analyse_files.empty()) {
-    // The batch path opens no window and loads no window library.
+    // The batch path opens no window and loads no window library. "--output -"
+    // is standard output, as for --dump-screen (not a file named "-").
+    if (command_line.output_path == "-") command_line.output_path.reset();
     if (command_line.time_step) {
       return mivo::run_batch_time_response(command_line.analyse_files.front(),
                                            *command_line.time_step, command_line.output_path,

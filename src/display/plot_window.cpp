@@ -185,7 +185,7 @@ void show_plot_error(Program& program) {
   window.cursor_index = line_of(program, window.current).first_editable;
 }
 
-void derive_plot_values(Program& program) {
+bool derive_plot_values(Program& program) {
   PlotKey& key = program.plot_key;
   double du = 0, dl = 0, fl = 0, fu = 0, sr = 0;
   const bool sound =
@@ -209,6 +209,7 @@ void derive_plot_values(Program& program) {
   key.x_scale = 370 / (key.fu - key.fl);
   key.db_scale = 215 / (key.du - key.dl);
   key.db_tolerance = (key.du - key.dl) / 100;
+  return sound;
 }
 
 void draw_plot_window(Program& program) {
@@ -222,10 +223,13 @@ void draw_plot_window(Program& program) {
 
 void redraw_plot(Program& program) {
   sync_plot_lines(program);
-  derive_plot_values(program);
+  // Stored curves are drawn only against the limits the key shows: a key that
+  // does not check (dl above du, say) would put them on axes that are not the
+  // ones labelled. The results stay; p reports the key's fault.
+  const bool key_sound = derive_plot_values(program);
   draw_smith_chart(program);
   if (!program.screen.large_smith) draw_plot_frame(program, false);
-  if (program.plot_valid) {
+  if (program.plot_valid && key_sound) {
     program.curves_shown = true;
     draw_curves(program, false, true, true);
     place_markers(program, 0);

@@ -27,8 +27,9 @@ void show_plot_error(Program& program);
 void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode, bool mark_points);
 
 // Takes the plot key's values without messages (after a file read or at
-// start): the scales when the key is sound, else the values stay.
-void derive_plot_values(Program& program);
+// start): the scales when the key is sound, else the values stay. Returns
+// whether the key's texts were sound.
+bool derive_plot_values(Program& program);
 // Redraws the plot lines, the plot frame, the Smith chart and any stored curves.
 void redraw_plot(Program& program);
 

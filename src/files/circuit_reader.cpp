@@ -1,6 +1,7 @@
 #include "files/circuit_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -251,6 +252,48 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
   return end;
 }
 
+// The column heading ("f" and one label such as S21 for each pair, the rest
+// of the line after its "f") names the selection line of each pair. The
+// writer leaves out a line that was not plotted (its ports not joined), so
+// with S11, S31, S21 shown and S31 not plotted the pairs are those of S11 and
+// S21: placed by position, S21's values would come back as S31's. The labels
+// are taken only when every one names a selection line of the key (each line
+// once, the first free one of that label); otherwise pairs go by position.
+void heading_slots(std::string_view heading, const PlotKey& key, std::array<int, 4>& slot) {
+  std::array<int, 4> found{0, 1, 2, 3};
+  std::array<bool, 4> used{};
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < heading.size()) {
+    while (pos < heading.size() && heading[pos] == ' ') ++pos;
+    const std::size_t start = pos;
+    while (pos < heading.size() && heading[pos] != ' ') ++pos;
+    if (start == pos) break;
+    const std::string_view label = heading.substr(start, pos - start);
+    if (count >= found.size() || label.size() != 3 ||
+        upper(static_cast<unsigned char>(label[0])) != 'S') {
+      return;
+    }
+    int match = -1;
+    for (int k = 0; k < 4 && match < 0; ++k) {
+      const std::string& text = key.text[static_cast<std::size_t>(kEntryS1 + k)];
+      if (!used[static_cast<std::size_t>(k)] && text.size() == 3 &&
+          text.substr(1) == label.substr(1)) {
+        match = k;
+      }
+    }
+    if (match < 0) return;
+    used[static_cast<std::size_t>(match)] = true;
+    found[count++] = match;
+  }
+  if (count == 0) return;
+  // Pairs beyond the labels go to the lines left, in order.
+  for (int k = 0; k < 4 && count < found.size(); ++k) {
+    if (!used[static_cast<std::size_t>(k)]) found[count++] = k;
+  }
+  slot = found;
+}
+
 SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points) {
   PointResults& results = contents.results;
   const std::size_t cells = static_cast<std::size_t>(std::max(max_points, 0)) + 1;
@@ -262,6 +305,9 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
   results.design_point.fill(-1);
   const double fd = contents.board.fd;
 
+  // Pair q of a data line belongs to selection line slot[q]: the q-th line,
+  // unless the column heading names the lines (see heading_slots).
+  std::array<int, 4> slot{0, 1, 2, 3};
   int taken = 0;
   double first = 0;
   double last = 0;
@@ -272,7 +318,12 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
       end = SectionEnd::backslash;
       break;
     }
-    if (c == 'F' || c == 'f' || c == '{') {
+    if (c == 'F' || c == 'f') {
+      const std::string_view heading = in.rest_after(c);
+      if (taken == 0) heading_slots(heading, contents.plot_key, slot);
+      continue;
+    }
+    if (c == '{') {
       in.rest_after(c);
       continue;
     }
@@ -289,16 +340,17 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
       double magnitude = 0;
       double angle = 0;
       if (!next_real(line, pos, magnitude) || !next_real(line, pos, angle)) break;
-      int& at = results.write_position[static_cast<std::size_t>(q)];
+      const auto k = static_cast<std::size_t>(slot[static_cast<std::size_t>(q)]);
+      int& at = results.write_position[k];
       if (at >= static_cast<int>(cells)) break;
       constexpr double kRadiansPerDegree = 3.141592653589793 / 180.0;
-      ResultCell& cell = results.lines[static_cast<std::size_t>(q)][static_cast<std::size_t>(at)];
+      ResultCell& cell = results.lines[k][static_cast<std::size_t>(at)];
       cell.valid = true;
       cell.re = magnitude * std::cos(angle * kRadiansPerDegree);
       cell.im = magnitude * std::sin(angle * kRadiansPerDegree);
-      if (frequency == fd) results.design_point[static_cast<std::size_t>(q)] = at;
+      if (frequency == fd) results.design_point[k] = at;
       ++at;
-      contents.plot_key.selection_active[static_cast<std::size_t>(q)] = true;
+      contents.plot_key.selection_active[k] = true;
     }
     if (taken == 0) first = frequency;
     last = frequency;

@@ -31,6 +31,13 @@ TEST(AnalyseE2e, WritesTheTouchstoneFileOrStandardOutput) {
   const RunResult printed = run_mivo(spec);
   EXPECT_EQ(printed.status, 0);
   EXPECT_EQ(printed.out, text);
+
+  // "-" names standard output, not a file in the working folder.
+  spec.args = {"--analyse", (kExamples / "BRANCH.MIV").string(), "--output", "-"};
+  const RunResult dash = run_mivo(spec);
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, text);
+  EXPECT_FALSE(fs::exists(dir / "-"));
   fs::remove_all(dir);
 }
 

@@ -318,6 +318,34 @@ TEST(PlotLoop, NonsenseKeyFromAFileGivesMessagesNotCurves) {
   }
 }
 
+// A stored plot whose key does not check (dl above du, fl = fu) would be drawn
+// on axes other than the labelled ones: the frame is drawn, no curve, and p
+// reports the key's fault.
+TEST(PlotLoop, StoredPlotUnderAKeyThatDoesNotCheckIsNotDrawn) {
+  const std::vector<std::pair<std::string, std::string>> keys[] = {{{"du", "-50"}, {"dl", "0"}},
+                                                                   {{"fl", "1"}, {"fu", "1"}}};
+  for (const auto& lines : keys) {
+    const auto dir = fresh_dir("stored-unsound");
+    std::ofstream(dir / "BAD.MIV", std::ios::binary)
+        << with_key(file_text(kExamples / "NOTCH.MIV"), lines);
+    const RunResult run = run_mivo({.args = {(dir / "BAD.MIV").string()},
+                                    .keys = "{F2}",
+                                    .screenshot = true,
+                                    .work_dir = dir});
+    const RunResult plot =
+        run_mivo({.args = {(dir / "BAD.MIV").string()}, .keys = "{F2}p", .work_dir = dir});
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    const auto screen = read_screenshot(run.screenshot);
+    drop_screenshot(run);
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    EXPECT_EQ(count_colour(screen, 249, 246, 617, 459, kLightRed), 0) << lines[0].first;
+    EXPECT_EQ(count_colour(screen, 420, 3, 634, 217, kLightCyan), 0) << lines[0].first;
+    EXPECT_GT(count_colour(screen, 248, 245, 618, 460, kLightGreen), 300) << lines[0].first;
+    EXPECT_TRUE(contains(plot.row(27) + plot.row(28), "maximum")) << plot.dump;
+  }
+}
+
 }  // namespace
 }  // namespace mivo::test
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "board/board_params.h"
@@ -247,6 +248,36 @@ TEST(CircuitReader, SParameterSection) {
   EXPECT_EQ(capped.contents.results.last_index, 4);
   EXPECT_DOUBLE_EQ(capped.contents.results.step, 1);
   EXPECT_EQ(capped.contents.results.lines[0].size(), 6u);
+}
+
+// The heading's labels place the pairs: a selection line that was not
+// plotted is not written, so pairs after it belong to later lines.
+TEST(CircuitReader, SParameterHeadingPlacesThePairs) {
+  struct Case {
+    const char* heading;
+    std::array<bool, 4> active;
+    int second_pair_line;  // where the pair of magnitude 0.2 goes
+  };
+  const Case cases[] = {
+      {"   f               S11               S21", {true, false, true, false}, 2},
+      {"   f               S21               S11", {true, false, true, false}, 0},
+      {"   f               S11               S44", {true, true, false, false}, 1},  // no S44
+      {"{ no heading }", {true, true, false, false}, 1},
+  };
+  for (const Case& c : cases) {
+    const Read r =
+        read(board_then({"\\k", "S 11", "S 31", "S 21", "\\s{parameters}", c.heading,
+                         "0.5 0.1 0.0 0.2 0.0", "1.0 0.1 0.0 0.2 0.0", "1.5 0.1 0.0 0.2 0.0"}));
+    EXPECT_TRUE(r.contents.plot_valid) << c.heading;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(r.contents.plot_key.selection_active[static_cast<std::size_t>(k)],
+                c.active[static_cast<std::size_t>(k)])
+          << c.heading << " line " << k + 1;
+    }
+    const auto& cell = r.contents.results.lines[static_cast<std::size_t>(c.second_pair_line)][1];
+    EXPECT_TRUE(cell.valid) << c.heading;
+    EXPECT_DOUBLE_EQ(cell.re, 0.2) << c.heading;
+  }
 }
 
 TEST(CircuitReader, SParameterLinesThatDoNotRead) {
