@@ -50,7 +50,7 @@ make LCLPF "Lumped L-C low-pass: 3.18 pF, 15.9 nH, 3.18 pF, third-order Butterwo
   "l_3.183pF;l_15.92nH;t_50O_10mm" \
   '!c{Right}a{Down}={Up}b{Right}a{Down}={Up}2'
 
-make COUPLED "Coupled-line band-pass: one quarter-wave section, 130/40 ohm even/odd modes, ends open" \
-  "du_0 dl_-40 fl_0 fu_2 pts_101 sr_1 S_11 S_21" \
-  "c_130O_40O_90D" \
-  '!a{Right}2'
+make COUPLED "Coupled-line directional coupler: 55.3/45.2 ohm even/odd modes, 20 dB to port 3" \
+  "du_0 dl_-50 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_21 S_31 S_41" \
+  "c_55.28O_45.23O_90D;t_50O_10mm" \
+  '!b{Right}a{Right}b{Right}4{Left}{Up}b{Right}2{Left}{Left}{Down}3'

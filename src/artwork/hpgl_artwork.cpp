@@ -6,6 +6,7 @@
 
 #include "display/screen.h"
 #include "display/text_entry.h"
+#include "files/file_output.h"
 #include "files/paths.h"
 
 namespace mivo {
@@ -140,10 +141,20 @@ void write_hpgl_artwork(Program& program) {
     set_message(program, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
-  file.open(path, std::ios::binary | std::ios::trunc);
-  file << hpgl_text(artwork_shapes(program.layout, program.board), program.board, paper);
-  file.close();
-  if (!file) {
+  const std::string text =
+      hpgl_text(artwork_shapes(program.layout, program.board), program.board, paper);
+  bool written = false;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) {
+    // Whole or not at all: a full disc keeps the old plot file.
+    written = replace_file(path, text, "").ok;
+  } else {
+    file.open(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    written = static_cast<bool>(file);
+  }
+  if (!written) {
     set_message(program, "Cannot write", shown, "");
     return;
   }

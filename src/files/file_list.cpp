@@ -25,8 +25,9 @@ bool matches_file_spec(std::string_view spec, std::string_view name) {
 }
 
 bool collect_file_entries(const std::string& folder, std::string_view spec,
-                          std::vector<FileEntry>& entries) {
+                          std::vector<FileEntry>& entries, bool* more_files) {
   entries.clear();
+  if (more_files != nullptr) *more_files = false;
   std::error_code error;
   std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
   if (error) return false;
@@ -36,9 +37,12 @@ bool collect_file_entries(const std::string& folder, std::string_view spec,
     if (name.starts_with('.') || !matches_file_spec(spec, name)) continue;
     struct stat info {};
     if (stat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (entries.size() == kMaxFileEntries) {
+      if (more_files != nullptr) *more_files = true;
+      break;
+    }
     entries.push_back(
         {name, static_cast<std::int64_t>(info.st_mtime), static_cast<std::uint64_t>(info.st_size)});
-    if (entries.size() == kMaxFileEntries) break;
   }
   return true;
 }
@@ -327,9 +331,14 @@ bool show_file_list(Program& program, int resume_window) {
   bool with_spec = true;
   ListOutcome outcome = ListOutcome::kReadAgain;
   while (outcome == ListOutcome::kReadAgain) {
-    if (!collect_file_entries(program.files.data_path, program.file_list.file_spec, entries)) {
+    bool more_files = false;
+    if (!collect_file_entries(program.files.data_path, program.file_list.file_spec, entries,
+                              &more_files)) {
       entries.clear();
       set_message(program, "Cannot read", "the data path", "");
+    } else if (more_files) {
+      // The list holds 512 names; say so rather than hide the rest.
+      show_information(program, "More than 512", "files: 512 of", "them are listed");
     }
     sort_file_entries(entries, program.file_list.by_date);
     outcome = run_list(program, entries, with_spec);

@@ -36,9 +36,10 @@ bool matches_file_spec(std::string_view spec, std::string_view name);
 
 // The regular files of folder that match spec, at most 512 in the order the
 // folder gives them; names beginning with "." are left out. False when the
-// folder cannot be read.
+// folder cannot be read. more_files, when given, tells whether further
+// matching files were left out.
 bool collect_file_entries(const std::string& folder, std::string_view spec,
-                          std::vector<FileEntry>& entries);
+                          std::vector<FileEntry>& entries, bool* more_files = nullptr);
 
 // Byte order of the names, or newest first.
 void sort_file_entries(std::vector<FileEntry>& entries, bool by_date);

@@ -3,7 +3,9 @@
 #include "artwork/hpgl_artwork.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,6 +201,27 @@ TEST_F(HpglDialogue, RefusedBoardLeavesAnOldFileAsItWas) {
   EXPECT_TRUE(b->on_screen("written to file")) << b->screen();
   EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;PS4;"))
       << read_all(folder / "big.hpg");
+}
+
+// A plot file that cannot be written whole (past the process's file size
+// limit, as on a full disc) is reported and the old one stays.
+TEST_F(HpglDialogue, FailedWriteKeepsTheOldFile) {
+  std::ofstream(folder / "amp.hpg", std::ios::binary) << "IN;old;";
+  auto a = start("amp{Enter}a{Enter}");
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  write_hpgl_artwork(*a->program);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(a->on_screen("Cannot write")) << a->screen();
+  EXPECT_EQ(read_all(folder / "amp.hpg"), "IN;old;");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(HpglDialogue, FileThatCannotBeCreatedIsReported) {

@@ -94,6 +94,16 @@ TEST_F(FileListRun, EnterLoadsTheChosenCircuit) {
   EXPECT_EQ(file_text(folder_ / "home.MIV"), before);
 }
 
+TEST_F(FileListRun, MoreThan512FilesAreSaidAndTheListStaysUsable) {
+  for (int i = 0; i < 520; ++i) write("many" + std::to_string(i) + ".MIV", "", 0);
+  RunResult many = run("{F3}{F8}{Down}");
+  EXPECT_TRUE(contains(many.row(1), "512 *.MIV  ")) << many.dump;
+  EXPECT_TRUE(contains(many.dump, "More than 512")) << many.dump;
+  EXPECT_TRUE(contains(many.row(30), "#2   ")) << many.row(30);
+  RunResult back = run("{F3}{F8}{Esc}");
+  EXPECT_TRUE(contains(back.row(1), "F1 : LAYOUT")) << back.dump;
+}
+
 TEST_F(FileListRun, EscLeavesAndThePlotWindowComesBack) {
   RunResult from_plot = run("{F2}{F8}{Esc}");
   EXPECT_TRUE(contains(from_plot.row(1), "F1 : LAYOUT")) << from_plot.dump;

@@ -92,6 +92,15 @@ TEST_F(FileListFolder, SortsByDateNewestFirst) {
 TEST_F(FileListFolder, TakesAtMost512Files) {
   for (int i = 0; i < 530; ++i) make("f" + std::to_string(i) + ".MIV");
   EXPECT_EQ(collect("*.MIV").size(), kMaxFileEntries);
+  // Whether names were left out: 530 matches are more, exactly 512 are not.
+  std::vector<FileEntry> entries;
+  bool more = false;
+  ASSERT_TRUE(collect_file_entries(folder_.string(), "*.MIV", entries, &more));
+  EXPECT_TRUE(more);
+  for (int i = 512; i < 530; ++i) fs::remove(folder_ / ("f" + std::to_string(i) + ".MIV"));
+  ASSERT_TRUE(collect_file_entries(folder_.string(), "*.MIV", entries, &more));
+  EXPECT_EQ(entries.size(), kMaxFileEntries);
+  EXPECT_FALSE(more);
 }
 
 TEST(FileList, AFolderThatCannotBeReadIsReported) {

@@ -103,7 +103,8 @@ std::string two_port_file(const std::string& unit, const std::string& format, do
     char number[32];
     std::snprintf(number, sizeof number, "%.17g", f * scale);
     text += number;
-    for (auto [i, j] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) text += pair_text(kS[i][j] * f, format);
+    for (auto [i, j] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+      text += pair_text(kS[i][j] * f, format);
     text += "\n";
   }
   return text;
@@ -134,7 +135,9 @@ TEST_F(Touchstone, SameTwoPortInEveryFormatAndUnit) {
       const double shown = unit.name == "Hz" ? 1.0 : unit.per_ghz;
       EXPECT_DOUBLE_EQ(frequencies()[1], 2 * shown) << unit.name;
       EXPECT_EQ(devices.reader.device_unit, unit.name == "Hz" ? "GHz" : unit.name);
-      EXPECT_EQ(board.frequency_prefix, unit.name == "kHz" ? 'k' : unit.name[0] == 'H' ? 'G' : unit.name[0]);
+      EXPECT_EQ(board.frequency_prefix, unit.name == "kHz"    ? 'k'
+                                        : unit.name[0] == 'H' ? 'G'
+                                                              : unit.name[0]);
     }
   }
 }
@@ -147,8 +150,8 @@ TEST_F(Touchstone, OtherReferenceIsRenormalisedToZd) {
 
   const std::string two = "# MHz S RI R 75\n100 0.3 -0.4 -2.5 1.5 0.05 0.02 0.1 0.6\n";
   ASSERT_TRUE(read_text(two, "s2p")) << lines();
-  const Matrix expected = renormalised_through_z(
-      {{kS[0][0], kS[0][1]}, {kS[1][0], kS[1][1]}}, {75, 75}, 50);
+  const Matrix expected =
+      renormalised_through_z({{kS[0][0], kS[0][1]}, {kS[1][0], kS[1][1]}}, {75, 75}, 50);
   for (int i = 1; i <= 2; ++i) {
     for (int j = 1; j <= 2; ++j) {
       EXPECT_LT(distance(s(0, i, j), 0.999999999999999 * expected[i - 1][j - 1]), 1e-12);
@@ -156,8 +159,8 @@ TEST_F(Touchstone, OtherReferenceIsRenormalisedToZd) {
   }
   // Per-port references on the option line (version 1.1).
   ASSERT_TRUE(read_text("# GHz S RI R 50 75\n1 0.3 -0.4 -2.5 1.5 0.05 0.02 0.1 0.6\n", "s2p"));
-  const Matrix mixed = renormalised_through_z(
-      {{kS[0][0], kS[0][1]}, {kS[1][0], kS[1][1]}}, {50, 75}, 50);
+  const Matrix mixed =
+      renormalised_through_z({{kS[0][0], kS[0][1]}, {kS[1][0], kS[1][1]}}, {50, 75}, 50);
   EXPECT_LT(distance(s(0, 2, 1), 0.999999999999999 * mixed[1][0]), 1e-12);
   EXPECT_EQ(devices.reader.reference_note, "R>50");
 }
@@ -168,7 +171,7 @@ TEST_F(Touchstone, ImpedanceAndAdmittanceDataBecomeS) {
     C s11;
   };
   const Case cases[] = {
-      {"# GHz Z RI R 50\n1 2 0\n", C(1.0 / 3, 0)},  // version 1: z = 2 normalised, 100 ohms
+      {"# GHz Z RI R 50\n1 2 0\n", C(1.0 / 3, 0)},    // version 1: z = 2 normalised, 100 ohms
       {"# GHz Y RI R 50\n1 0.5 0\n", C(1.0 / 3, 0)},  // y = 0.5: 100 ohms again
       {"[Version] 2.0\n# GHz Z RI R 50\n[Number of Ports] 1\n[Network Data]\n1 100 0\n[End]\n",
        C(1.0 / 3, 0)},  // version 2: ohms
@@ -249,6 +252,30 @@ TEST_F(Touchstone, VersionTwoKeywords) {
   EXPECT_LT(distance(s(0, 1, 2), 0.3), 1e-15);
   EXPECT_LT(distance(s(0, 2, 1), 0.3), 1e-15);
 
+  // A three-port as a lower and as an upper triangle: each value lands in
+  // its own cell and in the mirrored one.
+  const std::string three = "[Version] 2.0\n# GHz S RI\n[Number of Ports] 3\n[Matrix Format] ";
+  ASSERT_TRUE(read_text(three + "Lower\n[Network Data]\n"
+                                "1 .11 0\n.21 0 .22 0\n.31 0 .32 0 .33 0\n[End]\n",
+                        "s3p"))
+      << lines();
+  const double lower_cells[3][3] = {{.11, .21, .31}, {.21, .22, .32}, {.31, .32, .33}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_LT(distance(s(0, i, j), lower_cells[i - 1][j - 1]), 1e-15) << "lower S" << i << j;
+    }
+  }
+  ASSERT_TRUE(read_text(three + "Upper\n[Network Data]\n"
+                                "1 .11 0 .12 0 .13 0\n.22 0 .23 0\n.33 0\n[End]\n",
+                        "s3p"))
+      << lines();
+  const double upper_cells[3][3] = {{.11, .12, .13}, {.12, .22, .23}, {.13, .23, .33}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_LT(distance(s(0, i, j), upper_cells[i - 1][j - 1]), 1e-15) << "upper S" << i << j;
+    }
+  }
+
   struct Case {
     std::string file;
     std::string lines;
@@ -257,8 +284,10 @@ TEST_F(Touchstone, VersionTwoKeywords) {
   const Case refused[] = {
       {head + "[Mixed-Mode Order] D2,3 D4,5\n[Network Data]\n1 .5 0\n",
        "[Mixed-Mode Order]|not supported|in device file"},
-      {head + "[Network Data]\n1 .5 0\n[Hidden Keyword]\n", "[Hidden Keyword]|not supported|in device file"},
-      {"[Version] 2.0\n# GHz S MA\n[Network Data]\n1 .5 0\n", "[Number of Ports]|missing|in device file"},
+      {head + "[Network Data]\n1 .5 0\n[Hidden Keyword]\n",
+       "[Hidden Keyword]|not supported|in device file"},
+      {"[Version] 2.0\n# GHz S MA\n[Network Data]\n1 .5 0\n",
+       "[Number of Ports]|missing|in device file"},
       {head + "1 .5 0\n", "Data before|[Network Data]|in device file"},
       {head + "[Number of Frequencies] 2\n[Network Data]\n1 .5 0\n[End]\n",
        "Number of frequencies|does not match data|in device file"},
@@ -283,7 +312,8 @@ TEST_F(Touchstone, VersionTwoKeywords) {
 }
 
 TEST_F(Touchstone, CommentAndIndefConversion) {
-  ASSERT_TRUE(read_text("! Vendor FET\n# GHz S MA R 50\n1 .9 0 2 0 .1 0 .8 0 ! note\n", "s2p", true))
+  ASSERT_TRUE(
+      read_text("! Vendor FET\n# GHz S MA R 50\n1 .9 0 2 0 .1 0 .8 0 ! note\n", "s2p", true))
       << lines();
   EXPECT_EQ(devices.reader.device_comment, "! Vendor FET");
   EXPECT_EQ(terminals(), 3);
@@ -294,7 +324,8 @@ TEST_F(Touchstone, CommentAndIndefConversion) {
 // values. Where a file has one reference for all ports the board's zd is
 // set to it, so that the values are the file's own.
 TEST_F(Touchstone, RealWorldFilesRead) {
-  const std::filesystem::path root = std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
+  const std::filesystem::path root =
+      std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared Touchstone files at " << root;
   struct Case {
     std::string file;
@@ -302,13 +333,14 @@ TEST_F(Touchstone, RealWorldFilesRead) {
     int ports;
     std::size_t count;
     double first_hz, last_hz;
-    int i, j;        // element checked at the first frequency
-    double a, b;     // as the file writes it
-    char format;     // 'M' magnitude/angle, 'D' dB/angle, 'R' real/imaginary
+    int i, j;     // element checked at the first frequency
+    double a, b;  // as the file writes it
+    char format;  // 'M' magnitude/angle, 'D' dB/angle, 'R' real/imaginary
   };
   const Case cases[] = {
       {"Agilent_E5071B.s4p", 75, 4, 205, 5e8, 4.5e9, 1, 2, -52.57496, -134.6546, 'D'},
-      {"Clarity_example.S2P", 50, 2, 40, 5e7, 2e9, 2, 1, 0.991131566425437, -0.113904171881998, 'R'},
+      {"Clarity_example.S2P", 50, 2, 40, 5e7, 2e9, 2, 1, 0.991131566425437, -0.113904171881998,
+       'R'},
       {"IDEAL_OPEN.s2p", 50, 2, 2, 1e6, 1e10, 1, 1, 0, 0, 'D'},
       {"R50C1pF.s1p", 50, 1, 101, 1, 1e10, 1, 1, 1, -6.28318530718e-10, 'R'},
       {"RS_ZVR_1.20_beta_f.s2p", 50, 2, 1, 1e3, 1e3, 2, 1, -0.00002, -0.00002, 'D'},
@@ -369,7 +401,8 @@ TEST_F(Touchstone, RealWorldFilesRead) {
 // Files whose ports have different references: checked against the
 // independent renormalisation through Z of the numbers the files hold.
 TEST_F(Touchstone, RealWorldMixedReferencesAreRenormalised) {
-  const std::filesystem::path root = std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
+  const std::filesystem::path root =
+      std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared Touchstone files at " << root;
   auto ma = [](double m, double a) { return std::polar(m, a * M_PI / 180); };
   struct Case {
