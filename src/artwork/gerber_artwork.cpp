@@ -251,6 +251,17 @@ void write_gerber_artwork(Program& program) {
       std::none_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isupper(c) != 0; });
   if (!artwork_folder_exists(program, path)) return;
   const FabricationFiles files = fabrication_files(base, lower);
+  std::error_code error;
+  if (std::filesystem::exists(files.copper, error) ||
+      std::filesystem::exists(files.outline, error) ||
+      std::filesystem::exists(files.preview, error)) {
+    // Files of the name are replaced only when the user says so.
+    set_message(program, "Files exist!",
+                (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program);
+    restore_message_area(program);
+    if (key != 'Y' && key != 'y') return;
+  }
   std::string failed;
   if (!write_fabrication_files(program, files, true, program.files.current_name, failed)) {
     set_message(program, "Cannot write", file_name_part(failed), "");

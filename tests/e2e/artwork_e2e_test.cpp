@@ -240,6 +240,14 @@ TEST_F(ArtworkE2e, GerberKeyWritesCopperOutlineAndPreview) {
   EXPECT_TRUE(contains(read_all(dir / "board.gko"), "%TF.FileFunction,Profile,NP*%"));
   EXPECT_TRUE(read_all(dir / "board.png").starts_with("\x89PNG"));
 
+  // Files of the name are replaced only after Y; any other key keeps them.
+  fs::resize_file(dir / "board.gtl", 0);
+  EXPECT_TRUE(contains(run(1, "2.000", "{F2}{Ctrl+G}board{Enter}").dump, "Over write? Y/N"));
+  run(1, "2.000", "{F2}{Ctrl+G}board{Enter}n");
+  EXPECT_TRUE(read_all(dir / "board.gtl").empty());
+  run(1, "2.000", "{F2}{Ctrl+G}board{Enter}y");
+  EXPECT_EQ(read_all(dir / "board.gtl"), copper);
+
   // The command line writes the same copper from the file.
   const fs::path out = dir / "cli";
   const RunResult cli = run_mivo({.args = {"--gerber", "ART.MIV", "--output-dir", out.string()},
@@ -259,10 +267,10 @@ TEST_F(ArtworkE2e, PreviewsOfTheExamplesAreKeptAsBuildArtefacts) {
     if (entry.path().extension() != ".MIV") continue;
     const fs::path picture = artefacts / (entry.path().stem().string() + "-preview.png");
     fs::remove(picture);
-    const RunResult r = run_mivo(
-        {.args = {"--artwork-png", entry.path().string(), "--output", picture.string()},
-         .dump = false,
-         .work_dir = dir});
+    const RunResult r =
+        run_mivo({.args = {"--artwork-png", entry.path().string(), "--output", picture.string()},
+                  .dump = false,
+                  .work_dir = dir});
     EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
     EXPECT_TRUE(read_all(picture).starts_with("\x89PNG")) << picture;
     ++pictures;
