@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "display/key_help.h"
 #include "display/markers.h"
 #include "display/plot_draw.h"
 #include "display/plot_lines.h"
 #include "display/plot_window.h"
 #include "display/screen.h"
 #include "layout/layout.h"
-#include "layout/layout_window.h"
 #include "platform/keys.h"
 
 namespace mivo {
@@ -162,7 +162,7 @@ bool rebuild_right_side(Program& program, int next_key) {
   clear_cells(program, 0, 24, 0, 79, 29);
   window.smith = kSmallSmith;
   draw_plot_frame(program, false);
-  draw_layout_window(program);
+  draw_window(program, kLayoutWindow);
   program.screen.last_key = next_key;
   start_replay(program);
   write_file_line(program);
