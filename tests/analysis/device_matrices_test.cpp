@@ -4,53 +4,16 @@
 
 #include <vector>
 
+#include "../support/dense_matrix.h"
+
 namespace mivo {
 
 namespace {
 
 using C = std::complex<double>;
-using Dense = std::vector<std::vector<C>>;
-
-// Gauss-Jordan with partial pivoting: an inverse computed apart from the
-// routines under test.
-Dense dense_inverse(Dense a) {
-  const std::size_t n = a.size();
-  Dense b(n, std::vector<C>(n));
-  for (std::size_t i = 0; i < n; ++i) b[i][i] = 1;
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c; r < n; ++r) {
-      if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
-    }
-    std::swap(a[p], a[c]);
-    std::swap(b[p], b[c]);
-    const C d = a[c][c];
-    for (std::size_t k = 0; k < n; ++k) {
-      a[c][k] /= d;
-      b[c][k] /= d;
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == c) continue;
-      const C f = a[r][c];
-      for (std::size_t k = 0; k < n; ++k) {
-        a[r][k] -= f * a[c][k];
-        b[r][k] -= f * b[c][k];
-      }
-    }
-  }
-  return b;
-}
-
-Dense dense_product(const Dense& a, const Dense& b) {
-  const std::size_t n = a.size();
-  Dense c(n, std::vector<C>(n));
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      for (std::size_t k = 0; k < n; ++k) c[i][j] += a[i][k] * b[k][j];
-    }
-  }
-  return c;
-}
+using Dense = test_support::Matrix;
+using test_support::inverse;
+using test_support::product;
 
 // (I - M)(I + M)^-1, computed apart.
 Dense cayley(const Dense& m) {
@@ -63,7 +26,7 @@ Dense cayley(const Dense& m) {
       plus[i][j] = (i == j ? 1.0 : 0.0) + m[i][j];
     }
   }
-  return dense_product(minus, dense_inverse(plus));
+  return product(minus, inverse(plus));
 }
 
 WorkMatrix work_of(const Dense& m) {
@@ -93,7 +56,7 @@ TEST(DeviceMatrices, InvertMatchesAnIndependentInverse) {
                    {C(0, 1), C(1, 0), C(0, 0), C(2, 2)}};
   WorkMatrix w = work_of(a);
   EXPECT_EQ(invert(w, 4), 0);
-  const Dense expected = dense_inverse(a);
+  const Dense expected = inverse(a);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) EXPECT_LT(std::abs(w[i][j] - expected[i][j]), 1e-14) << i << j;
   }

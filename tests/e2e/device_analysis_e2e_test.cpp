@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/dense_matrix.h"
 #include "harness.h"
 
 namespace mivo::test {
@@ -202,35 +203,8 @@ TEST(DeviceAnalysis, TouchstoneTransistorBetweenTwoLinesMatchesAHandCascade) {
   }
 }
 
-using Matrix = std::vector<std::vector<C>>;
-
-Matrix inverse(Matrix a) {
-  const std::size_t n = a.size();
-  Matrix b(n, std::vector<C>(n));
-  for (std::size_t i = 0; i < n; ++i) b[i][i] = 1;
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c; r < n; ++r) {
-      if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
-    }
-    std::swap(a[p], a[c]);
-    std::swap(b[p], b[c]);
-    const C d = a[c][c];
-    for (std::size_t k = 0; k < n; ++k) {
-      a[c][k] /= d;
-      b[c][k] /= d;
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == c) continue;
-      const C f = a[r][c];
-      for (std::size_t k = 0; k < n; ++k) {
-        a[r][k] -= f * a[c][k];
-        b[r][k] -= f * b[c][k];
-      }
-    }
-  }
-  return b;
-}
+using test_support::inverse;
+using test_support::Matrix;
 
 // (I - M)(I + M)^-1: S to normalised Y and back.
 Matrix cayley(const Matrix& m) {

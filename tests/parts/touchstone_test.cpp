@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "../support/dense_matrix.h"
 #include "device_files_test.h"
 #include "parts/values.h"
 
@@ -18,46 +19,9 @@ double distance(C a, C b) { return std::abs(a - b); }
 // Independent renormalisation of an n-port from per-port references to z,
 // through the impedance matrix: Z = F (I - S)^-1 (I + S) F with F =
 // diag(sqrt(R)), then S' = (Z - z I)(Z + z I)^-1, by Gauss-Jordan.
-using Matrix = std::vector<std::vector<C>>;
-
-Matrix inverse(Matrix a) {
-  const std::size_t n = a.size();
-  Matrix b(n, std::vector<C>(n));
-  for (std::size_t i = 0; i < n; ++i) b[i][i] = 1;
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c; r < n; ++r) {
-      if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
-    }
-    std::swap(a[p], a[c]);
-    std::swap(b[p], b[c]);
-    const C d = a[c][c];
-    for (std::size_t k = 0; k < n; ++k) {
-      a[c][k] /= d;
-      b[c][k] /= d;
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == c) continue;
-      const C f = a[r][c];
-      for (std::size_t k = 0; k < n; ++k) {
-        a[r][k] -= f * a[c][k];
-        b[r][k] -= f * b[c][k];
-      }
-    }
-  }
-  return b;
-}
-
-Matrix product(const Matrix& a, const Matrix& b) {
-  const std::size_t n = a.size();
-  Matrix c(n, std::vector<C>(n));
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      for (std::size_t k = 0; k < n; ++k) c[i][j] += a[i][k] * b[k][j];
-    }
-  }
-  return c;
-}
+using test_support::inverse;
+using test_support::Matrix;
+using test_support::product;
 
 Matrix renormalised_through_z(const Matrix& s, const std::vector<double>& ref, double z) {
   const std::size_t n = s.size();
