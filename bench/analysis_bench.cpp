@@ -2,9 +2,6 @@
 // branch-line hybrid (four ports, four lines), and of a circuit that uses all
 // eighteen parts a to r.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -27,8 +24,7 @@
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
-
-extern char** environ;
+#include "spawn_quietly.h"
 
 namespace mivo {
 namespace {
@@ -271,28 +267,11 @@ BENCHMARK(BM_BatchAnalysisOfBranchLine)->Unit(benchmark::kMicrosecond);
 namespace mivo {
 namespace {
 
-bool run_process(const std::vector<std::string>& args) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
 
 void BM_Process_AnalyseBranchLine(benchmark::State& state) {
   for (auto _ : state) {
-    if (!run_process({MIVO_EXE, "--analyse", kBranchLine})) state.SkipWithError("the run failed");
+    if (!spawn_quietly({MIVO_EXE, "--analyse", kBranchLine})) state.SkipWithError("the run failed");
   }
 }
 void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
@@ -300,7 +279,7 @@ void BM_Process_AnalyseBranchLineToFile(benchmark::State& state) {
                               ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
                                  .string();
   for (auto _ : state) {
-    if (!run_process({MIVO_EXE, "--analyse", kBranchLine, "--output", output})) {
+    if (!spawn_quietly({MIVO_EXE, "--analyse", kBranchLine, "--output", output})) {
       state.SkipWithError("the run failed");
     }
   }

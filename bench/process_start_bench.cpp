@@ -2,9 +2,6 @@
 // beside /bin/true started the same way. Each repetition is one start; the
 // median of the repetitions is the figure to read.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,31 +9,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_quietly.h"
 
 namespace {
 
-// Starts the program with its output thrown away and waits for its end.
-bool run_once(const std::vector<std::string>& args) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 void start(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
-    if (!run_once(args)) state.SkipWithError("the run failed");
+    if (!spawn_quietly(args)) state.SkipWithError("the run failed");
   }
 }
 

@@ -207,7 +207,7 @@ after offering to save a changed one; Esc leaves.
    V  short view of names or long view with the
       size and the date of each file
    D  delete the file, after you answer Y
-   F  a new file specification, such as *.MIV
+   F  a new file pattern, such as *.MIV
    P  a new data path
 ## Background colours
 F5 and F6 step through eight background colours.

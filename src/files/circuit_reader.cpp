@@ -57,6 +57,21 @@ class Scanner {
 // How a section reader stopped.
 enum class SectionEnd { end_of_file, backslash, faulty };
 
+// The next character of a section into c; false at the backslash that starts
+// the next section or at the end of the file, which end then records.
+bool next_section_char(Scanner& in, unsigned char& c, SectionEnd& end) {
+  if (in.at_end()) {
+    end = SectionEnd::end_of_file;
+    return false;
+  }
+  c = in.get();
+  if (c == '\\') {
+    end = SectionEnd::backslash;
+    return false;
+  }
+  return true;
+}
+
 // The blank-separated number at pos in text (a comma counts as a decimal
 // point); pos moves past it. False when there is no token or it does not
 // read completely as a number.
@@ -124,12 +139,7 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
   int i = 0;
   contents.board_lines = 0;
   SectionEnd end = SectionEnd::end_of_file;
-  while (!in.at_end()) {
-    const unsigned char c = in.get();
-    if (c == '\\') {
-      end = SectionEnd::backslash;
-      break;
-    }
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
     if (!above_blank(c)) continue;
     std::string_view line = in.rest_of_line();
     line = line.substr(0, std::min(line.size(), kBoardLineBuffer));
@@ -166,12 +176,7 @@ SectionEnd read_key_section(Scanner& in, CircuitContents& contents) {
   for (int k = kEntryS1; k <= kEntryS4; ++k) key.text[static_cast<std::size_t>(k)] = "S";
   int selection = 0;
   SectionEnd end = SectionEnd::end_of_file;
-  while (!in.at_end()) {
-    const unsigned char c = in.get();
-    if (c == '\\') {
-      end = SectionEnd::backslash;
-      break;
-    }
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
     const char letter = upper(c);
     if (letter != 'D' && letter != 'F' && letter != 'P' && letter != 'S') continue;
     const std::string_view rest = in.rest_after(c);
@@ -224,12 +229,7 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
   }
   int count = 0;
   SectionEnd end = SectionEnd::end_of_file;
-  while (!in.at_end()) {
-    const unsigned char c = in.get();
-    if (c == '\\') {
-      end = SectionEnd::backslash;
-      break;
-    }
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
     if (!above_blank(c)) continue;
     std::string line(1, static_cast<char>(c));
     line += in.rest_of_line();
@@ -313,12 +313,7 @@ SectionEnd read_s_section(Scanner& in, CircuitContents& contents, int max_points
   double first = 0;
   double last = 0;
   SectionEnd end = SectionEnd::end_of_file;
-  while (!in.at_end()) {
-    const unsigned char c = in.get();
-    if (c == '\\') {
-      end = SectionEnd::backslash;
-      break;
-    }
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
     if (c == 'F' || c == 'f') {
       const std::string_view heading = in.rest_after(c);
       if (taken == 0 && contents.key_read) heading_slots(heading, contents.plot_key, slot);
@@ -371,12 +366,7 @@ SectionEnd read_circuit_section(Scanner& in, CircuitContents& contents) {
   contents.keystrokes.clear();
   contents.circuit_read = true;
   SectionEnd end = SectionEnd::end_of_file;
-  while (!in.at_end()) {
-    const unsigned char c = in.get();
-    if (c == '\\') {
-      end = SectionEnd::backslash;
-      break;
-    }
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
     if (c != ' ') continue;
     const std::string_view line = in.rest_of_line();
     std::size_t pos = 0;

@@ -19,12 +19,12 @@
 
 namespace mivo {
 
-bool matches_file_spec(std::string_view spec, std::string_view name) {
-  const std::string pattern = spec == "*.*" ? std::string("*") : std::string(spec);
-  return fnmatch(pattern.c_str(), std::string(name).c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+bool matches_file_pattern(std::string_view pattern, std::string_view name) {
+  const std::string glob = pattern == "*.*" ? std::string("*") : std::string(pattern);
+  return fnmatch(glob.c_str(), std::string(name).c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
 }
 
-bool collect_file_entries(const std::string& folder, std::string_view spec,
+bool collect_file_entries(const std::string& folder, std::string_view pattern,
                           std::vector<FileEntry>& entries, bool* more_files) {
   entries.clear();
   if (more_files != nullptr) *more_files = false;
@@ -34,7 +34,7 @@ bool collect_file_entries(const std::string& folder, std::string_view spec,
   for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
     if (error) return false;
     const std::string name = it->path().filename().string();
-    if (name.starts_with('.') || !matches_file_spec(spec, name)) continue;
+    if (name.starts_with('.') || !matches_file_pattern(pattern, name)) continue;
     struct stat info {};
     if (stat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (entries.size() == kMaxFileEntries) {
@@ -121,10 +121,10 @@ void file_list_after_delete(FileListState& list) {
   }
 }
 
-std::string normalise_file_spec(std::string_view entered) {
-  std::string spec(entered);
-  if (spec.starts_with('.')) spec.insert(0, "*");
-  return spec;
+std::string normalise_file_pattern(std::string_view entered) {
+  std::string pattern(entered);
+  if (pattern.starts_with('.')) pattern.insert(0, "*");
+  return pattern;
 }
 
 std::string file_size_and_date(const FileEntry& entry) {
@@ -188,13 +188,13 @@ void draw_page(Program& program, const FileListState& list, const std::vector<Fi
   }
 }
 
-void draw_header(Program& program, const std::vector<FileEntry>& entries, bool with_spec) {
+void draw_header(Program& program, const std::vector<FileEntry>& entries, bool with_pattern) {
   const FileListState& list = program.file_list;
   char count[8];
   std::snprintf(count, sizeof count, "%3d", static_cast<int>(entries.size()));
   clear_cells(program, kBlue, 25, 0, 28, 0);
   xor_text(program, 26, 1, 14, count);
-  if (with_spec) {
+  if (with_pattern) {
     std::string text = list.file_spec + "  " + program.files.data_path;
     // A long path keeps its end, where the folder's own name is.
     if (text.size() > 50) text = "..." + text.substr(text.size() - 47);
@@ -243,15 +243,15 @@ ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& e
   return ListOutcome::kReadAgain;
 }
 
-ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& with_spec) {
+ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& with_pattern) {
   FileListState& list = program.file_list;
   const int count = static_cast<int>(entries.size());
   if (list.page_start + list.cursor >= count) {
     list.page_start = std::max(std::min(list.page_start, count - 1), 0);
     list.cursor = std::max(count - 1 - list.page_start, 0);
   }
-  draw_header(program, entries, with_spec);
-  with_spec = false;
+  draw_header(program, entries, with_pattern);
+  with_pattern = false;
   draw_page(program, list, entries);
   for (;;) {
     if (count > 0) {
@@ -291,12 +291,12 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         return delete_highlighted(program, entries);
       case 'F': {
         program.entry.wildcards_allowed = true;
-        const std::string spec = input_text(program, "Enter filespec", "", kEntryFileSpec);
+        const std::string pattern = input_text(program, "Enter filespec", "", kEntryFileSpec);
         program.entry.wildcards_allowed = false;
-        if (spec.empty()) break;
-        list.file_spec = normalise_file_spec(spec);
+        if (pattern.empty()) break;
+        list.file_spec = normalise_file_pattern(pattern);
         list.page_start = list.cursor = 0;
-        with_spec = true;
+        with_pattern = true;
         return ListOutcome::kReadAgain;
       }
       case 'P': {
@@ -304,7 +304,7 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         enter_data_path(program);
         if (program.files.data_path == before) break;
         list.page_start = list.cursor = 0;
-        with_spec = true;
+        with_pattern = true;
         return ListOutcome::kReadAgain;
       }
       default: break;
@@ -328,7 +328,7 @@ bool show_file_list(Program& program, int resume_window) {
   xor_text(program, 50, 30, 14, "Sort");
   xor_text(program, 56, 30, 11, "S,V,P,D,F \x1B\x18\x19\x1A Enter Esc");
   std::vector<FileEntry> entries;
-  bool with_spec = true;
+  bool with_pattern = true;
   ListOutcome outcome = ListOutcome::kReadAgain;
   while (outcome == ListOutcome::kReadAgain) {
     bool more_files = false;
@@ -341,7 +341,7 @@ bool show_file_list(Program& program, int resume_window) {
       show_information(program, "More than 512", "files: 512 of", "them are listed");
     }
     sort_file_entries(entries, program.file_list.by_date);
-    outcome = run_list(program, entries, with_spec);
+    outcome = run_list(program, entries, with_pattern);
   }
   restore_message_area(program);
   // The chosen circuit is read before the right-hand side is rebuilt, so

@@ -32,13 +32,13 @@ struct FileListState {
 
 // True when name matches the pattern: * and ? as in the shell, letters
 // without regard to case (so *.MIV lists foo.miv), "*.*" for every name.
-bool matches_file_spec(std::string_view spec, std::string_view name);
+bool matches_file_pattern(std::string_view pattern, std::string_view name);
 
-// The regular files of folder that match spec, at most 512 in the order the
+// The regular files of folder that match pattern, at most 512 in the order the
 // folder gives them; names beginning with "." are left out. False when the
 // folder cannot be read. more_files, when given, tells whether further
 // matching files were left out.
-bool collect_file_entries(const std::string& folder, std::string_view spec,
+bool collect_file_entries(const std::string& folder, std::string_view pattern,
                           std::vector<FileEntry>& entries, bool* more_files = nullptr);
 
 // Byte order of the names, or newest first.
@@ -59,8 +59,8 @@ void file_list_toggle_view(FileListState& list, int count);
 // After a deletion: the highlight steps back by one entry.
 void file_list_after_delete(FileListState& list);
 
-// A new file specification: "*" goes in front of one that starts with ".".
-std::string normalise_file_spec(std::string_view entered);
+// A new file pattern: "*" goes in front of one that starts with ".".
+std::string normalise_file_pattern(std::string_view entered);
 
 // The long view's size and date: "   1536 05-03-1995" for 1536 bytes on
 // 5 March 1995, in local time.

@@ -59,10 +59,10 @@ TEST(FileSpec, MatchesAsAShellPatternWithoutRegardToCase) {
       {"*.MIV", ".hidden.miv", false},  {"Long Name.MIV", "long name.miv", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(matches_file_spec(c.spec, c.name), c.expected) << c.spec << " " << c.name;
+    EXPECT_EQ(matches_file_pattern(c.spec, c.name), c.expected) << c.spec << " " << c.name;
   }
-  EXPECT_EQ(normalise_file_spec(".DEV"), "*.DEV");
-  EXPECT_EQ(normalise_file_spec("A*.MIV"), "A*.MIV");
+  EXPECT_EQ(normalise_file_pattern(".DEV"), "*.DEV");
+  EXPECT_EQ(normalise_file_pattern("A*.MIV"), "A*.MIV");
 }
 
 TEST_F(FileListFolder, ListsMatchingRegularFilesOnly) {
