@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "analysis/batch_analysis.h"
+#include "batch/batch_analysis.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
-#include "display/message_state.h"
-#include "frame/program.h"
+#include "messages/message_state.h"
+#include "windows/program.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/batch_analysis.h"
+#include "batch/batch_analysis.h"
 #include "artwork/gerber_artwork.h"
 #include "artwork/printer_artwork.h"
 #include "platform/headless.h"

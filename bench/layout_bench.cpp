@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/board_params.h"
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "layout/layout_ops.h"
 
 namespace mivo {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "board/board.h"
 #include "parts/line_models.h"
 #include "parts/line_synthesis.h"

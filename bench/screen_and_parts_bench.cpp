@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "display/screen.h"
+#include "screen/screen.h"
 #include "board/board_params.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"

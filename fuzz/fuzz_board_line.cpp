@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "board/board.h"
 #include "board/board_params.h"
 

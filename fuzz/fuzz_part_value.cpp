@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "parts/values.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "artwork/artwork_geometry.h"
-#include "frame/program.h"
+#include "windows/program.h"
 
 namespace mivo {
 

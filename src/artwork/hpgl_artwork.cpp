@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/screen.h"
-#include "display/text_entry.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
 #include "files/file_output.h"
 #include "files/paths.h"
 

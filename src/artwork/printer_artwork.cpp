@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/screen.h"
-#include "display/text_entry.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
 #include "platform/printer.h"
 
 namespace mivo {

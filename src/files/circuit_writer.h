@@ -9,7 +9,7 @@
 
 #include "analysis/point_results.h"
 #include "board/board.h"
-#include "display/plot_key.h"
+#include "analysis/plot_key.h"
 #include "layout/layout_model.h"
 #include "parts/part_record.h"
 

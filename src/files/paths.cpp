@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "display/screen.h"
-#include "display/text_entry.h"
-#include "frame/program.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "windows/program.h"
 #include "platform/os.h"
 
 namespace mivo {

@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "display/screen.h"
-#include "files/recovery_file.h"
+#include "screen/screen.h"
+#include "windows/commands/recovery_file.h"
 
 namespace mivo {
 

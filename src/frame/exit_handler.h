@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "frame/program.h"
+#include "windows/program.h"
 
 namespace mivo {
 

@@ -1,7 +1,7 @@
 // The main loop that runs one window at a time, and the keys every window shares.
 #pragma once
 
-#include "frame/program.h"
+#include "windows/program.h"
 
 namespace mivo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "windows/program.h"
 #include "platform/platform.h"
 
 namespace mivo {

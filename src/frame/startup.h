@@ -2,7 +2,7 @@
 // the graphics start and the main loop.
 #pragma once
 
-#include "frame/program.h"
+#include "windows/program.h"
 
 namespace mivo {
 

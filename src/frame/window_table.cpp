@@ -1,11 +1,11 @@
 #include "frame/window_table.h"
 
-#include "board/board_window.h"
-#include "display/key_help.h"
-#include "display/plot_window.h"
-#include "display/screen_state.h"
-#include "layout/layout_window.h"
-#include "parts/parts_window.h"
+#include "windows/board_window.h"
+#include "screen/key_help.h"
+#include "windows/plot/plot_window.h"
+#include "screen/screen_state.h"
+#include "windows/layout_window.h"
+#include "windows/parts_window.h"
 
 namespace mivo {
 

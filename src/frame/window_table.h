@@ -1,7 +1,7 @@
 // The table of the four windows, filled by the frame.
 #pragma once
 
-#include "display/window_interface.h"
+#include "screen/window_interface.h"
 
 namespace mivo {
 

@@ -1,6 +1,6 @@
 #include "layout/layout.h"
 
-#include "display/screen.h"
+#include "screen/screen.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
 

@@ -3,7 +3,7 @@
 // other windows hold.
 #pragma once
 
-#include "frame/program.h"
+#include "windows/program.h"
 #include "layout/layout_ops.h"
 
 namespace mivo {

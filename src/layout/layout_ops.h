@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "board/board.h"
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "layout/layout_model.h"
 #include "parts/part_record.h"
 

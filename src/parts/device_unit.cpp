@@ -1,7 +1,7 @@
 #include "parts/device_unit.h"
 
 #include "board/board_params.h"
-#include "board/board_window.h"
+#include "windows/board_window.h"
 #include "parts/parts_list.h"
 
 namespace mivo {

@@ -3,7 +3,7 @@
 // board recomputed and every part read again in the new unit.
 #pragma once
 
-#include "frame/program.h"
+#include "windows/program.h"
 
 namespace mivo {
 

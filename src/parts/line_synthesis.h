@@ -4,7 +4,7 @@
 // checks and the resolution figure quoted by the coded messages.
 #pragma once
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "board/board.h"
 #include "parts/line_models.h"
 

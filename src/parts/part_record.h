@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "board/board.h"
 #include "parts/line_models.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 
 namespace mivo {
 

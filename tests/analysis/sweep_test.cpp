@@ -11,8 +11,8 @@
 #include <string>
 
 #include "board/board_params.h"
-#include "display/screen.h"
-#include "frame/program.h"
+#include "screen/screen.h"
+#include "windows/program.h"
 #include "layout/layout.h"
 #include "layout/layout_ops.h"
 #include "network_fixture.h"

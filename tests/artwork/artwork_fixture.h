@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
+#include "windows/program.h"
 #include "layout_builder.h"
 #include "platform/headless.h"
 #include "platform/keys.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "board/board_params.h"
 #include "platform/cp437.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "display/screen.h"
+#include "screen/screen.h"
 #include "frame/exit_handler.h"
 #include "platform/headless.h"
 

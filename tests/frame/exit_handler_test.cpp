@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "display/screen.h"
+#include "screen/screen.h"
 #include "platform/headless.h"
 
 namespace mivo {

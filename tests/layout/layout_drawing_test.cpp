@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "board/board_params.h"
-#include "board/board_window.h"
-#include "frame/program.h"
+#include "windows/board_window.h"
+#include "windows/program.h"
 #include "frame/window_table.h"
 #include "layout/layout.h"
-#include "layout/layout_window.h"
+#include "windows/layout_window.h"
 #include "platform/headless.h"
 
 namespace mivo::test {

@@ -1,0 +1,138 @@
+#include "batch/batch_time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <ostream>
+#include <vector>
+
+#include "batch/batch_analysis.h"
+#include "analysis/sweep.h"
+#include "analysis/time_transform.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_window.h"
+#include "files/file_output.h"
+#include "parts/values.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+
+namespace mivo {
+namespace {
+
+using Message = std::vector<std::string>;
+
+// The plotted curves on the harmonics of df: spectra[k][b - k0].
+struct TimeSweep {
+  int k0 = 0;
+  int k1 = 0;
+  double df = 0;            // fd units
+  std::vector<int> curves;  // indices of the active selection lines
+  std::vector<std::vector<std::complex<double>>> spectra;
+};
+
+bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
+  AnalysisState& analysis = program.analysis;
+  LayoutState& layout = program.layout;
+  auto fail = [&](Message lines) {
+    message = std::move(lines);
+    return false;
+  };
+  if (layout.too_many_parts) return fail({"Too many parts in", "circuit for Mivo", "to analyse"});
+  if (layout.store.first_net == nullptr) return fail({"No circuit", "to analyse"});
+  if (program.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
+  sync_plot_lines(program);
+  program.errors.parse_error = false;
+  if (!check_plot_parameters(program) ||
+      !time_domain_grid(analysis, program.plot_key, program.board, program.max_points, "",
+                        program.messages, program.errors)) {
+    return fail(take_message(program));
+  }
+  if (!select_curves(analysis, program.plot_key, layout)) {
+    program.messages.message_code = 16;
+    return fail(take_message(program));
+  }
+  sweep.df = analysis.dx;
+  sweep.k0 = static_cast<int>(std::lround(analysis.x0 / analysis.dx));
+  sweep.k1 = sweep.k0 + analysis.intervals;
+  if (sweep.k1 > kMaxHarmonic) return fail({"fmax/df too large"});
+  for (int k = 0; k < 4; ++k) {
+    if (analysis.curves[static_cast<std::size_t>(k)].active) sweep.curves.push_back(k);
+  }
+  sweep.spectra.assign(sweep.curves.size(), {});
+
+  set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, false, true);
+  return analyse_batch_points(program, message, [&](int) {
+    for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
+      const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
+      const Complex* s =
+          analysis
+              .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
+      sweep.spectra[c].push_back(s != nullptr ? std::complex<double>(s->re, s->im) : 0.0);
+    }
+  });
+}
+
+// One row per sample, in time order over the window -5T/8 .. 3T/8 that
+// holds the plotted -T/8 .. 3T/8.
+std::string time_table(const Program& program, const TimeSweep& sweep, bool step) {
+  const double period = 1 / (sweep.df * prefix_multiplier(program.board.frequency_prefix));
+  std::vector<TimeSamples> samples(sweep.curves.size());
+  TimeBins bins;
+  for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
+    fill_spectrum(sweep.spectra[c], sweep.k0, sweep.k1, step, bins);
+    real_inverse_fft(bins, samples[c]);
+  }
+  std::string text = "! " + cp437_to_utf8(program.files.current_name) + ": " +
+                     (step ? "step" : "impulse") + " response from Mivo " + MIVO_VERSION +
+                     ", df = fd/10, period ";
+  append_number(text, period);
+  text += " s\n! t/s";
+  for (int k : sweep.curves) {
+    text += ' ' + program.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)];
+  }
+  text += '\n';
+  std::vector<int> order(kTimeSamples);
+  for (int m = 0; m < kTimeSamples; ++m) order[static_cast<std::size_t>(m)] = m;
+  std::stable_sort(order.begin(), order.end(),
+                   [](int a, int b) { return shown_time(a, 1.0) < shown_time(b, 1.0); });
+  for (int m : order) {
+    append_number(text, shown_time(m, period));
+    for (const TimeSamples& h : samples) {
+      text += ' ';
+      append_number(text, h[static_cast<std::size_t>(m)]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+int run_batch_time_response(const std::string& file, bool step,
+                            const std::optional<std::string>& output, std::ostream& out,
+                            std::ostream& err) {
+  Platform platform = make_headless_platform({});
+  Program program(platform);
+  program.options.headless = true;
+  Message message;
+  TimeSweep sweep;
+  if (!load_circuit_for_analysis(program, file, message) ||
+      !sweep_harmonics(program, sweep, message)) {
+    err << "mivo: " << file << ":\n";
+    for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
+    return 1;
+  }
+  const std::string text = time_table(program, sweep, step);
+  if (!output) {
+    out << text;
+    out.flush();
+    return out ? 0 : 1;
+  }
+  if (!replace_file(*output, text, "").ok) {
+    err << "mivo: cannot write " << *output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace mivo

@@ -1,0 +1,49 @@
+#include "screen/help_pager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen/help_text.h"
+#include "screen/screen.h"
+#include "platform/keys.h"
+
+namespace mivo {
+
+std::optional<int> scroll_help(int help_top, int key) {
+  int top = help_top;
+  switch (key) {
+    case ' ':
+      // Space pages forward and comes back to the start after the last page.
+      top += kHelpPageLines - 1;
+      if (top >= kHelpLines - 1) top = 0;
+      break;
+    case key::kPgDn: top += kHelpPageLines - 1; break;
+    case key::kPgUp: top -= kHelpPageLines - 1; break;
+    case key::kDown: ++top; break;
+    case key::kUp: --top; break;
+    default: return std::nullopt;
+  }
+  return std::clamp(top, 0, kHelpTopLimit);
+}
+
+void help_pager(Program& program) {
+  clear_cells(program, 0, 24, 0, 79, 29);
+  const std::string prompt =
+      std::string("Use Page Up/Down, ") + '\x18' + '\x19' + " or Space Bar, other key to exit";
+  write_text(program, 27, 30, 10, prompt);
+  program.display.set_colour(15);
+  program.display.rectangle(192, 0, 639, 479);
+
+  const std::vector<HelpLine>& lines = help_text();
+  for (;;) {
+    for (int i = 0; i < kHelpPageLines; ++i) {
+      const HelpLine& line = lines[static_cast<std::size_t>(program.screen.help_top + i)];
+      write_text(program, 26, 2 + i, help_colour(line.kind), line.text);
+    }
+    const std::optional<int> top = scroll_help(program.screen.help_top, wait_key(program));
+    if (!top) return;
+    program.screen.help_top = *top;
+  }
+}
+
+}  // namespace mivo

@@ -1,0 +1,249 @@
+#include "windows/board_window.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "screen/key_help.h"
+#include "screen/screen.h"
+#include "board/board_params.h"
+#include "frame/main_loop.h"
+#include "layout/layout.h"
+#include "parts/parts_list.h"
+#include "windows/parts_window.h"
+#include "platform/keys.h"
+
+namespace mivo {
+
+namespace {
+
+constexpr int kFirstRow = 23;
+constexpr int kLastRow = 28;
+constexpr int kFirstColumn = 5;
+constexpr int kLastColumn = 17;
+constexpr int kMaxScroll = 8;
+constexpr int kTypeRow = 29;
+
+// The characters a board line takes: digits, sign, point, comma, blank and
+// the prefix and unit letters.
+bool is_board_character(int key) {
+  static constexpr std::string_view kAccepted = "0123456789.,- +EPTGMkmnpfaHze";
+  if (key == key::kMicro || key == key::kOhm) return true;
+  return key > 0 && key < 128 && kAccepted.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+// The parameter index shown in a window row.
+int parameter_of_row(const BoardWindowState& window, int row) {
+  return row - 19 + window.scroll_offset;
+}
+
+void write_board_line(Program& program, int row) {
+  const int index = parameter_of_row(program.board_window, row);
+  write_text(program, 2, row, 7, program.board.board_line[index] + " ");
+}
+
+void write_type_text(Program& program) {
+  write_text(program, 2, kTypeRow, 7, board_type_text(program.board.board_type));
+}
+
+void draw_board_lines(Program& program) {
+  for (int row = kFirstRow; row <= kLastRow; ++row) {
+    clear_cells(program, 0, 1, row - 1, 22, row - 1);
+    write_board_line(program, row);
+  }
+  if (program.screen.key_help_shown && program.screen.current_window == kBoardWindow) {
+    show_key_help(program);  // the help follows the parameters on view
+  }
+}
+
+// Runs the check after an edit; on a rejection shows the message and puts the
+// cursor on the fault when its row is on view. Returns true when all lines read.
+bool check_lines(Program& program) {
+  BoardWindowState& window = program.board_window;
+  restore_message_area(program);
+  const bool accepted = check_board_lines(program.board, window, program.messages);
+  // The row being left shows the line as it now reads, also when a later
+  // line is the one at fault.
+  write_board_line(program, window.edit_row);
+  if (accepted) return true;
+  if (window.error_row >= kFirstRow && window.error_row <= kLastRow) {
+    window.edit_row = window.error_row;
+    window.edit_column = std::clamp(window.error_column, kFirstColumn, kLastColumn);
+  }
+  show_message(program);
+  return false;
+}
+
+int end_column(const Program& program) {
+  const int index = parameter_of_row(program.board_window, program.board_window.edit_row);
+  return std::min(static_cast<int>(program.board.board_line[index].size()) + 2, kLastColumn);
+}
+
+void move_up(Program& program) {
+  BoardWindowState& window = program.board_window;
+  if (window.line_edited && !check_lines(program)) return;
+  if (window.edit_row > kFirstRow) {
+    --window.edit_row;
+  } else if (window.scroll_offset > 0) {
+    --window.scroll_offset;
+    draw_board_lines(program);
+  } else {
+    beep(program);
+  }
+}
+
+void move_down(Program& program, bool wrap) {
+  BoardWindowState& window = program.board_window;
+  if (window.line_edited && !check_lines(program)) return;
+  if (window.edit_row < kLastRow) {
+    ++window.edit_row;
+  } else if (window.scroll_offset < kMaxScroll) {
+    ++window.scroll_offset;
+    draw_board_lines(program);
+  } else if (wrap) {
+    window.edit_row = kFirstRow;
+    window.scroll_offset = 0;
+    draw_board_lines(program);
+  } else {
+    beep(program);
+  }
+}
+
+// Edits the current line with one key; returns false for keys it does not know.
+bool edit_line(Program& program, int key) {
+  BoardWindowState& window = program.board_window;
+  std::string& line = program.board.board_line[parameter_of_row(window, window.edit_row)];
+  const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based
+  auto remove_at = [&line](std::size_t at) {
+    if (at < line.size()) line.erase(at, 1);
+  };
+  if (is_board_character(key)) {
+    window.line_edited = true;
+    if (!program.screen.insert_mode) remove_at(position);
+    if (line.size() < position) line.resize(position, ' ');
+    line.insert(position, 1, static_cast<char>(key));
+    window.edit_column = std::min(window.edit_column + 1, kLastColumn);
+    return true;
+  }
+  switch (key) {
+    case key::kIns: program.screen.insert_mode = !program.screen.insert_mode; return true;
+    case key::kBackspace:
+      if (window.edit_column <= kFirstColumn) return true;
+      --window.edit_column;
+      remove_at(position - 1);
+      window.line_edited = true;
+      return true;
+    case key::kDel:
+      remove_at(position);
+      window.line_edited = true;
+      return true;
+    case key::kHome: {
+      const std::size_t start = line.find_first_not_of(' ', 2);
+      window.edit_column = start == std::string::npos ? kFirstColumn : static_cast<int>(start) + 2;
+      window.edit_column = std::clamp(window.edit_column, kFirstColumn, kLastColumn);
+      return true;
+    }
+    case key::kEnd: window.edit_column = end_column(program); return true;
+    case key::kLeft:
+      if (window.edit_column > kFirstColumn) --window.edit_column;
+      return true;
+    case key::kRight:
+      if (window.edit_column < kLastColumn) ++window.edit_column;
+      return true;
+    default: return false;
+  }
+}
+
+// F1..F3: every line must read; a changed board is recomputed and every
+// part is read again on it, and a part that no longer reads keeps the window.
+bool may_leave(Program& program) {
+  if (!check_lines(program)) return false;
+  BoardWindowState& window = program.board_window;
+  if (!window.board_changed) return true;
+  MessageState& messages = program.messages;
+  messages.message_code = 0;
+  messages.message_lines = {};
+  recompute_board(program);
+  if (messages.message_code != 0) {
+    // The connector lines (of impedance zd) cannot be made on this board.
+    load_coded_message(messages, ' ');
+    show_message(program);
+    return false;
+  }
+  PartsContext context = parts_context(program);
+  program.parts.parse_mode = true;
+  if (!parse_parts_list(context)) {
+    // The fault lies in the board, not at a place in the part's line.
+    program.errors.error_column_valid = false;
+    show_message(program);
+    return false;
+  }
+  // The layout is rebuilt on the new board (its end clears board_changed).
+  start_replay(program);
+  return true;
+}
+
+}  // namespace
+
+void recompute_board(Program& program) {
+  compute_board_derived(program.board, program.messages, program.errors, [&program] {
+    for (PartRecord& part : program.parts.parts) part.changed = true;
+  });
+}
+
+void draw_board_window(Program& program) {
+  draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);
+  if (program.screen.current_window == kBoardWindow) show_window_key(program, 15);
+  for (int row = kFirstRow; row <= kLastRow; ++row) write_board_line(program, row);
+  write_type_text(program);
+}
+
+void run_board_window(Program& program) {
+  BoardWindowState& window = program.board_window;
+  draw_board_window(program);
+  for (;;) {
+    window.edit_column = std::min(window.edit_column, end_column(program));
+    window.edit_column = std::max(window.edit_column, kFirstColumn);
+    window.error = false;
+    blink_cursor(program, window.edit_column, window.edit_row, 7);
+    const int key = wait_key(program);
+    if (key == 0) continue;  // a key without a code is ignored
+    if (key != key::kEsc) restore_message_area(program);
+
+    bool leave = false;
+    if (key == key::kF4 || edit_line(program, key)) {
+      // an edit, or F4: the window stays as it is
+    } else if (key == key::kUp) {
+      move_up(program);
+    } else if (key == key::kDown || key == key::kEnter) {
+      move_down(program, key == key::kEnter);
+    } else if (key == key::kTab) {
+      toggle_board_type(program.board, window);
+      program.files.circuit_changed = true;
+      write_type_text(program);
+    } else if (key >= key::kF1 && key <= key::kF3) {
+      leave = may_leave(program);
+    } else if (!handle_common_key(program, key, leave)) {
+      beep(program);
+    }
+
+    std::string& line = program.board.board_line[parameter_of_row(window, window.edit_row)];
+    if (line.size() > 16) {
+      assign_message(program.messages, "", "Line too long", "");
+      show_message(program);
+      line.pop_back();
+    }
+    if (window.line_edited) {
+      write_board_line(program, window.edit_row);
+      window.board_changed = true;
+      program.files.circuit_changed = true;
+    }
+    if (leave) break;
+  }
+  if (program.screen.long_parts_list) {
+    draw_parts_window(program, true);
+  } else if (program.screen.key_help_shown) {
+    draw_parts_window(program, false);
+  }
+}
+
+}  // namespace mivo

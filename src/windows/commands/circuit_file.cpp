@@ -1,0 +1,372 @@
+#include "windows/commands/circuit_file.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "board/board_params.h"
+#include "windows/board_window.h"
+#include "windows/plot/plot_window.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "files/circuit_reader.h"
+#include "files/circuit_writer.h"
+#include "files/file_output.h"
+#include "files/paths.h"
+#include "frame/exit_handler.h"
+#include "frame/startup.h"
+#include "parts/device_unit.h"
+#include "parts/line_synthesis.h"
+#include "parts/parts_list.h"
+#include "platform/keys.h"
+#include "platform/os.h"
+
+namespace mivo {
+
+namespace {
+
+// The run-time error of a file that cannot be read (a disc read error).
+constexpr int kExitDiskRead = 100;
+
+bool is_settings_current(const FilesState& files) {
+  return is_settings_file_name(files.current_name);
+}
+
+int window_key(int window) { return key::kF1 + window - 1; }
+
+CircuitContents contents_of(const Program& program) {
+  CircuitContents contents;
+  contents.comment_line = program.comment_line;
+  contents.board = program.board;
+  contents.plot_key = program.plot_key;
+  for (int k = 0; k < kPartCount; ++k) {
+    contents.part_texts[static_cast<std::size_t>(k)] =
+        program.parts.parts[static_cast<std::size_t>(k)].text;
+  }
+  contents.results = program.results;
+  contents.keystrokes = program.layout.keystroke_list;
+  return contents;
+}
+
+// The first line of a settings file gives the data path and the colour.
+void take_settings_header(Program& program, const CircuitContents& contents) {
+  FilesState& files = program.files;
+  program.file_list.page_start = 0;
+  program.file_list.cursor = 0;
+  bool entered = false;
+  if (!contents.header_path.empty()) {
+    entered = os::change_dir(contents.header_path);
+    os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);
+  }
+  if (entered) {
+    files.data_path = contents.header_path;
+  } else if (files.no_file_argument || !files.settings_from_file_list) {
+    files.data_path = default_data_path(files);
+  }
+  files.settings_from_file_list = false;
+  files.no_file_argument = false;
+  if (contents.header_colour >= 0) program.screen.background_colour = contents.header_colour;
+}
+
+// Board values that a file gave unusable: one message and key each.
+void report_bad_units(Program& program, const Board& board) {
+  for (int i = kParamO; i <= kParamM; ++i) {
+    if (board.unit_ok[static_cast<std::size_t>(i)]) continue;
+    set_message(program, ".MIV has bad unit", board_key(i) + "number. Default",
+                "used. Press a key");
+    wait_key(program);
+    restore_message_area(program);
+  }
+}
+
+// The records of a read file replace those in memory.
+void take_contents(Program& program, CircuitContents& contents) {
+  program.comment_line = contents.comment_line;
+  program.board = contents.board;
+  set_resolution_texts(program.messages, program.board.r);
+  recompute_board(program);
+
+  program.plot_key = contents.plot_key;
+  if (contents.parts_read) {
+    for (int k = 0; k < kPartCount; ++k) {
+      PartRecord& part = program.parts.parts[static_cast<std::size_t>(k)];
+      part.text = contents.part_texts[static_cast<std::size_t>(k)];
+      part.changed = true;
+      part.valid = false;
+      part.swept = false;
+    }
+    if (contents.long_parts_list) program.screen.long_parts_list = true;
+  }
+  program.results = std::move(contents.results);
+  const std::size_t cells = static_cast<std::size_t>(program.max_points) + 1;
+  for (auto& line : program.results.lines) {
+    if (line.size() < cells) line.resize(cells);
+  }
+  program.plot_valid = contents.plot_valid;
+  if (contents.circuit_read) {
+    program.layout.keystroke_list = std::move(contents.keystrokes);
+    program.parts.replay_pending = true;
+  }
+  program.layout.too_many_parts = false;
+  program.analysis.memory_error = false;  // both refuse analysis until a file is read
+}
+
+// Makes SETUP.MIV in the current folder and ends the run: the user starts
+// again with it.
+[[noreturn]] void make_settings_file(Program& program) {
+  const OutputResult written = replace_file("SETUP.MIV", new_settings_file_text(), "");
+  assign_message(program.messages, "", written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
+  stop_program(program, kExitSettingsMade);
+}
+
+// On the 25-row text screen the message box stands where the exit handler
+// puts its own (rows 11 to 15), as it does for the BOARD window.
+class TextScreenBox {
+ public:
+  explicit TextScreenBox(Program& program)
+      : screen_(program.screen), window_(program.screen.current_window) {
+    if (!screen_.graphics_active) screen_.current_window = kBoardWindow;
+  }
+  ~TextScreenBox() { screen_.current_window = window_; }
+  TextScreenBox(const TextScreenBox&) = delete;
+  TextScreenBox& operator=(const TextScreenBox&) = delete;
+
+ private:
+  ScreenState& screen_;
+  int window_;
+};
+
+bool open_circuit_file(Program& program, std::ifstream& file, std::string& path) {
+  const TextScreenBox box(program);
+  return open_for_reading(program, file, path, true);
+}
+
+bool read_whole_file(std::ifstream& file, std::string& text) {
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+// After a read: the board lines are checked and the parts read, with their
+// messages; an error is left on screen for a second.
+void check_read_circuit(Program& program) {
+  program.parts_window.current = 0;
+  program.parts_window.cursor_index = 2;
+  program.parts.parse_mode = true;
+  clear_sweep(program.parts);
+  bool error = false;
+  if (!check_board_lines(program.board, program.board_window, program.messages)) {
+    show_message(program);
+    error = true;
+  } else {
+    program.messages.message_code = 0;
+    program.messages.message_lines = {};
+    PartsContext context = parts_context(program);
+    // A device file's unit taken by the board: the board and parts again.
+    if (!parse_parts_list(context) || !take_device_unit(program)) {
+      program.messages.quiet_message = program.files.file_read_once;
+      show_message(program);
+      error = true;
+    }
+  }
+  if (error) delay_ms(program, 1000);
+  force_restore(program);
+  redraw_plot(program);
+  program.files.file_read_once = true;
+}
+
+}  // namespace
+
+bool read_circuit_file(Program& program, std::string& path, bool start_graphics_flag) {
+  FilesState& files = program.files;
+  program.layout.interactive = true;
+  program.plot_valid = false;
+  program.board_window.scroll_offset = 0;
+  const std::string file_before = files.current_file;
+  const std::string name_before = files.current_name;
+  const bool changed_before = files.circuit_changed;
+  int retries = 0;
+  bool searched = false;
+  // Nothing was read: the circuit in memory stays, under its own name.
+  auto keep_circuit = [&] {
+    files.current_file = file_before;
+    files.current_name = name_before;
+    files.circuit_changed = changed_before;
+    return false;
+  };
+
+  for (;;) {
+    std::ifstream file;
+    if (!open_circuit_file(program, file, path)) {
+      if (files.file_read_once || path != files.settings_path || searched) return keep_circuit();
+      searched = true;
+      const char* path_variable = std::getenv("PATH");
+      const std::string found =
+          find_settings_file(files, path_variable != nullptr ? path_variable : "",
+                             installed_data_folder(files.program_dir), personal_settings_folder());
+      if (found.empty()) make_settings_file(program);
+      // The file found is the settings file of the run: saves go back to it
+      // (or to the personal copy when it cannot be written).
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(found, error);
+      files.settings_path = error ? found : absolute.lexically_normal().string();
+      path = files.settings_path;
+      continue;
+    }
+    files.circuit_changed = false;
+    std::string text;
+    if (!read_whole_file(file, text)) stop_program(program, kExitDiskRead);
+    file.close();
+
+    files.current_name = file_name_part(path);
+    const bool settings = is_settings_current(files);
+    CircuitContents contents = contents_of(program);
+    const ReadOutcome outcome = parse_circuit_text(text, program.max_points, contents);
+    if (settings && contents.header_line) take_settings_header(program, contents);
+    if (outcome == ReadOutcome::faulty_board) {
+      program.faulty_board_key =
+          contents.board_lines <= kBoardParamCount ? board_key(contents.board_lines) : "";
+      stop_program(program, kExitFaultyBoard);
+    }
+    if (contents.board_read && start_graphics_flag && !program.screen.graphics_active) {
+      start_graphics(program);
+    }
+    if (settings && (outcome != ReadOutcome::read || !contents.board_read || retries > 1)) {
+      stop_program(program, kExitImproperSettings);
+    }
+    if (contents.board_read) report_bad_units(program, contents.board);
+
+    if (outcome != ReadOutcome::read || !contents.board_read) {
+      {
+        const TextScreenBox box(program);
+        set_message(program, "Improper Mivo file", "", files.current_name);
+        delay_ms(program, 1000);
+      }
+      // The previous file is no longer proper either.
+      if (retries >= 1) return keep_circuit();
+      path = files.previous_file;
+      if (program.screen.graphics_active) start_graphics_flag = false;
+      ++retries;
+      continue;
+    }
+
+    take_contents(program, contents);
+    files.current_file = path;
+    if (program.screen.graphics_active) {
+      write_file_line(program);
+      check_read_circuit(program);
+    }
+    program.screen.last_key = window_key(files.return_window);
+    files.previous_file = files.current_file;
+    apply_background(program);
+    return true;
+  }
+}
+
+std::string circuit_text_of(const Program& program, const std::string& first_line) {
+  return circuit_file_text({first_line, program.board, program.plot_key, program.parts,
+                            program.results, program.plot_valid, program.layout.keystroke_list});
+}
+
+SaveOutcome save_circuit(Program& program) {
+  FilesState& files = program.files;
+  const std::string entry =
+      input_text(program, "Save to <" + files.current_name + ">", "", kEntryFileName);
+  const bool cancelled = program.entry.entry_cancelled;
+  std::string target;
+  if (entry.empty()) {
+    target = is_settings_current(files) ? files.settings_path : files.current_file;
+  } else {
+    target = make_file_name(files, entry);
+  }
+  // Settings that cannot be written where they were read (an installed copy)
+  // go to the user's personal copy, which is found first from then on.
+  const bool settings_target = target == files.settings_path;
+  if (settings_target) {
+    const std::string writable = settings_write_path(files, !cancelled);
+    if (!writable.empty()) target = writable;
+  }
+  if (!disc_has_room(program, target)) return SaveOutcome::failed;
+  if (cancelled) {
+    files.circuit_changed = false;
+    return SaveOutcome::not_saved;
+  }
+
+  std::string backup;
+  std::error_code error;
+  if (std::filesystem::exists(target, error)) {
+    const bool same_file = std::filesystem::exists(files.current_file, error) &&
+                           std::filesystem::equivalent(target, files.current_file, error);
+    if (!same_file || is_settings_current(files)) {
+      set_message(program, "File exists!", file_name_part(target), "Over write? Y/N");
+      const int key = wait_key(program);
+      restore_message_area(program);
+      if (key != 'Y' && key != 'y') {
+        files.circuit_changed = false;
+        return SaveOutcome::not_saved;
+      }
+    }
+    backup = backup_path_for(target);
+    if (!backup.empty() && !backup_replaceable(backup)) backup.clear();
+  }
+
+  const std::string name = file_name_part(target);
+  const bool header = is_settings_file_name(name) || !program.screen.graphics_active;
+  const std::string first_line =
+      header ? settings_header_line(files.data_path, program.screen.background_colour)
+             : comment_first_line(program.comment_line);
+  const OutputResult written = replace_file(target, circuit_text_of(program, first_line), backup);
+  if (!written.ok) {
+    set_message(program, "Invalid filename", "or disc error",
+                "DOS Error " + std::to_string(written.error_number));
+    return SaveOutcome::failed;
+  }
+  files.current_file = target;
+  files.current_name = name;
+  if (settings_target) files.settings_path = target;
+  if (!program.screen.large_smith) write_file_line(program);
+  files.circuit_changed = false;
+  return SaveOutcome::saved;
+}
+
+bool offer_save(Program& program) {
+  FilesState& files = program.files;
+  bool error = program.board_window.error || program.errors.parse_error;
+  if (!error) error = !check_board_lines(program.board, program.board_window, program.messages);
+  if (!error) {
+    program.parts.parse_mode = true;
+    PartsContext context = parts_context(program);
+    error = !parse_parts_list(context);
+  }
+  program.messages.message_code = 0;
+  if (error) {
+    program.messages.quiet_message = true;
+    set_message(program, "Warning!", files.current_name, "has an error");
+    delay_ms(program, 1500);
+    restore_message_area(program);
+    return true;
+  }
+  program.messages.message_lines = {};
+  if (!files.circuit_changed) return true;
+  program.messages.quiet_message = true;
+  set_message(program, files.current_name, "has been changed", "Save?  Press Y/N");
+  int answer = 0;
+  while (answer != 'Y' && answer != 'N') {
+    const int key = wait_key(program);
+    answer = key < 128 ? std::toupper(key) : 0;
+  }
+  restore_message_area(program);
+  if (answer == 'N') return true;
+  return save_circuit(program) != SaveOutcome::failed;
+}
+
+bool read_command(Program& program) {
+  if (!offer_save(program)) return false;
+  const std::string entry = input_text(program, "File to read:", "", kEntryFileName);
+  if (entry.empty()) return false;
+  std::string path = make_file_name(program.files, entry);
+  return read_circuit_file(program, path, false);
+}
+
+}  // namespace mivo

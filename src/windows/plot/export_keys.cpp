@@ -1,0 +1,220 @@
+#include "windows/plot/export_keys.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "batch/batch_analysis.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "files/file_output.h"
+#include "files/paths.h"
+#include "platform/os.h"
+#include "platform/png_writer.h"
+
+namespace mivo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reason of a failed write, cut to the message box's width.
+std::string reason_text(int error_number) {
+  return std::string(std::strerror(error_number)).substr(0, kMessageLineLength);
+}
+
+// The highest joined board port, 0 when none is joined.
+int highest_joined_port(const LayoutState& layout) {
+  int ports = 0;
+  for (int p = 1; p <= layout.port_count && p < static_cast<int>(layout.store.ports.size()); ++p) {
+    if (layout.store.ports[static_cast<std::size_t>(p)].joined) ports = p;
+  }
+  return ports;
+}
+
+// The grid and port needs of the plotted sweep, kept across an export's own
+// sweep so that the markers and read-outs stay those of the plot.
+struct PlotGrid {
+  explicit PlotGrid(const AnalysisState& analysis)
+      : needs(analysis.needs),
+        curves(analysis.curves),
+        point_frequencies(analysis.point_frequencies),
+        component_sweep(analysis.component_sweep),
+        time_domain(analysis.time_domain),
+        x0(analysis.x0),
+        dx(analysis.dx),
+        intervals(analysis.intervals),
+        point(analysis.point),
+        frequency(analysis.frequency) {}
+  void restore(AnalysisState& analysis) const {
+    analysis.needs = needs;
+    analysis.curves = curves;
+    analysis.point_frequencies = point_frequencies;
+    analysis.component_sweep = component_sweep;
+    analysis.time_domain = time_domain;
+    analysis.x0 = x0;
+    analysis.dx = dx;
+    analysis.intervals = intervals;
+    analysis.point = point;
+    analysis.frequency = frequency;
+  }
+  PortNeeds needs;
+  std::array<CurveSelection, 4> curves;
+  std::vector<double> point_frequencies;
+  bool component_sweep;
+  bool time_domain;
+  double x0, dx;
+  int intervals, point;
+  double frequency;
+};
+
+// Writes the PNG to a temporary file beside the target and renames it over
+// the target, so that a full disc never leaves a cut picture or loses the
+// file it was to replace. 0, or the errno of the step that failed.
+int write_png_whole(const std::string& target, const std::vector<std::uint8_t>& pixels,
+                    const std::array<std::uint32_t, 16>& palette) {
+  const fs::path path(target);
+  const fs::path temporary =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()));
+  std::string error;
+  errno = 0;
+  if (!write_indexed_png(temporary.string(), pixels, kScreenWidth, kScreenHeight, palette, error)) {
+    const int failed = errno != 0 ? errno : EIO;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return failed;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int failed = errno;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return failed;
+  }
+  return 0;
+}
+
+// A name with the extension appended when it has none: in lower case when
+// the name's letters are all lower case, else as given (upper case).
+std::string with_extension(const std::string& name, std::string_view extension) {
+  const std::string base = file_name_part(name);
+  if (base.empty() || base.find('.') != std::string::npos) return name;
+  const bool capitals = base.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+  std::string ext(extension);
+  if (!capitals) {
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name + ext;
+}
+
+// The entered name as a path: ~ is the home folder, a relative name lies in
+// the data path.
+std::string output_path_of(const FilesState& files, const std::string& name) {
+  std::string path = name.substr(0, kMaxPathLength);
+  if (path == "~" || path.starts_with("~/")) path = os::home_dir() + path.substr(1);
+  if (!path.starts_with('/')) {
+    const std::string folder = files.data_path.empty() ? files.start_dir : files.data_path;
+    path = (folder.empty() ? std::string(".") : folder) + "/" + path;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string circuit_stem(const FilesState& files) {
+  std::string stem = files.current_name.empty() ? std::string("MIVO") : files.current_name;
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  return stem;
+}
+
+std::string ask_output_path(Program& program, std::string_view what, const std::string& stem,
+                            std::string_view extension) {
+  const std::string default_name = with_extension(stem, extension);
+  const std::string entry =
+      input_text(program, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
+  if (program.entry.entry_cancelled) return "";
+  const std::string path = output_path_of(
+      program.files, entry.empty() ? default_name : with_extension(entry, extension));
+  const std::string shown = file_name_part(path);
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    set_message(program, shown.substr(0, kMessageLineLength), "is a folder:", "nothing written");
+    return "";
+  }
+  if (fs::exists(path, error)) {
+    set_message(program, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program);
+    restore_message_area(program);
+    if (key != 'Y' && key != 'y') return "";
+  }
+  return path;
+}
+
+void export_touchstone(Program& program) {
+  restore_message_area(program);
+  if (program.analysis.memory_error) {
+    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    return;
+  }
+  if (program.layout.too_many_parts) {
+    set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    return;
+  }
+  const int ports = highest_joined_port(program.layout);
+  if (program.layout.store.first_net == nullptr || ports == 0) {
+    set_message(program, "No connected port", "to write a", "Touchstone file");
+    return;
+  }
+  // A component sweep gives a table of the swept value, named as the batch
+  // analysis names it.
+  const bool table = program.parts.sweep_active;
+  const std::string extension = table ? ".TXT" : ".S" + std::to_string(ports) + "P";
+  const std::string path =
+      table ? ask_output_path(program, "Sweep table", circuit_stem(program.files) + "-sweep",
+                              extension)
+            : ask_output_path(program, "Touchstone", circuit_stem(program.files), extension);
+  if (path.empty()) return;
+
+  const PlotGrid plotted(program.analysis);
+  BatchSweep sweep;
+  std::vector<std::string> message;
+  const bool swept = sweep_all_ports(program, sweep, message);
+  plotted.restore(program.analysis);
+  if (!swept) {
+    message.resize(3);
+    set_message(program, message[0], message[1], message[2]);
+    return;
+  }
+  const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
+  const OutputResult written =
+      replace_file(path, touchstone_text(program, sweep, program.files.current_name), "");
+  if (!written.ok) {
+    set_message(program, "Cannot write", shown, reason_text(written.error_number));
+    return;
+  }
+  show_information(program, table ? "Sweep table written:" : "Touchstone written:", shown, "");
+}
+
+void export_screen_png(Program& program) {
+  // The picture is the screen as it was when the key came, without the
+  // entry box and messages that follow.
+  const std::vector<std::uint8_t> pixels = program.display.pixels();
+  const std::array<std::uint32_t, 16> palette = program.display.palette_rgb();
+  restore_message_area(program);
+  const std::string path =
+      ask_output_path(program, "PNG file", circuit_stem(program.files), ".PNG");
+  if (path.empty()) return;
+  const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
+  const int failed = write_png_whole(path, pixels, palette);
+  if (failed != 0) {
+    set_message(program, "Cannot write", shown, reason_text(failed));
+    return;
+  }
+  show_information(program, "Screen written:", shown, "");
+}
+
+}  // namespace mivo

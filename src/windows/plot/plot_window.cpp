@@ -1,0 +1,405 @@
+#include "windows/plot/plot_window.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analysis/sweep.h"
+#include "windows/commands/artwork_keys.h"
+#include "windows/plot/export_keys.h"
+#include "screen/line_editor.h"
+#include "windows/plot/markers.h"
+#include "windows/plot/plot_draw.h"
+#include "windows/plot/plot_lines.h"
+#include "screen/screen.h"
+#include "windows/plot/smith_chart.h"
+#include "windows/plot/time_plot.h"
+#include "windows/commands/circuit_file.h"
+#include "windows/commands/file_list.h"
+#include "frame/main_loop.h"
+#include "parts/values.h"
+#include "platform/keys.h"
+
+namespace mivo {
+
+namespace {
+
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
+
+PlotLine& line_of(Program& program, int entry) {
+  return program.plot_window.lines[static_cast<std::size_t>(entry)];
+}
+
+void set_current(Program& program, int entry) {
+  PlotWindowState& window = program.plot_window;
+  window.current = entry;
+  window.cursor_index = line_of(program, entry).first_editable;
+}
+
+bool is_typed_character(int key) {
+  return (key >= '0' && key <= '9') || key == '.' || key == ' ' || key == '-' || key == '+' ||
+         key == ',';
+}
+
+// The texts of the value entries as numbers, without messages.
+bool parse_value_text(const std::string& text, double& value) {
+  int fail = 0;
+  return !text.empty() && convert_decimal(text, false, value, fail) && std::isfinite(value);
+}
+
+// The sweep decides which selection lines join connected ports.
+void take_curve_selection(Program& program) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    program.plot_key.selection_active[k] = program.analysis.curves[k].active;
+  }
+}
+
+// Type, delete or move within the current line.
+void edit_current_line(Program& program, int key) {
+  PlotWindowState& window = program.plot_window;
+  PlotLine& line = line_of(program, window.current);
+  const bool typed = is_typed_character(key);
+  if (typed && is_selection_line(window.current) && key != ' ' && (key < '1' || key > '4')) {
+    beep(program);
+    return;
+  }
+  if (key == key::kHome) {
+    // Just before the first character of the value.
+    const std::size_t start = line.text.find_first_of("+,-.0123456789");
+    window.cursor_index = start == std::string::npos
+                              ? static_cast<int>(line.text.size())
+                              : std::max(static_cast<int>(start), line.first_editable);
+    return;
+  }
+  const std::string before = line.text;
+  const LineEditLimits limits{line.max_length, line.first_editable, line.first_editable};
+  const LineEditResult result = edit_line_text(line.text, window.cursor_index, key, typed,
+                                               program.screen.insert_mode, limits);
+  if (line.right_aligned) {
+    const int length = static_cast<int>(line.text.size());
+    const bool moved_right = key == key::kRight;
+    if ((typed && !result.too_long &&
+         (line.column + length - 1 >= line.right_end ||
+          line.column + window.cursor_index >= line.right_end)) ||
+        (moved_right && line.column + window.cursor_index >= line.right_end)) {
+      write_text(program, line.right_end - 1, line.row, 7, " ");
+      --line.column;
+      draw_plot_line(program, window.current, false);
+    }
+  }
+  if (result.changed || line.text != before) {
+    program.files.circuit_changed = true;
+    take_selection_text(program, window.current);
+    draw_plot_line(program, window.current, false);
+  }
+  if (result.too_long) set_message(program, "", "Line too long", "");
+}
+
+void move_line(Program& program, int step) {
+  PlotWindowState& window = program.plot_window;
+  restore_message_area(program);
+  tidy_selection_line(program, window.current);
+  set_current(program, ring_step(program, window.current, step));
+  const PlotLine& line = line_of(program, window.current);
+  if (is_selection_line(window.current) && line.text == "S") {
+    const int k = window.current - kEntryS1 + 1;
+    draw_marker_symbol(program, 15, 16 * k + 56, k);
+    write_text(program, line.column, line.row, 7, "S");
+  }
+}
+
+// F1, F3, F4 and a confirmed Esc: the large chart gives its room back to
+// the layout first.
+void prepare_leaving(Program& program, int key) {
+  if (program.screen.large_smith && key != key::kEsc) toggle_smith_size(program, key);
+  program.plot_window.timing_shown = false;
+}
+
+void write_elapsed_time(Program& program, std::uint32_t start_ticks) {
+  const std::uint32_t ticks = program.platform.clock->ticks() - start_ticks;
+  char text[32];
+  std::snprintf(text, sizeof text, "Time%6.2f secs", ticks / 18.2);
+  write_text(program, 5, 10, 7, text);
+}
+
+}  // namespace
+
+std::optional<double> read_plot_value(Program& program, int entry) {
+  const PlotLine& line = line_of(program, entry);
+  const PlainNumber number = read_plain_number(line.text, entry, program.messages, program.errors);
+  if (!number.ok) {
+    set_current(program, entry);
+    return std::nullopt;
+  }
+  const std::size_t at = static_cast<std::size_t>(entry);
+  program.plot_key.text[at] = number.display_text;
+  program.plot_window.loaded_text[at] = number.display_text;
+  return number.value;
+}
+
+bool check_plot_parameters(Program& program) {
+  program.errors.parse_error = false;
+  program.messages.message_code = 0;
+  const bool swept = program.parts.sweep_active;
+  const auto fail = [&program](int code, int entry) {
+    program.messages.message_code = code;
+    program.errors.parse_error = true;
+    set_current(program, entry);
+    return false;
+  };
+  const std::optional<double> du = read_plot_value(program, kEntryDu);
+  if (!du) return false;
+  const std::optional<double> dl = read_plot_value(program, kEntryDl);
+  if (!dl) return false;
+  if (*dl >= *du) return fail(33, kEntryDl);
+  const std::optional<double> fl = read_plot_value(program, kEntryFl);
+  if (!fl) return false;
+  if (*fl < 0 && !swept) return fail(34, kEntryFl);
+  const std::optional<double> fu = read_plot_value(program, kEntryFu);
+  if (!fu) return false;
+  if (*fu < 0 && !swept) return fail(34, kEntryFu);
+  if (*fl >= *fu) return fail(35, kEntryFu);
+  const std::optional<double> sr = read_plot_value(program, kEntrySr);
+  if (!sr || *sr <= 0) {
+    program.messages.message_lines = {};
+    return fail(22, kEntrySr);
+  }
+  // The values are taken only together, so that what is on screen keeps
+  // the scales it was drawn with until a sound key replaces them.
+  PlotKey& key = program.plot_key;
+  key.du = *du;
+  key.dl = *dl;
+  key.fl = *fl;
+  key.fu = *fu;
+  key.sr = *sr;
+  key.x_scale = 370 / (key.fu - key.fl);
+  key.db_scale = 215 / (key.du - key.dl);
+  key.db_tolerance = (key.du - key.dl) / 100;
+  return true;
+}
+
+void show_plot_error(Program& program) {
+  if (program.messages.message_code != 0) show_coded_message(program);
+  show_message(program);
+  PlotWindowState& window = program.plot_window;
+  window.cursor_index = line_of(program, window.current).first_editable;
+}
+
+bool derive_plot_values(Program& program) {
+  PlotKey& key = program.plot_key;
+  double du = 0, dl = 0, fl = 0, fu = 0, sr = 0;
+  const bool sound =
+      parse_value_text(key.text[kEntryDu], du) && parse_value_text(key.text[kEntryDl], dl) &&
+      parse_value_text(key.text[kEntryFl], fl) && parse_value_text(key.text[kEntryFu], fu) &&
+      parse_value_text(key.text[kEntrySr], sr) && dl < du && fl < fu && sr > 0;
+  if (sound) {
+    key.du = du;
+    key.dl = dl;
+    key.fl = fl;
+    key.fu = fu;
+    key.sr = sr;
+  }
+  if (!(key.dl < key.du && key.fl < key.fu && key.sr > 0)) {
+    key.du = 0;
+    key.dl = -50;
+    key.fl = 0;
+    key.fu = 2;
+    key.sr = 1;
+  }
+  key.x_scale = 370 / (key.fu - key.fl);
+  key.db_scale = 215 / (key.du - key.dl);
+  key.db_tolerance = (key.du - key.dl) / 100;
+  return sound;
+}
+
+void draw_plot_window(Program& program) {
+  sync_plot_lines(program);
+  draw_frame(program, 1, 1, 24, 9, 2, kPlotWindowNo, 1);
+  if (program.screen.current_window == kPlotWindowNo) show_window_key(program, 15);
+  derive_plot_values(program);
+  draw_smith_chart(program);
+  if (!program.screen.large_smith) draw_plot_frame(program, false);
+}
+
+void redraw_plot(Program& program) {
+  sync_plot_lines(program);
+  // Stored curves are drawn only against the limits the key shows: a key that
+  // does not check (dl above du, say) would put them on axes that are not the
+  // ones labelled. The results stay; p reports the key's fault.
+  const bool key_sound = derive_plot_values(program);
+  draw_smith_chart(program);
+  if (!program.screen.large_smith) draw_plot_frame(program, false);
+  if (program.plot_valid && key_sound) {
+    program.curves_shown = true;
+    draw_curves(program, false, true, true);
+    place_markers(program, 0);
+  } else {
+    program.curves_shown = false;
+  }
+}
+
+void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
+              bool mark_points) {
+  PlotWindowState& window = program.plot_window;
+  if (program.analysis.memory_error) {
+    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    return;
+  }
+  if (program.layout.too_many_parts) {
+    set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    return;
+  }
+  int remembered = window.current;
+  restore_message_area(program);
+  tidy_selection_line(program, window.current);
+  if (!check_plot_parameters(program)) {
+    show_plot_error(program);
+    program.plot_valid = false;
+    window.fast_plot = false;
+    return;
+  }
+  draw_smith_chart(program);
+  if (!program.screen.large_smith) draw_plot_frame(program, false);
+  if (with_previous && program.plot_valid) {
+    draw_curves(program, true, true, true);
+    place_markers(program, 0);
+  }
+  if (analyse) {
+    // The sweep reads the number of points from the key: the line as typed.
+    if (!read_plot_value(program, kEntryPts)) {
+      show_plot_error(program);
+      program.plot_valid = false;
+      program.curves_shown = false;
+      window.fast_plot = false;
+      return;
+    }
+    program.analysis.focus_entry = -1;
+    run_sweep(program, time_mode);
+    take_curve_selection(program);
+    // A refused set-up names the line to put right.
+    if (program.analysis.focus_entry >= 0) remembered = program.analysis.focus_entry;
+  }
+  if (program.plot_valid) {
+    program.curves_shown = true;
+    const bool completed = draw_curves(program, false, false, mark_points);
+    if (analyse && completed) {
+      window.timing_shown = true;
+      write_elapsed_time(program, program.analysis.start_tick);
+      beep(program);
+    }
+    place_markers(program, 0);
+  } else {
+    program.curves_shown = false;
+  }
+  window.fast_plot = false;
+  set_current(program, remembered);
+}
+
+void run_plot_window(Program& program) {
+  PlotWindowState& window = program.plot_window;
+  ScreenState& screen = program.screen;
+  sync_plot_lines(program);
+  set_current(program, window.current);
+  window.entry_line = window.current;
+
+  for (;;) {
+    const PlotLine& line = line_of(program, window.current);
+    blink_cursor(program, line.column + window.cursor_index, line.row, 7);
+    const int key = wait_key(program);
+    if (key == 0) continue;  // a key without a code is ignored
+
+    if (is_typed_character(key) || key == key::kIns || key == key::kDel || key == key::kBackspace ||
+        key == key::kHome || key == key::kEnd || key == key::kLeft || key == key::kRight) {
+      edit_current_line(program, key);
+      continue;
+    }
+    bool leave = false;
+    switch (key) {
+      case key::kUp: move_line(program, -1); break;
+      case key::kDown: move_line(program, +1); break;
+      case 'p':
+      case 'P': run_plot(program, true, false, false, false); break;
+      case kCtrlP: run_plot(program, true, true, false, true); break;
+      case 'f':
+      case 'F':
+        window.fast_plot = true;
+        run_plot(program, true, false, false, false);
+        break;
+      case kCtrlF:
+        window.fast_plot = true;
+        run_plot(program, true, true, false, true);
+        break;
+      case 'i':
+      case 'I':
+      case 's':
+      case 'S': time_response(program, key == 's' || key == 'S'); break;
+      case key::kTab:
+        restore_message_area(program);
+        toggle_grid(program);
+        break;
+      case key::kMicro:  // Alt+S in this window
+        restore_message_area(program);
+        // Back to the small chart the layout window rebuilds the layout
+        // first; the window comes back with F2 (not a leaving of the window).
+        if (toggle_smith_size(program, key::kF2)) return;
+        break;
+      case '=':
+        // The first = shows the series form, each further one (while the
+        // read-out stays) the other form.
+        window.parallel_form = window.readout_shown && !window.parallel_form;
+        show_impedance(program);
+        break;
+      case key::kPgUp:
+      case key::kPgDn:
+        if (!window.readout_shown) restore_message_area(program);
+        place_markers(program, key == key::kPgUp ? 1 : -1);
+        if (window.readout_shown) show_impedance(program);
+        break;
+      case kCtrlS:
+      case key::kAltA:
+        restore_message_area(program);
+        save_circuit(program);
+        break;
+      case kCtrlA:
+        restore_message_area(program);
+        artwork_key(program);
+        break;
+      case kCtrlG:
+        restore_message_area(program);
+        write_gerber_artwork(program);
+        break;
+      case key::kAltT:
+        tidy_selection_line(program, window.current);
+        export_touchstone(program);
+        break;
+      case key::kAltN: export_screen_png(program); break;
+      case key::kF8:
+        tidy_selection_line(program, window.current);
+        leave = show_file_list(program, kPlotWindowNo);
+        break;
+      case key::kF1:
+      case key::kF3:
+      case key::kF4:
+        restore_message_area(program);
+        tidy_selection_line(program, window.current);
+        screen.last_key = key;
+        prepare_leaving(program, key);  // may send the key through the layout's replay
+        leave = true;
+        break;
+      case key::kEsc:
+        confirm_exit(program);
+        if (screen.last_key == key::kEsc) {
+          prepare_leaving(program, key);
+          leave = true;
+        }
+        break;
+      default:
+        restore_message_area(program);
+        if (!handle_common_key(program, key, leave)) beep(program);
+        break;
+    }
+    if (leave) return;
+  }
+}
+
+}  // namespace mivo

@@ -1,0 +1,246 @@
+#include "batch/batch_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/sweep.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_window.h"
+#include "platform/headless.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+using cx = std::complex<double>;
+
+const fs::path kExamples = fs::path(MIVO_SOURCE_DIR) / "examples";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A Touchstone file read back: the option line's unit and reference, and per
+// frequency the n x n matrix, [i][j] = S(i+1)(j+1).
+struct Touchstone {
+  std::string unit;
+  double reference = 0;
+  std::vector<double> frequencies;
+  std::vector<std::vector<std::vector<cx>>> s;
+};
+
+Touchstone read_touchstone(const std::string& text, int ports) {
+  Touchstone t;
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<double> numbers;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '!') continue;
+    std::istringstream words(line);
+    if (line[0] == '#') {
+      std::string hash, s, ma, r;
+      words >> hash >> t.unit >> s >> ma >> r >> t.reference;
+      EXPECT_EQ(s + ma + r, "SMAR");
+      continue;
+    }
+    double x = 0;
+    while (words >> x) numbers.push_back(x);
+  }
+  const std::size_t per_point = 1 + 2 * static_cast<std::size_t>(ports * ports);
+  EXPECT_EQ(numbers.size() % per_point, 0u);
+  for (std::size_t k = 0; k + per_point <= numbers.size(); k += per_point) {
+    t.frequencies.push_back(numbers[k]);
+    std::vector<std::vector<cx>> m(static_cast<std::size_t>(ports),
+                                   std::vector<cx>(static_cast<std::size_t>(ports)));
+    for (int e = 0; e < ports * ports; ++e) {
+      // Two-ports are written S11 S21 S12 S22, larger ones row by row.
+      const int i = ports == 2 ? e % 2 : e / ports;
+      const int j = ports == 2 ? e / 2 : e % ports;
+      const double mag = numbers[k + 1 + 2 * static_cast<std::size_t>(e)];
+      const double deg = numbers[k + 2 + 2 * static_cast<std::size_t>(e)];
+      m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+          std::polar(mag, deg * std::numbers::pi / 180);
+    }
+    t.s.push_back(m);
+  }
+  return t;
+}
+
+class BatchAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("mivo-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The example's text with one line replaced.
+  fs::path variant(const std::string& example, const std::string& from, const std::string& to) {
+    std::string text = read_text(kExamples / example);
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    const fs::path path = dir / example;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  int run(const fs::path& file, const std::optional<std::string>& output) {
+    out.str("");
+    err.str("");
+    return run_batch_analysis(file.string(), output, out, err);
+  }
+
+  fs::path dir;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+int highest_joined_port(const Program& program) {
+  int n = 0;
+  for (int p = 1; p <= 4; ++p) {
+    if (program.layout.store.ports[static_cast<std::size_t>(p)].joined) n = p;
+  }
+  return n;
+}
+
+// Every example written as Touchstone agrees with what the PLOT window's
+// sweep stores for the same file, and every example circuit is reciprocal.
+TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".MIV") continue;
+    ++examples;
+    const std::string name = entry.path().filename().string();
+    const fs::path output = dir / (name + ".snp");
+    ASSERT_EQ(run(entry.path(), output.string()), 0) << name << ": " << err.str();
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_TRUE(err.str().empty()) << err.str();
+
+    // The same file through the PLOT window's sweep.
+    Platform platform = make_headless_platform({});
+    Program program(platform);
+    std::vector<std::string> message;
+    ASSERT_TRUE(load_circuit_for_analysis(program, entry.path().string(), message)) << name;
+    sync_plot_lines(program);
+    ASSERT_TRUE(check_plot_parameters(program)) << name;
+    const PlotKey key = program.plot_key;
+    run_sweep(program, false);
+    ASSERT_TRUE(program.plot_valid) << name;
+
+    const int ports = highest_joined_port(program);
+    const Touchstone t = read_touchstone(read_text(output), ports);
+    EXPECT_EQ(t.unit, "GHz") << name;
+    EXPECT_EQ(t.reference, 50) << name;
+    ASSERT_EQ(static_cast<int>(t.frequencies.size()), program.results.last_index + 1) << name;
+    EXPECT_DOUBLE_EQ(t.frequencies.front(), key.fl) << name;
+    EXPECT_DOUBLE_EQ(t.frequencies.back(), key.fu) << name;
+    int compared = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const CurveSelection& curve = program.analysis.curves[k];
+      if (!curve.active) continue;
+      for (std::size_t q = 0; q < t.s.size(); ++q) {
+        const ResultCell& cell = program.results.lines[k][q];
+        const cx plotted{cell.re, cell.im};
+        const cx written =
+            t.s[q][static_cast<std::size_t>(curve.i - 1)][static_cast<std::size_t>(curve.j - 1)];
+        EXPECT_NEAR(std::abs(written - plotted), 0, 1e-10 * (1 + std::abs(plotted)))
+            << name << " S" << curve.i << curve.j << " point " << q;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 0) << name;
+    for (const auto& m : t.s) {
+      for (int i = 0; i < ports; ++i) {
+        for (int j = 0; j < ports; ++j) {
+          EXPECT_NEAR(std::abs(m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] -
+                               m[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]),
+                      0, 1e-10)
+              << name << " S" << i + 1 << j + 1;
+        }
+      }
+    }
+  }
+  EXPECT_GE(examples, 4);
+}
+
+TEST_F(BatchAnalysis, TouchstoneLayoutOfTwoAndFourPorts) {
+  ASSERT_EQ(run(kExamples / "LOWPASS.MIV", std::nullopt), 0) << err.str();
+  std::istringstream two(out.str());
+  std::string line;
+  std::getline(two, line);
+  EXPECT_EQ(line.rfind("! LOWPASS.MIV: S-parameters of 2 ports from Mivo", 0), 0u) << line;
+  std::getline(two, line);
+  EXPECT_EQ(line, "! L-C-L low-pass filter, 8 nH and 6 pF");
+  std::getline(two, line);
+  EXPECT_EQ(line, "# GHz S MA R 50");
+  std::getline(two, line);
+  // At f = 0 the filter is a through: S21 = 1 exactly.
+  EXPECT_EQ(line.substr(0, 2), "0 ");
+  std::istringstream first(line);
+  std::vector<std::string> words{std::istream_iterator<std::string>(first), {}};
+  ASSERT_EQ(words.size(), 9u);
+  EXPECT_EQ(words[3], "1");
+  EXPECT_EQ(words[4], "0");
+
+  ASSERT_EQ(run(kExamples / "BRANCH.MIV", std::nullopt), 0) << err.str();
+  std::istringstream four(out.str());
+  int data = 0;
+  while (std::getline(four, line)) {
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::vector<std::string> items{std::istream_iterator<std::string>(w), {}};
+    // The frequency begins every fourth line; the others are indented.
+    EXPECT_EQ(items.size(), data % 4 == 0 ? 9u : 8u) << line;
+    EXPECT_EQ(line[0] == ' ', data % 4 != 0) << line;
+    ++data;
+  }
+  EXPECT_EQ(data, 4 * 101);
+}
+
+// What the windows would show goes to standard error, the status is not 0
+// and nothing is written to the output.
+TEST_F(BatchAnalysis, ErrorsArePrintedAndNothingIsWritten) {
+  struct Case {
+    std::string example, from, to, message;
+  };
+  const Case cases[] = {
+      {"LOWPASS.MIV", "l 6pF", "k 6pF", "is an unknown"},
+      {"LOWPASS.MIV", "fu  3 ", "fu  0 ", "Plot must have"},
+      {"LOWPASS.MIV", "pts 61", "pts 2", "Invalid points"},
+      {"BRANCH.MIV", " 205   2  right", " 205   7  right", "Circuit changed"},
+      {"LOWPASS.MIV", "\\c{ircuit}", "\\x{none}", "Improper Mivo file"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = variant(c.example, c.from, c.to);
+    const fs::path output = dir / "out.s2p";
+    EXPECT_NE(run(file, output.string()), 0) << c.to;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << c.to << ": " << err.str();
+    EXPECT_FALSE(fs::exists(output)) << c.to;
+  }
+  EXPECT_NE(run(dir / "NOFILE.MIV", std::nullopt), 0);
+  EXPECT_NE(err.str().find("File not found"), std::string::npos);
+}
+
+TEST_F(BatchAnalysis, ANameWithoutExtensionIsAMivFile) {
+  const fs::path copy = dir / "BRANCH.MIV";
+  fs::copy_file(kExamples / "BRANCH.MIV", copy);
+  EXPECT_EQ(run(dir / "BRANCH", std::nullopt), 0) << err.str();
+  EXPECT_NE(out.str().find("# GHz S MA R 50"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mivo
