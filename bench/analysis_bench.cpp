@@ -312,15 +312,15 @@ struct LoadedExample {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
       return;
     }
-    AnalysisState& a = program.analysis;
+    AnalysisState& a = program.circuit.analysis;
     for (std::size_t p = 1; p <= 4; ++p) {
-      const bool joined = program.layout.store.ports[p].joined;
+      const bool joined = program.circuit.layout.store.ports[p].joined;
       a.needs.measured[p] = a.needs.driven[p] = joined;
     }
     a.intervals = 500;
     a.x0 = 0.5;
     a.dx = 0.002;
-    set_point_frequencies(a, 1.5, program.board.fd, false, false);
+    set_point_frequencies(a, 1.5, program.circuit.board.fd, false, false);
     loaded = true;
   }
   Platform platform = make_headless_platform({});
@@ -333,24 +333,24 @@ void BM_LargestExamplePoint(benchmark::State& state) {
   if (!e.loaded) state.SkipWithError("the example did not load");
   PartsContext parts = parts_context(e.program);
   for (auto _ : state) {
-    begin_sweep(e.program.analysis, e.program.layout);
-    analyse_point(e.program.analysis, e.program.layout, parts, 0, 1.0);
-    end_sweep(e.program.analysis, e.program.layout, e.program.parts);
+    begin_sweep(e.program.circuit.analysis, e.program.circuit.layout);
+    analyse_point(e.program.circuit.analysis, e.program.circuit.layout, parts, 0, 1.0);
+    end_sweep(e.program.circuit.analysis, e.program.circuit.layout, e.program.circuit.parts);
   }
 }
 void BM_LargestExampleSweep501(benchmark::State& state) {
   LoadedExample e("DIVIDER.MIV");
   if (!e.loaded) state.SkipWithError("the example did not load");
   PartsContext parts = parts_context(e.program);
-  AnalysisState& a = e.program.analysis;
+  AnalysisState& a = e.program.circuit.analysis;
   for (auto _ : state) {
-    begin_sweep(a, e.program.layout);
+    begin_sweep(a, e.program.circuit.layout);
     for (int i = 0; i <= 500; ++i) {
-      analyse_point(a, e.program.layout, parts, i,
+      analyse_point(a, e.program.circuit.layout, parts, i,
                     a.point_frequencies[static_cast<std::size_t>(i)]);
       release_point(a);
     }
-    end_sweep(a, e.program.layout, e.program.parts);
+    end_sweep(a, e.program.circuit.layout, e.program.circuit.parts);
   }
 }
 BENCHMARK(BM_LargestExamplePoint);

@@ -30,7 +30,7 @@ void BM_ArtworkShapes(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(artwork_shapes(e.program.layout, e.program.board));
+    benchmark::DoNotOptimize(artwork_shapes(e.program.circuit.layout, e.program.circuit.board));
   }
 }
 BENCHMARK(BM_ArtworkShapes);
@@ -38,12 +38,12 @@ BENCHMARK(BM_ArtworkShapes);
 void BM_LaserJetPrintStream(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
-  const Board& board = e.program.board;
+  const Board& board = e.program.circuit.board;
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, board.p, px, py);
   const int width = art_width(PrinterKind::laserjet, board.p, board.s);
   for (auto _ : state) {
-    const auto shapes = shapes_in_dots(e.program.layout, board, px, py);
+    const auto shapes = shapes_in_dots(e.program.circuit.layout, board, px, py);
     benchmark::DoNotOptimize(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
   }
 }
@@ -54,8 +54,8 @@ void BM_GerberCopperText(benchmark::State& state) {
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   for (auto _ : state) {
     const CopperPattern copper =
-        copper_pattern(artwork_shapes(e.program.layout, e.program.board), e.program.board);
-    benchmark::DoNotOptimize(gerber_copper_text(copper, e.program.board, "ARTWORK.MIV"));
+        copper_pattern(artwork_shapes(e.program.circuit.layout, e.program.circuit.board), e.program.circuit.board);
+    benchmark::DoNotOptimize(gerber_copper_text(copper, e.program.circuit.board, "ARTWORK.MIV"));
   }
 }
 BENCHMARK(BM_GerberCopperText);
@@ -64,10 +64,10 @@ void BM_PreviewImage(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   const CopperPattern copper =
-      copper_pattern(artwork_shapes(e.program.layout, e.program.board), e.program.board);
+      copper_pattern(artwork_shapes(e.program.circuit.layout, e.program.circuit.board), e.program.circuit.board);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        render_preview(copper, e.program.board, kPreviewBoardPixels / e.program.board.s));
+        render_preview(copper, e.program.circuit.board, kPreviewBoardPixels / e.program.circuit.board.s));
   }
 }
 BENCHMARK(BM_PreviewImage)->Unit(benchmark::kMillisecond);

@@ -27,16 +27,16 @@ class ChainCircuit {
     std::string error;
     program.display.open_graphics(error);
     program.screen.graphics_active = true;
-    program.messages.message_column = 1;
+    program.circuit.messages.message_column = 1;
     program.screen.current_window = kPlotWindowNo;
-    set_board_defaults(program.board);
+    set_board_defaults(program.circuit.board);
     recompute_board(program);
     const char* lines[] = {"a t 35\xEA 90\xF8", "b a 3dB", "c t 70\xEA 45\xF8"};
     for (int i = 0; i < 3; ++i) {
-      program.parts.parts[static_cast<std::size_t>(i)].text = lines[i];
-      program.parts.parts[static_cast<std::size_t>(i)].changed = true;
+      program.circuit.parts.parts[static_cast<std::size_t>(i)].text = lines[i];
+      program.circuit.parts.parts[static_cast<std::size_t>(i)].changed = true;
     }
-    program.parts.parse_mode = true;
+    program.circuit.parts.parse_mode = true;
     PartsContext context = parts_context(program);
     parse_parts_list(context);
     Net* nodes[4];
@@ -44,15 +44,15 @@ class ChainCircuit {
     join_port(*nodes[0], 1);
     join_port(*nodes[3], 2);
     for (int i = 0; i < 3; ++i) {
-      PartRecord& part = program.parts.parts[static_cast<std::size_t>(i)];
+      PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(i)];
       Net& net = add_net(&part);
       connect(net, 1, *nodes[i]);
       connect(net, 2, *nodes[i + 1]);
       ++part.use_count;
     }
-    program.plot_key.text[kEntryPts] = "501";
-    program.plot_key.text[kEntryS1] = "S11";
-    program.plot_key.text[kEntryS2] = "S21";
+    program.circuit.plot_key.text[kEntryPts] = "501";
+    program.circuit.plot_key.text[kEntryS1] = "S11";
+    program.circuit.plot_key.text[kEntryS2] = "S21";
     sync_plot_lines(program);
     derive_plot_values(program);
   }
@@ -62,7 +62,7 @@ class ChainCircuit {
 
  private:
   Net& add_net(PartRecord* part) {
-    LayoutStore& store = program.layout.store;
+    LayoutStore& store = program.circuit.layout.store;
     Net& n = store.nets.emplace_back();
     n.part = part;
     n.is_node = part == nullptr;
@@ -75,7 +75,7 @@ class ChainCircuit {
     return n;
   }
   Con& add_con(Net& net) {
-    Con& c = program.layout.store.cons.emplace_back();
+    Con& c = program.circuit.layout.store.cons.emplace_back();
     c.owner = &net;
     Con** link = &net.first_con;
     while (*link != nullptr) link = &(*link)->next;
@@ -94,7 +94,7 @@ class ChainCircuit {
     Con& c = add_con(node);
     c.port_number = static_cast<std::int16_t>(port);
     ++node.port_count;
-    program.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
+    program.circuit.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
   }
 };
 
@@ -104,19 +104,19 @@ void BM_AnalysisOf501Points(benchmark::State& state) {
   Program& program = circuit.program;
   check_plot_parameters(program);
   setup_points(program, false);
-  set_point_frequencies(program.analysis, program.plot_key.fu, program.board.fd, false, false);
+  set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, false);
   PartsContext parts = parts_context(program);
   int analysed = 0;
   for (auto _ : state) {
-    begin_sweep(program.analysis, program.layout);
-    for (int i = 0; i <= program.analysis.intervals; ++i) {
+    begin_sweep(program.circuit.analysis, program.circuit.layout);
+    for (int i = 0; i <= program.circuit.analysis.intervals; ++i) {
       const PointOutcome outcome =
-          analyse_point(program.analysis, program.layout, parts, i,
-                        program.analysis.point_frequencies[static_cast<std::size_t>(i)]);
+          analyse_point(program.circuit.analysis, program.circuit.layout, parts, i,
+                        program.circuit.analysis.point_frequencies[static_cast<std::size_t>(i)]);
       analysed += outcome == PointOutcome::analysed ? 1 : 0;
-      release_point(program.analysis);
+      release_point(program.circuit.analysis);
     }
-    end_sweep(program.analysis, program.layout, program.parts);
+    end_sweep(program.circuit.analysis, program.circuit.layout, program.circuit.parts);
   }
   if (analysed == 0) state.SkipWithError("no point was analysed");
 }
@@ -134,7 +134,7 @@ BENCHMARK(BM_SweepOf501Points)->Unit(benchmark::kMillisecond);
 void BM_PlotOf501Points(benchmark::State& state) {
   ChainCircuit circuit;
   for (auto _ : state) run_plot(circuit.program, true, false, false, false);
-  if (!circuit.program.plot_valid || circuit.program.results.last_index != 500) {
+  if (!circuit.program.circuit.plot_valid || circuit.program.circuit.results.last_index != 500) {
     state.SkipWithError("the plot did not run");
   }
 }
@@ -155,8 +155,8 @@ bool load_example(Program& program, const std::string& name) {
   std::string error;
   program.display.open_graphics(error);
   program.screen.graphics_active = true;
-  program.messages.message_column = 1;
-  set_board_defaults(program.board);
+  program.circuit.messages.message_column = 1;
+  set_board_defaults(program.circuit.board);
   recompute_board(program);
   std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/" + name;
   if (!read_circuit_file(program, path, false)) return false;
@@ -178,22 +178,22 @@ void BM_Example(benchmark::State& state, const char* name, int mode, const char*
     return;
   }
   if (points != nullptr) {
-    program.plot_key.text[kEntryPts] = points;
+    program.circuit.plot_key.text[kEntryPts] = points;
     sync_plot_lines(program);
   }
   if (mode == 0) {
     check_plot_parameters(program);
     setup_points(program, false);
-    set_point_frequencies(program.analysis, program.plot_key.fu, program.board.fd, false, false);
+    set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, false);
     PartsContext parts = parts_context(program);
     for (auto _ : state) {
-      begin_sweep(program.analysis, program.layout);
-      for (int i = 0; i <= program.analysis.intervals; ++i) {
-        analyse_point(program.analysis, program.layout, parts, i,
-                      program.analysis.point_frequencies[static_cast<std::size_t>(i)]);
-        release_point(program.analysis);
+      begin_sweep(program.circuit.analysis, program.circuit.layout);
+      for (int i = 0; i <= program.circuit.analysis.intervals; ++i) {
+        analyse_point(program.circuit.analysis, program.circuit.layout, parts, i,
+                      program.circuit.analysis.point_frequencies[static_cast<std::size_t>(i)]);
+        release_point(program.circuit.analysis);
       }
-      end_sweep(program.analysis, program.layout, program.parts);
+      end_sweep(program.circuit.analysis, program.circuit.layout, program.circuit.parts);
     }
     return;
   }
@@ -201,7 +201,7 @@ void BM_Example(benchmark::State& state, const char* name, int mode, const char*
     program.plot_window.fast_plot = mode == 2;
     run_plot(program, true, false, false, false);
   }
-  if (!program.plot_valid) state.SkipWithError("the plot did not run");
+  if (!program.circuit.plot_valid) state.SkipWithError("the plot did not run");
 }
 // NOTCH: 501 points, S11 and S21; BRANCH: a branch-line coupler, 101 points, four curves;
 // DIVIDER, the largest example (a Wilkinson divider, four curves), swept in 501 points.

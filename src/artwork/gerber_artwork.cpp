@@ -211,20 +211,20 @@ FabricationFiles fabrication_files(const std::string& base, bool lower_case) {
 bool write_fabrication_files(const Program& program, const FabricationFiles& files,
                              bool with_preview, std::string_view name, std::string& error) {
   const CopperPattern copper =
-      copper_pattern(artwork_shapes(program.layout, program.board), program.board);
+      copper_pattern(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board);
   if (!files.copper.empty() &&
-      !write_text(files.copper, gerber_copper_text(copper, program.board, name))) {
+      !write_text(files.copper, gerber_copper_text(copper, program.circuit.board, name))) {
     error = files.copper;
     return false;
   }
   if (!files.outline.empty() &&
-      !write_text(files.outline, gerber_profile_text(program.board, name))) {
+      !write_text(files.outline, gerber_profile_text(program.circuit.board, name))) {
     error = files.outline;
     return false;
   }
   if (with_preview) {
     const PreviewImage image =
-        render_preview(copper, program.board, kPreviewBoardPixels / program.board.s);
+        render_preview(copper, program.circuit.board, kPreviewBoardPixels / program.circuit.board.s);
     if (!write_png(files.preview, image)) {
       error = files.preview;
       return false;
@@ -234,7 +234,7 @@ bool write_fabrication_files(const Program& program, const FabricationFiles& fil
 }
 
 void write_gerber_artwork(Program& program) {
-  if (layout_empty(program.layout)) {
+  if (layout_empty(program.circuit.layout)) {
     set_message(program, "No circuit", "to do Gerber file", "");
     return;
   }
@@ -263,7 +263,7 @@ void write_gerber_artwork(Program& program) {
     if (key != 'Y' && key != 'y') return;
   }
   std::string failed;
-  if (!write_fabrication_files(program, files, true, program.files.current_name, failed)) {
+  if (!write_fabrication_files(program, files, true, program.circuit.files.current_name, failed)) {
     set_message(program, "Cannot write", file_name_part(failed), "");
     return;
   }

@@ -101,7 +101,7 @@ std::string artwork_file_path(Program& program, std::string_view name,
                               std::string_view default_extension) {
   // An artwork file never stands for the settings file, whatever the state
   // of the start-up.
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   const bool saved = files.no_file_argument;
   files.no_file_argument = false;
   std::string path = build_file_path(files, name, default_extension);
@@ -119,7 +119,7 @@ bool artwork_folder_exists(Program& program, const std::string& path) {
 }
 
 void write_hpgl_artwork(Program& program) {
-  if (layout_empty(program.layout)) {
+  if (layout_empty(program.circuit.layout)) {
     set_message(program, "No circuit", "to do HPGL file", "");
     return;
   }
@@ -137,12 +137,12 @@ void write_hpgl_artwork(Program& program) {
   }
   file.close();
   const Paper paper = select_paper(input_text(program, "Select Paper Size", " A,B,A4,A3: (A)", 10));
-  if (!board_fits_paper(program.board, paper)) {
+  if (!board_fits_paper(program.circuit.board, paper)) {
     set_message(program, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
   const std::string text =
-      hpgl_text(artwork_shapes(program.layout, program.board), program.board, paper);
+      hpgl_text(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board, paper);
   bool written = false;
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) {

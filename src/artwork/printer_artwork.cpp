@@ -265,7 +265,7 @@ std::string artwork_print_stream(PrinterKind kind, const std::vector<DotShape>& 
 }
 
 std::string default_printer_file(const Program& program) {
-  const FilesState& files = program.files;
+  const FilesState& files = program.circuit.files;
   std::string folder = !files.data_path.empty() ? files.data_path : files.start_dir;
   if (folder.empty()) folder = ".";
   return folder + "/ARTWORK.PRN";
@@ -310,8 +310,8 @@ bool enter_labels(Program& program, std::string_view title) {
 }
 
 void print_artwork(Program& program) {
-  const Board& board = program.board;
-  if (layout_empty(program.layout)) {
+  const Board& board = program.circuit.board;
+  if (layout_empty(program.circuit.layout)) {
     set_message(program, "No circuit", "to do artwork", "");
     return;
   }
@@ -323,7 +323,7 @@ void print_artwork(Program& program) {
   const PrinterKind kind = printer_kind(board);
   double pitch_x = 0, pitch_y = 0;
   printer_pitches(kind, board.p, pitch_x, pitch_y);
-  const std::vector<DotShape> shapes = shapes_in_dots(program.layout, board, pitch_x, pitch_y);
+  const std::vector<DotShape> shapes = shapes_in_dots(program.circuit.layout, board, pitch_x, pitch_y);
   BandState band;
   band.kind = kind;
   band.art_width = art_width(kind, board.p, board.s);

@@ -37,8 +37,8 @@ int with_circuit(const std::string& file, std::ostream& err, Work work) {
     err << "mivo: " << joined(message) << "\n";
     return 1;
   }
-  if (program.layout.store.first_net == nullptr) {
-    err << "mivo: no circuit to do artwork in " << program.files.current_file << "\n";
+  if (program.circuit.layout.store.first_net == nullptr) {
+    err << "mivo: no circuit to do artwork in " << program.circuit.files.current_file << "\n";
     return 1;
   }
   return work(program);
@@ -57,13 +57,13 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
       err << "mivo: cannot make the folder " << folder.string() << "\n";
       return 1;
     }
-    const std::string stem = fs::path(program.files.current_file).stem().string();
+    const std::string stem = fs::path(program.circuit.files.current_file).stem().string();
     const bool lower = std::none_of(stem.begin(), stem.end(),
                                     [](unsigned char c) { return std::isupper(c) != 0; });
     FabricationFiles files = fabrication_files((folder / stem).string(), lower);
     files.preview.clear();
     std::string failed;
-    if (!write_fabrication_files(program, files, false, program.files.current_name, failed)) {
+    if (!write_fabrication_files(program, files, false, program.circuit.files.current_name, failed)) {
       err << "mivo: cannot write " << failed << "\n";
       return 1;
     }
@@ -78,7 +78,7 @@ int run_preview_command(const std::string& file, const std::string& output, std:
     FabricationFiles files;
     files.preview = output;
     std::string failed;
-    if (!write_fabrication_files(program, files, true, program.files.current_name, failed)) {
+    if (!write_fabrication_files(program, files, true, program.circuit.files.current_name, failed)) {
       err << "mivo: cannot write " << failed << "\n";
       return 1;
     }

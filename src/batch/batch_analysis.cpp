@@ -68,8 +68,8 @@ void append_pair(std::string& text, const Complex& s) {
 }  // namespace
 
 std::vector<std::string> take_message(Program& program) {
-  MessageState& messages = program.messages;
-  if (messages.message_code != 0) load_coded_message(messages, program.errors.error_type_letter);
+  MessageState& messages = program.circuit.messages;
+  if (messages.message_code != 0) load_coded_message(messages, program.circuit.errors.error_type_letter);
   std::vector<std::string> lines;
   for (std::string& line : messages.message_lines) {
     const std::size_t first = line.find_first_not_of(' ');
@@ -116,7 +116,7 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) return fail(message, {"Cannot read", path});
 
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   files.current_file = found;
   files.current_name = file_name_part(found);
   // Device files are looked for beside the circuit.
@@ -127,9 +127,9 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
 
   CircuitContents contents;
   set_board_defaults(contents.board);
-  contents.plot_key = program.plot_key;
+  contents.plot_key = program.circuit.plot_key;
   contents.keystrokes.clear();
-  const ReadOutcome outcome = parse_circuit_text(text, program.max_points, contents);
+  const ReadOutcome outcome = parse_circuit_text(text, program.circuit.max_points, contents);
   if (outcome == ReadOutcome::faulty_board) {
     return fail(message, {files.current_name, "has a faulty line", "in its board section"});
   }
@@ -142,33 +142,33 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
     }
   }
 
-  program.comment_line = contents.comment_line;
-  program.board = contents.board;
-  set_resolution_texts(program.messages, program.board.r);
+  program.circuit.comment_line = contents.comment_line;
+  program.circuit.board = contents.board;
+  set_resolution_texts(program.circuit.messages, program.circuit.board.r);
   recompute_board(program);
-  if (!program.messages.message_lines[0].empty() || !program.messages.message_lines[1].empty() ||
-      program.messages.message_code != 0) {
+  if (!program.circuit.messages.message_lines[0].empty() || !program.circuit.messages.message_lines[1].empty() ||
+      program.circuit.messages.message_code != 0) {
     message = take_message(program);
     return false;
   }
-  if (!check_board_lines(program.board, program.board_window, program.messages)) {
+  if (!check_board_lines(program.circuit.board, program.board_window, program.circuit.messages)) {
     message = take_message(program);
     return false;
   }
-  program.plot_key = contents.plot_key;
+  program.circuit.plot_key = contents.plot_key;
   for (int k = 0; k < kPartCount; ++k) {
-    PartRecord& part = program.parts.parts[static_cast<std::size_t>(k)];
+    PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(k)];
     if (contents.parts_read) part.text = contents.part_texts[static_cast<std::size_t>(k)];
     part.changed = true;
     part.valid = false;
     part.swept = false;
   }
-  program.layout.keystroke_list = std::move(contents.keystrokes);
+  program.circuit.layout.keystroke_list = std::move(contents.keystrokes);
 
-  program.parts.parse_mode = true;
-  clear_sweep(program.parts);
-  program.messages.message_code = 0;
-  program.messages.message_lines = {};
+  program.circuit.parts.parse_mode = true;
+  clear_sweep(program.circuit.parts);
+  program.circuit.messages.message_code = 0;
+  program.circuit.messages.message_lines = {};
   PartsContext parts = parts_context(program);
   if (!parse_parts_list(parts) || !take_device_unit(program)) {
     message = take_message(program);
@@ -187,21 +187,21 @@ bool load_circuit_for_analysis(Program& program, const std::string& path,
       return false;
     }
     apply_layout_key(layout, key);
-    if (program.layout.replay_stopped) {
+    if (program.circuit.layout.replay_stopped) {
       message = take_message(program);
       return false;
     }
   }
-  program.layout.interactive = true;
-  program.parts.replay_pending = false;
+  program.circuit.layout.interactive = true;
+  program.circuit.parts.replay_pending = false;
   return true;
 }
 
 bool analyse_batch_points(Program& program, std::vector<std::string>& message,
                           const std::function<void(int)>& take_point) {
-  AnalysisState& analysis = program.analysis;
-  LayoutState& layout = program.layout;
-  const bool component_sweep = program.parts.sweep_active;
+  AnalysisState& analysis = program.circuit.analysis;
+  LayoutState& layout = program.circuit.layout;
+  const bool component_sweep = program.circuit.parts.sweep_active;
   analysis.fatal = [](void* context, int code) {
     stop_program(*static_cast<Program*>(context), code);
   };
@@ -210,9 +210,9 @@ bool analyse_batch_points(Program& program, std::vector<std::string>& message,
   PartsContext parts = parts_context(program);
   for (int i = 0; ok && i <= analysis.intervals; ++i) {
     // A swept part value is analysed at fd.
-    double f = program.board.fd;
+    double f = program.circuit.board.fd;
     if (component_sweep) {
-      apply_swept_value(program.parts, program.board, analysis.x0 + i * analysis.dx);
+      apply_swept_value(program.circuit.parts, program.circuit.board, analysis.x0 + i * analysis.dx);
     } else {
       f = analysis.point_frequencies[static_cast<std::size_t>(i)];
     }
@@ -228,15 +228,15 @@ bool analyse_batch_points(Program& program, std::vector<std::string>& message,
     release_point(analysis);
   }
   if (!ok && message.empty()) message = {"Not enough memory", "for Mivo to", "analyse circuit"};
-  end_sweep(analysis, layout, program.parts);
+  end_sweep(analysis, layout, program.circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;
   return ok;
 }
 
 bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message) {
-  AnalysisState& analysis = program.analysis;
-  LayoutState& layout = program.layout;
+  AnalysisState& analysis = program.circuit.analysis;
+  LayoutState& layout = program.circuit.layout;
   if (layout.too_many_parts)
     return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail(message, {"No circuit", "to analyse"});
@@ -246,9 +246,9 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
     message = take_message(program);
     return false;
   }
-  program.errors.parse_error = false;
-  if (!frequency_grid(analysis, program.plot_key, program.max_points, program.messages,
-                      program.errors)) {
+  program.circuit.errors.parse_error = false;
+  if (!frequency_grid(analysis, program.circuit.plot_key, program.circuit.max_points, program.circuit.messages,
+                      program.circuit.errors)) {
     message = take_message(program);
     return false;
   }
@@ -263,14 +263,14 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
     ports = p;
   }
   if (ports == 0) {
-    program.messages.message_code = 16;
+    program.circuit.messages.message_code = 16;
     message = take_message(program);
     return false;
   }
 
   const int n = analysis.intervals;
-  const bool component_sweep = program.parts.sweep_active;
-  set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, component_sweep, false);
+  const bool component_sweep = program.circuit.parts.sweep_active;
+  set_point_frequencies(analysis, program.circuit.plot_key.fu, program.circuit.board.fd, component_sweep, false);
   sweep.ports = ports;
   sweep.component_sweep = component_sweep;
   if (component_sweep) {
@@ -296,28 +296,28 @@ bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::strin
 
 std::string touchstone_text(const Program& program, const BatchSweep& sweep,
                             const std::string& circuit_name) {
-  const FrequencyUnit unit = frequency_unit(program.board.frequency_prefix);
+  const FrequencyUnit unit = frequency_unit(program.circuit.board.frequency_prefix);
   const int n = sweep.ports;
   std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
                      (n == 1 ? " port" : " ports") + " from Mivo " + MIVO_VERSION + "\n";
-  if (!program.comment_line.empty()) text += "! " + cp437_to_utf8(program.comment_line) + "\n";
+  if (!program.circuit.comment_line.empty()) text += "! " + cp437_to_utf8(program.circuit.comment_line) + "\n";
   if (sweep.component_sweep) {
     // The same rows with the swept value in the first column; no option
     // line, so that no reader takes the values for frequencies.
-    const SweepDescriptor& swept = program.parts.sweep;
+    const SweepDescriptor& swept = program.circuit.parts.sweep;
     std::string unit_label = swept.unit_label;
     while (!unit_label.empty() && unit_label.back() == ' ') unit_label.pop_back();
     while (!unit_label.empty() && unit_label.front() == ' ') unit_label.erase(0, 1);
     text += "! " + cp437_to_utf8(swept.part_label) + " swept at fd = ";
-    append_number(text, program.board.fd);
+    append_number(text, program.circuit.board.fd);
     text += std::string(" ") + unit.name + "; column 1: its value" +
             (unit_label.empty() ? "" : " in " + cp437_to_utf8(unit_label)) + "\n";
     text += "! S MA R ";
-    append_number(text, program.board.zd);
+    append_number(text, program.circuit.board.zd);
     text += ": magnitude and angle (degrees) in the rows below\n";
   } else {
     text += std::string("# ") + unit.name + " S MA R ";
-    append_number(text, program.board.zd);
+    append_number(text, program.circuit.board.zd);
     text += '\n';
   }
   text.reserve(text.size() + sweep.s.size() * static_cast<std::size_t>(n * n + n) * 40);
@@ -362,7 +362,7 @@ bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& override
     if (value.empty() || value.size() > 8) {
       return fail(message, {"Bad value", "\"" + value.substr(0, 12) + "\"", "(1 to 8 characters)"});
     }
-    program.plot_key.text[static_cast<std::size_t>(entry)] = value;
+    program.circuit.plot_key.text[static_cast<std::size_t>(entry)] = value;
   }
   return true;
 }
@@ -395,11 +395,11 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
   }
-  const std::string text = touchstone_text(program, sweep, program.files.current_name);
+  const std::string text = touchstone_text(program, sweep, program.circuit.files.current_name);
   std::optional<std::string> target = output;
   if (output_dir) {
     target =
-        (std::filesystem::path(*output_dir) / batch_output_name(program.files.current_name, sweep))
+        (std::filesystem::path(*output_dir) / batch_output_name(program.circuit.files.current_name, sweep))
             .string();
   }
   if (!target) {

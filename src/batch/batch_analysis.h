@@ -61,7 +61,7 @@ bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& override
 // for a component sweep.
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
 
-// Runs the analysis over the grid set up in program.analysis (with its point
+// Runs the analysis over the grid set up in program.circuit.analysis (with its point
 // frequencies, or a swept part value at fd) and hands each analysed point's
 // result table to take_point. False with the message lines of a failure;
 // the layout is as before in either case.

@@ -31,24 +31,24 @@ struct TimeSweep {
 };
 
 bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
-  AnalysisState& analysis = program.analysis;
-  LayoutState& layout = program.layout;
+  AnalysisState& analysis = program.circuit.analysis;
+  LayoutState& layout = program.circuit.layout;
   auto fail = [&](Message lines) {
     message = std::move(lines);
     return false;
   };
   if (layout.too_many_parts) return fail({"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail({"No circuit", "to analyse"});
-  if (program.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
+  if (program.circuit.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
   sync_plot_lines(program);
-  program.errors.parse_error = false;
+  program.circuit.errors.parse_error = false;
   if (!check_plot_parameters(program) ||
-      !time_domain_grid(analysis, program.plot_key, program.board, program.max_points, "",
-                        program.messages, program.errors)) {
+      !time_domain_grid(analysis, program.circuit.plot_key, program.circuit.board, program.circuit.max_points, "",
+                        program.circuit.messages, program.circuit.errors)) {
     return fail(take_message(program));
   }
-  if (!select_curves(analysis, program.plot_key, layout)) {
-    program.messages.message_code = 16;
+  if (!select_curves(analysis, program.circuit.plot_key, layout)) {
+    program.circuit.messages.message_code = 16;
     return fail(take_message(program));
   }
   sweep.df = analysis.dx;
@@ -60,7 +60,7 @@ bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
   }
   sweep.spectra.assign(sweep.curves.size(), {});
 
-  set_point_frequencies(analysis, program.plot_key.fu, program.board.fd, false, true);
+  set_point_frequencies(analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, true);
   return analyse_batch_points(program, message, [&](int) {
     for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
       const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
@@ -75,20 +75,20 @@ bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
 // One row per sample, in time order over the window -5T/8 .. 3T/8 that
 // holds the plotted -T/8 .. 3T/8.
 std::string time_table(const Program& program, const TimeSweep& sweep, bool step) {
-  const double period = 1 / (sweep.df * prefix_multiplier(program.board.frequency_prefix));
+  const double period = 1 / (sweep.df * prefix_multiplier(program.circuit.board.frequency_prefix));
   std::vector<TimeSamples> samples(sweep.curves.size());
   TimeBins bins;
   for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
     fill_spectrum(sweep.spectra[c], sweep.k0, sweep.k1, step, bins);
     real_inverse_fft(bins, samples[c]);
   }
-  std::string text = "! " + cp437_to_utf8(program.files.current_name) + ": " +
+  std::string text = "! " + cp437_to_utf8(program.circuit.files.current_name) + ": " +
                      (step ? "step" : "impulse") + " response from Mivo " + MIVO_VERSION +
                      ", df = fd/10, period ";
   append_number(text, period);
   text += " s\n! t/s";
   for (int k : sweep.curves) {
-    text += ' ' + program.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)];
+    text += ' ' + program.circuit.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)];
   }
   text += '\n';
   std::vector<int> order(kTimeSamples);

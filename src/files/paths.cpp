@@ -100,11 +100,11 @@ bool open_for_reading(Program& program, std::ifstream& file, std::string& path, 
     file.open(path, std::ios::binary);
     if (file) return true;
   }
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   if (path != files.settings_path) files.not_found_hint.clear();
   const bool graphics = program.screen.graphics_active;
   if (!graphics) clear_cells(program, 0, 0, 0, 79, 24);
-  assign_message(program.messages, "File not found", file_name_part(path), files.not_found_hint);
+  assign_message(program.circuit.messages, "File not found", file_name_part(path), files.not_found_hint);
   if (show_box) show_message(program);
   if (!graphics) delay_ms(program, 1000);
   return false;
@@ -148,9 +148,9 @@ bool disc_has_room(Program& program, const std::string& path) {
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   int shown = 0;
-  for (bool active : program.plot_key.selection_active) shown += active ? 1 : 0;
+  for (bool active : program.circuit.plot_key.selection_active) shown += active ? 1 : 0;
   const std::uint64_t needed =
-      bytes_needed_for_save(program.plot_valid, program.results.last_index, shown);
+      bytes_needed_for_save(program.circuit.plot_valid, program.circuit.results.last_index, shown);
   if (needed < os::free_space_bytes(folder)) return true;
   set_message(program, "Full, bad, or", "non existant disc", "");
   return false;
@@ -234,7 +234,7 @@ std::string default_data_path(const FilesState& files) {
 }
 
 void enter_data_path(Program& program) {
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   std::string path = input_text(program, "Enter new path :", "", kEntryFileName);
   if (path.empty()) return;
   if (path.size() > 1 && path.back() == '/') path.pop_back();

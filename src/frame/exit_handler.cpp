@@ -53,13 +53,13 @@ void show_crash_screen(Program& program, int code, std::uintptr_t address,
       message_text = "Invalid floating point operation";
       message_column = 25;
       break;
-    case kExitHeapExhausted: program.messages.message_lines[1] = "Mivo out of memory!"; break;
+    case kExitHeapExhausted: program.circuit.messages.message_lines[1] = "Mivo out of memory!"; break;
     default: break;
   }
 }
 
 void explain_stop(Program& program, int code, std::string& message_text, int& message_column) {
-  auto& lines = program.messages.message_lines;
+  auto& lines = program.circuit.messages.message_lines;
   switch (code) {
     case kExitProgramAltered: message_text = "MIVO 2.3 has changed!"; break;
     case kExitOldSystem: message_text = "Incorrect DOS version"; break;
@@ -74,7 +74,7 @@ void explain_stop(Program& program, int code, std::string& message_text, int& me
       break;
     case kExitFaultyBoard:
     case kExitImproperSettings:
-      lines[0] = program.files.current_name.substr(0, 22);
+      lines[0] = program.circuit.files.current_name.substr(0, 22);
       lines[1] = "has a faulty line ";
       lines[2] =
           code == kExitFaultyBoard ? "for unit " + program.faulty_board_key : "or is invalid ";
@@ -172,7 +172,7 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
   if (code != kExitFileNotOpened && code != kExitSettingsMade) {
     clear_cells(program, 15, 0, 0, 79, 25);
   }
-  if (code > 10) program.messages.message_lines[0] = "FATAL ERROR:";
+  if (code > 10) program.circuit.messages.message_lines[0] = "FATAL ERROR:";
   std::string message_text;
   int message_column = 30;
   if (run_time_error) {
@@ -183,7 +183,7 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
   if (run_time_error || code != kExitNormal) {
     const int low_byte = code & 0xFF;
     if ((low_byte >= 8 && low_byte <= 19) || code == kExitHeapExhausted) {
-      program.messages.message_column = 29;
+      program.circuit.messages.message_column = 29;
       screen.current_window = kBoardWindow;
       show_message(program);
     } else {
@@ -200,7 +200,7 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
         said = (code == kExitDriverProblem ? "VGA Driver Problem: " : "Graphics error: ") +
                program.graphics_error_text;
       }
-      for (const std::string& line : program.messages.message_lines) {
+      for (const std::string& line : program.circuit.messages.message_lines) {
         if (!line.empty()) said += " " + line;
       }
       said.erase(said.find_last_not_of(' ') + 1);
@@ -220,7 +220,7 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
 [[noreturn]] void end_on_request(Program& program, int signal_number) {
   if (!program.screen.in_exit_handler && !save_recovery_file(program)) {
     std::cerr << "mivo: cannot write the recovery file "
-              << recovery_path(current_circuit_path(program.files)) << "\n";
+              << recovery_path(current_circuit_path(program.circuit.files)) << "\n";
   }
   std::cout.flush();
   (void)exit_handler(program, kExitNormal, std::nullopt);

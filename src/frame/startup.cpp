@@ -75,7 +75,7 @@ void start_graphics(Program& program) {
   }
   ScreenState& screen = program.screen;
   screen.graphics_active = true;
-  program.messages.message_column = 1;
+  program.circuit.messages.message_column = 1;
   program.display.set_palette(13, 30);
   program.display.set_palette(5, 38);
   apply_background(program);
@@ -83,11 +83,11 @@ void start_graphics(Program& program) {
   write_file_line(program);
   update_clock(program);
   // Result cells for points 0 .. max_points, kept for the run.
-  for (auto& line : program.results.lines) {
-    line.assign(static_cast<std::size_t>(program.max_points) + 1, ResultCell{});
+  for (auto& line : program.circuit.results.lines) {
+    line.assign(static_cast<std::size_t>(program.circuit.max_points) + 1, ResultCell{});
   }
   program.parts_window.current = 0;  // the parts window's cursor starts at part a
-  program.errors = {};
+  program.circuit.errors = {};
   program.board_window.error = false;
 }
 
@@ -104,13 +104,13 @@ void start_graphics(Program& program) {
     stop_program(program, kExitDriverProblem);
   }
 
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   files.start_dir = os::current_dir();
   if (files.start_dir == "/") files.start_dir.clear();
   files.program_dir = os::program_dir();
   files.settings_path = files.program_dir + "/SETUP.MIV";
-  program.messages.message_column = 29;
-  program.messages.message_colour = 12;
+  program.circuit.messages.message_column = 29;
+  program.circuit.messages.message_colour = 12;
   program.screen.current_window = kBoardWindow;
   program.screen.graphics_active = false;
   files.file_read_once = false;
@@ -131,13 +131,13 @@ void start_graphics(Program& program) {
   program.screen.insert_mode = false;
   program.screen.large_smith = false;
   program.screen.long_parts_list = false;
-  program.layout.extra_parts_used = false;
+  program.circuit.layout.extra_parts_used = false;
 
-  program.max_points = max_points_for(free_bytes);
-  if (program.max_points < 50) stop_program(program, kExitNoMemoryToRun);
+  program.circuit.max_points = max_points_for(free_bytes);
+  if (program.circuit.max_points < 50) stop_program(program, kExitNoMemoryToRun);
 
   files.current_file = build_file_path(files, files.current_file, ".MIV");
-  program.layout.interactive = true;
+  program.circuit.layout.interactive = true;
 
   // A named file that cannot be opened ends the run; a missing settings
   // file is looked for by the reader.
@@ -150,15 +150,15 @@ void start_graphics(Program& program) {
 
   // The reader fills the records from the file and starts graphics after the
   // board section; the defaults stand for whatever a file leaves out.
-  set_board_defaults(program.board);
-  set_resolution_texts(program.messages, program.board.r);
+  set_board_defaults(program.circuit.board);
+  set_resolution_texts(program.circuit.messages, program.circuit.board.r);
   recompute_board(program);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
   mention_recovery_file(program);
-  program.screen.last_key = key::kF1 + program.files.return_window - 1;
+  program.screen.last_key = key::kF1 + program.circuit.files.return_window - 1;
   // The layout of the file is rebuilt first, then its window comes.
-  if (program.parts.replay_pending) start_replay(program);
+  if (program.circuit.parts.replay_pending) start_replay(program);
 
   run_main_loop(program);
   stop_program(program, kExitNormal);

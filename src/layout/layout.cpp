@@ -7,11 +7,11 @@
 namespace mivo {
 
 LayoutContext make_layout_context(Program& program) {
-  LayoutContext context{program.layout,
-                        program.parts,
-                        program.board,
-                        program.messages,
-                        program.files.circuit_changed,
+  LayoutContext context{program.circuit.layout,
+                        program.circuit.parts,
+                        program.circuit.board,
+                        program.circuit.messages,
+                        program.circuit.files.circuit_changed,
                         false,
                         false,
                         {}};
@@ -23,10 +23,10 @@ LayoutContext make_layout_context(Program& program) {
 void erase_circuit(Program& program) {
   LayoutContext context = make_layout_context(program);
   erase_circuit(context);
-  if (program.layout.interactive) {
-    program.parts.replay_pending = false;
+  if (program.circuit.layout.interactive) {
+    program.circuit.parts.replay_pending = false;
     program.board_window.board_changed = false;
-    program.plot_valid = false;
+    program.circuit.plot_valid = false;
     program.curves_shown = false;
   }
 }
@@ -34,7 +34,7 @@ void erase_circuit(Program& program) {
 void start_replay(Program& program) {
   LayoutContext context = make_layout_context(program);
   start_replay(context);
-  program.layout.saved_window_key = program.screen.last_key;
+  program.circuit.layout.saved_window_key = program.screen.last_key;
   program.screen.last_key = key::kF1;
   if (program.screen.graphics_active) write_text(program, 5, 10, 12, "Checking Circuit");
 }

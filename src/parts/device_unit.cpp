@@ -7,15 +7,15 @@
 namespace mivo {
 
 bool take_device_unit(Program& program) {
-  DeviceReaderState& reader = program.devices.reader;
+  DeviceReaderState& reader = program.circuit.devices.reader;
   if (!reader.device_unit_found && !reader.fd_line_adopted) return true;
   reader.device_unit_found = false;
   reader.fd_line_adopted = false;
-  parse_board_line(program.board, program.board_window, program.messages, kParamFd,
-                   BoardParseMode::edit, program.board.board_line[kParamFd]);
+  parse_board_line(program.circuit.board, program.board_window, program.circuit.messages, kParamFd,
+                   BoardParseMode::edit, program.circuit.board.board_line[kParamFd]);
   recompute_board(program);  // marks every part to be read again
-  program.messages.message_code = 0;
-  program.parts.parse_mode = true;
+  program.circuit.messages.message_code = 0;
+  program.circuit.parts.parse_mode = true;
   PartsContext context = parts_context(program);
   const bool ok = parse_parts_list(context);
   // The second pass finds the board in the unit already.

@@ -104,7 +104,7 @@ std::string window_title(const FilesState& files) {
 }
 
 void show_window_title(Program& program) {
-  std::string title = window_title(program.files);
+  std::string title = window_title(program.circuit.files);
   if (title == program.screen.window_title) return;
   program.platform.video->set_title(title);
   program.screen.window_title = std::move(title);
@@ -270,16 +270,16 @@ void delay_ms(Program& program, int n) {
 
 void set_message(Program& program, std::string_view line1, std::string_view line2,
                  std::string_view line3) {
-  assign_message(program.messages, line1, line2, line3);
+  assign_message(program.circuit.messages, line1, line2, line3);
   show_message(program);
 }
 
 void show_message(Program& program) {
-  MessageState& messages = program.messages;
+  MessageState& messages = program.circuit.messages;
   auto& lines = messages.message_lines;
   if (lines[0].empty() && lines[1].empty()) return;
   const ScreenState& screen = program.screen;
-  const int error_letter = program.errors.error_part >= 0 ? 'a' + program.errors.error_part : 0;
+  const int error_letter = program.circuit.errors.error_part >= 0 ? 'a' + program.circuit.errors.error_part : 0;
   int top = 26;
   if (screen.current_window == kBoardWindow ||
       (screen.current_window == kPartsWindow &&
@@ -301,21 +301,21 @@ void show_message(Program& program) {
 }
 
 void show_coded_message(Program& program) {
-  load_coded_message(program.messages, program.errors.error_type_letter);
+  load_coded_message(program.circuit.messages, program.circuit.errors.error_type_letter);
 }
 
 void show_information(Program& program, std::string_view line1, std::string_view line2,
                       std::string_view line3) {
-  program.messages.message_colour = 7;
-  program.messages.quiet_message = true;
+  program.circuit.messages.message_colour = 7;
+  program.circuit.messages.quiet_message = true;
   set_message(program, line1, line2, line3);
-  program.messages.message_colour = 12;
+  program.circuit.messages.message_colour = 12;
 }
 
 void restore_message_area(Program& program) {
   ScreenState& screen = program.screen;
   clear_cells(program, 0, 0, 9, 23, 9);
-  if (program.messages.message_box_shown) {
+  if (program.circuit.messages.message_box_shown) {
     if (screen.current_window == kBoardWindow) {
       if (screen.key_help_shown) {
         show_key_help(program);
@@ -340,7 +340,7 @@ void restore_message_area(Program& program) {
       }
     }
   }
-  program.messages.message_box_shown = false;
+  program.circuit.messages.message_box_shown = false;
   const int window = screen.current_window;
   if (window >= kLayoutWindow && window <= kBoardWindow) {
     if (auto* restored = program.windows[static_cast<std::size_t>(window)].message_area_restored) {
@@ -350,7 +350,7 @@ void restore_message_area(Program& program) {
 }
 
 void force_restore(Program& program) {
-  program.messages.message_box_shown = true;
+  program.circuit.messages.message_box_shown = true;
   restore_message_area(program);
 }
 
@@ -360,8 +360,8 @@ void apply_background(Program& program) {
 
 void select_background(Program& program, int step) {
   clear_cells(program, 0, 0, 9, 23, 9);
-  if (same_name_ignoring_case(program.files.current_name, "SETUP.MIV")) {
-    program.files.circuit_changed = true;
+  if (same_name_ignoring_case(program.circuit.files.current_name, "SETUP.MIV")) {
+    program.circuit.files.circuit_changed = true;
   }
   program.screen.background_colour = ((program.screen.background_colour + step) % 8 + 8) % 8;
   apply_background(program);
@@ -369,7 +369,7 @@ void select_background(Program& program, int step) {
 }
 
 void write_file_line(Program& program) {
-  std::string name = program.files.current_name;
+  std::string name = program.circuit.files.current_name;
   if (name.size() >= 4) {
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(),

@@ -77,7 +77,7 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
   const int t = kind <= 20 ? 1 : 0;
   const int h = hint.empty() ? 0 : 1;
   int b = 26 + t + h;  // 0-based row of the first entry line
-  const bool modified_before = program.files.circuit_changed;
+  const bool modified_before = program.circuit.files.circuit_changed;
 
   // The box's inner rows are 0-based 25 + t to 28, 22 cells wide.
   const int first_row = 25 + t;
@@ -141,14 +141,14 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
       clear_cells(program, 0, 1, b, 22, 28);
       write_text_at(program, 1, b, 14, "?");
     }
-    if (changed && entry.preset_mode) program.files.circuit_changed = true;
+    if (changed && entry.preset_mode) program.circuit.files.circuit_changed = true;
     show_buffer();
   }
 
   if (key == key::kEsc) {
     if (entry.preset_mode) {
       edit.buffer = entry.preset;
-      program.files.circuit_changed = modified_before;
+      program.circuit.files.circuit_changed = modified_before;
     } else {
       edit.buffer.clear();
     }

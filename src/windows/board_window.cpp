@@ -38,11 +38,11 @@ int parameter_of_row(const BoardWindowState& window, int row) {
 
 void write_board_line(Program& program, int row) {
   const int index = parameter_of_row(program.board_window, row);
-  write_text(program, 2, row, 7, program.board.board_line[index] + " ");
+  write_text(program, 2, row, 7, program.circuit.board.board_line[index] + " ");
 }
 
 void write_type_text(Program& program) {
-  write_text(program, 2, kTypeRow, 7, board_type_text(program.board.board_type));
+  write_text(program, 2, kTypeRow, 7, board_type_text(program.circuit.board.board_type));
 }
 
 void draw_board_lines(Program& program) {
@@ -60,7 +60,7 @@ void draw_board_lines(Program& program) {
 bool check_lines(Program& program) {
   BoardWindowState& window = program.board_window;
   restore_message_area(program);
-  const bool accepted = check_board_lines(program.board, window, program.messages);
+  const bool accepted = check_board_lines(program.circuit.board, window, program.circuit.messages);
   // The row being left shows the line as it now reads, also when a later
   // line is the one at fault.
   write_board_line(program, window.edit_row);
@@ -75,7 +75,7 @@ bool check_lines(Program& program) {
 
 int end_column(const Program& program) {
   const int index = parameter_of_row(program.board_window, program.board_window.edit_row);
-  return std::min(static_cast<int>(program.board.board_line[index].size()) + 2, kLastColumn);
+  return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2, kLastColumn);
 }
 
 void move_up(Program& program) {
@@ -111,7 +111,7 @@ void move_down(Program& program, bool wrap) {
 // Edits the current line with one key; returns false for keys it does not know.
 bool edit_line(Program& program, int key) {
   BoardWindowState& window = program.board_window;
-  std::string& line = program.board.board_line[parameter_of_row(window, window.edit_row)];
+  std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
   const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based
   auto remove_at = [&line](std::size_t at) {
     if (at < line.size()) line.erase(at, 1);
@@ -159,7 +159,7 @@ bool may_leave(Program& program) {
   if (!check_lines(program)) return false;
   BoardWindowState& window = program.board_window;
   if (!window.board_changed) return true;
-  MessageState& messages = program.messages;
+  MessageState& messages = program.circuit.messages;
   messages.message_code = 0;
   messages.message_lines = {};
   recompute_board(program);
@@ -170,10 +170,10 @@ bool may_leave(Program& program) {
     return false;
   }
   PartsContext context = parts_context(program);
-  program.parts.parse_mode = true;
+  program.circuit.parts.parse_mode = true;
   if (!parse_parts_list(context)) {
     // The fault lies in the board, not at a place in the part's line.
-    program.errors.error_column_valid = false;
+    program.circuit.errors.error_column_valid = false;
     show_message(program);
     return false;
   }
@@ -185,8 +185,8 @@ bool may_leave(Program& program) {
 }  // namespace
 
 void recompute_board(Program& program) {
-  compute_board_derived(program.board, program.messages, program.errors, [&program] {
-    for (PartRecord& part : program.parts.parts) part.changed = true;
+  compute_board_derived(program.circuit.board, program.circuit.messages, program.circuit.errors, [&program] {
+    for (PartRecord& part : program.circuit.parts.parts) part.changed = true;
   });
 }
 
@@ -217,8 +217,8 @@ void run_board_window(Program& program) {
     } else if (key == key::kDown || key == key::kEnter) {
       move_down(program, key == key::kEnter);
     } else if (key == key::kTab) {
-      toggle_board_type(program.board, window);
-      program.files.circuit_changed = true;
+      toggle_board_type(program.circuit.board, window);
+      program.circuit.files.circuit_changed = true;
       write_type_text(program);
     } else if (key >= key::kF1 && key <= key::kF3) {
       leave = may_leave(program);
@@ -226,16 +226,16 @@ void run_board_window(Program& program) {
       beep(program);
     }
 
-    std::string& line = program.board.board_line[parameter_of_row(window, window.edit_row)];
+    std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
     if (line.size() > 16) {
-      assign_message(program.messages, "", "Line too long", "");
+      assign_message(program.circuit.messages, "", "Line too long", "");
       show_message(program);
       line.pop_back();
     }
     if (window.line_edited) {
       write_board_line(program, window.edit_row);
       window.board_changed = true;
-      program.files.circuit_changed = true;
+      program.circuit.files.circuit_changed = true;
     }
     if (leave) break;
   }

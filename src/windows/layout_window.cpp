@@ -37,7 +37,7 @@ struct Pixel {
 
 // Board point to screen pixel: 200 pixels for the board side s.
 Pixel map_board(const Program& program, double x, double y) {
-  const double u = program.board.s / 200;
+  const double u = program.circuit.board.s / 200;
   if (u <= 0) return {kBoardLeft, kBoardTop};
   return {kBoardLeft + static_cast<int>(std::lround(x / u)),
           kBoardTop + static_cast<int>(std::lround(y / u))};
@@ -85,12 +85,12 @@ PartBox part_box(const Program& program, double x, double y, std::uint8_t direct
 void draw_outline(Program& program, PartBox box) {
   // A box that rounds to no width or height still shows as a path's width.
   if (box.a.x == box.b.x) {
-    const int h = program.board.half_width_layout_x;
+    const int h = program.circuit.board.half_width_layout_x;
     box.a.x -= h;
     box.b.x += h;
   }
   if (box.a.y == box.b.y) {
-    const int h = program.board.half_width_layout_y;
+    const int h = program.circuit.board.half_width_layout_y;
     box.a.y -= h;
     box.b.y += h;
   }
@@ -132,14 +132,14 @@ void write_line_of(Program& program, const PartRecord* part, int colour) {
 }
 
 void write_current_part_line(Program& program, int colour) {
-  write_line_of(program, program.layout.current_part, colour);
+  write_line_of(program, program.circuit.layout.current_part, colour);
 }
 
 // The white cross over the 9 x 9 cell around the cursor, with what it covers.
 SavedImage draw_cursor(Program& program) {
   Display& display = program.display;
-  const int left = kBoardLeft + program.layout.pixel_x - 4;
-  const int top = kBoardTop + program.layout.pixel_y - 4;
+  const int left = kBoardLeft + program.circuit.layout.pixel_x - 4;
+  const int top = kBoardTop + program.circuit.layout.pixel_y - 4;
   SavedImage saved = display.get_image(left - 1, top, left + 8, top + 8);
   display.set_colour(kCursorColour);
   display.line(left, top, left + 8, top + 8);
@@ -151,7 +151,7 @@ SavedImage draw_cursor(Program& program) {
 
 // Draws what the last key asked for, or the whole window.
 void draw_key_result(Program& program) {
-  LayoutState& layout = program.layout;
+  LayoutState& layout = program.circuit.layout;
   if (layout.redraw_requested) {
     redraw_layout(program);
   } else {
@@ -173,15 +173,15 @@ void draw_key_result(Program& program) {
 
 // Shows what a key left in the message lines or as a coded message.
 void show_key_message(Program& program) {
-  if (program.messages.message_code != 0) load_coded_message(program.messages, ' ');
+  if (program.circuit.messages.message_code != 0) load_coded_message(program.circuit.messages, ' ');
   show_message(program);
 }
 
 // The replay stopped before its end: the layout as far as it came, the
 // message, and the PARTS window next.
 void end_stopped_replay(Program& program) {
-  program.layout.replay_stopped = false;
-  program.layout.interactive = true;
+  program.circuit.layout.replay_stopped = false;
+  program.circuit.layout.interactive = true;
   clear_cells(program, 0, 0, 9, 23, 9);  // "Checking Circuit"
   redraw_layout(program);
   show_key_message(program);
@@ -191,7 +191,7 @@ void end_stopped_replay(Program& program) {
 }  // namespace
 
 void draw_port(Program& program, int port, int colour) {
-  const BoardPort& record = program.layout.store.ports[static_cast<std::size_t>(port)];
+  const BoardPort& record = program.circuit.layout.store.ports[static_cast<std::size_t>(port)];
   const Pixel p = map_board(program, record.x, record.y);
   Display& display = program.display;
   display.bar(p.x - 2, p.y - 2, p.x + 3, p.y + 2, colour);
@@ -205,12 +205,12 @@ void draw_port(Program& program, int port, int colour) {
 }
 
 void draw_port_connection(Program& program, const Net& node, int port) {
-  BoardPort& record = program.layout.store.ports[static_cast<std::size_t>(port)];
+  BoardPort& record = program.circuit.layout.store.ports[static_cast<std::size_t>(port)];
   record.joined = true;
-  const double w = program.board.port_line_width;
+  const double w = program.circuit.board.port_line_width;
   const bool left_side = port == 1 || port == 3;
-  int hx = program.board.half_width_layout_x * (left_side ? 1 : -1);
-  int hy = program.board.half_width_layout_y;
+  int hx = program.circuit.board.half_width_layout_x * (left_side ? 1 : -1);
+  int hy = program.circuit.board.half_width_layout_y;
   const Pixel n = map_board(program, node.x, node.y);
   Pixel q = map_board(program, record.x, record.y);
   q.x += left_side ? 2 : -2;
@@ -328,7 +328,7 @@ void draw_part(Program& program, const Net& net) {
 }
 
 void redraw_layout(Program& program) {
-  LayoutState& layout = program.layout;
+  LayoutState& layout = program.circuit.layout;
   program.display.reset_viewport();
   clear_cells(program, 0, 24, 0, 51, 13);
   draw_frame(program, 26, 1, 51, 14, 11, kLayoutWindow, 1);
@@ -355,13 +355,13 @@ void redraw_layout(Program& program) {
 void draw_layout_window(Program& program) { redraw_layout(program); }
 
 void show_displacement(Program& program) {
-  LayoutState& layout = program.layout;
+  LayoutState& layout = program.circuit.layout;
   const double dx = layout.cursor_x - layout.previous_x;
   const double dy = layout.cursor_y - layout.previous_y;
   layout.previous_x = layout.cursor_x;
   layout.previous_y = layout.cursor_y;
   if (!layout.interactive) return;
-  const double r = program.board.r;
+  const double r = program.circuit.board.r;
   std::string text;
   if (std::fabs(dx) > r) text = format_with_prefix("x ", dx, 8);
   if (std::fabs(dy) > r) text = format_with_prefix("y ", -dy, 8);
@@ -378,10 +378,10 @@ void show_displacement(Program& program) {
 void restore_layout_part_line(Program& program) { write_current_part_line(program, 15); }
 
 void run_layout_window(Program& program) {
-  LayoutState& layout = program.layout;
+  LayoutState& layout = program.circuit.layout;
   ScreenState& screen = program.screen;
   layout.selection_failed = false;
-  if (layout.current_part == nullptr) layout.current_part = &program.parts.parts[0];
+  if (layout.current_part == nullptr) layout.current_part = &program.circuit.parts.parts[0];
   layout.previous_x = layout.cursor_x;
   layout.previous_y = layout.cursor_y;
   // A rebuild keeps "Checking Circuit" on view and draws at its end.
@@ -401,7 +401,7 @@ void run_layout_window(Program& program) {
       }
       if (step == ReplayStep::finished) {
         // The window key that started the rebuild is the next key.
-        program.parts.replay_pending = false;
+        program.circuit.parts.replay_pending = false;
         program.board_window.board_changed = false;
         redraw_layout(program);
         restore_message_area(program);
@@ -422,7 +422,7 @@ void run_layout_window(Program& program) {
       erase_circuit(program);
       redraw_layout(program);
       force_restore(program);
-      program.files.circuit_changed = true;
+      program.circuit.files.circuit_changed = true;
     } else if (layout.interactive && ((key >= key::kF1 && key <= key::kF10) || key == key::kEsc)) {
       // F9: the help pager, then the layout rebuilt by replay in this window.
       if (!handle_common_key(program, key, leave) && key != key::kF1) beep(program);
@@ -451,8 +451,8 @@ void run_layout_window(Program& program) {
       if (layout.pause_requested) delay_ms(program, 1000);
       layout.pause_requested = false;
     } else {
-      program.messages.message_lines = {};
-      program.messages.message_code = 0;
+      program.circuit.messages.message_lines = {};
+      program.circuit.messages.message_code = 0;
     }
     if (leave) break;
   }

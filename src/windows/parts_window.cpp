@@ -57,15 +57,15 @@ void set_current(Program& program, int part, int index) {
   PartsWindowState& window = program.parts_window;
   window.current = part;
   const int length =
-      static_cast<int>(program.parts.parts[static_cast<std::size_t>(part)].text.size());
+      static_cast<int>(program.circuit.parts.parts[static_cast<std::size_t>(part)].text.size());
   window.cursor_index = std::clamp(index, kFirstEditable, std::max(kFirstEditable, length));
   program.screen.parts_cursor_row = row_of(part);
   // The current line is the part that messages of this window concern.
-  program.errors.error_part = part;
+  program.circuit.errors.error_part = part;
 }
 
 void show_error(Program& program) {
-  if (program.messages.message_code != 0) show_coded_message(program);
+  if (program.circuit.messages.message_code != 0) show_coded_message(program);
   show_message(program);
 }
 
@@ -76,7 +76,7 @@ std::string readout_line(std::string_view label, double value, int code) {
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
   ScreenState& screen = program.screen;
-  if (program.layout.extra_parts_used) {
+  if (program.circuit.layout.extra_parts_used) {
     set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
     return;
   }
@@ -103,15 +103,15 @@ void toggle_parts_help(Program& program) {
 
 void edit_comment(Program& program) {
   program.entry.preset_mode = true;
-  program.entry.preset = program.comment_line;
-  program.comment_line = input_text(program, "Enter note", "", 86);
+  program.entry.preset = program.circuit.comment_line;
+  program.circuit.comment_line = input_text(program, "Enter note", "", 86);
   program.entry.preset_mode = false;
 }
 
 // A device read that rewrote the fd line redraws the BOARD window, unless
 // the long parts list covers it.
 void show_board_if_changed(Program& program) {
-  DeviceReaderState& reader = program.devices.reader;
+  DeviceReaderState& reader = program.circuit.devices.reader;
   if (!reader.board_redraw_pending) return;
   reader.board_redraw_pending = false;
   if (!program.screen.long_parts_list && !program.screen.key_help_shown) draw_board_window(program);
@@ -120,7 +120,7 @@ void show_board_if_changed(Program& program) {
 // The device comment in a box over the part lines or the BOARD window,
 // away from the part it belongs to.
 void show_device_comment(Program& program, int part_index) {
-  const std::string& comment = program.devices.reader.device_comment;
+  const std::string& comment = program.circuit.devices.reader.device_comment;
   const int top = part_index >= 'n' - 'a' ? 11 : 25;
   draw_frame(program, 1, top, 24, top + 5, 12, 5, 1);
   write_text(program, 3, top + 1, 13, comment.substr(0, 21));
@@ -128,17 +128,17 @@ void show_device_comment(Program& program, int part_index) {
     write_text(program, 2, static_cast<int>(row), 13, comment.substr(at, 22));
   }
   if (top == 11) program.screen.parts_redraw_pending = true;
-  program.messages.message_box_shown = true;
+  program.circuit.messages.message_box_shown = true;
 }
 
 // F1..F4: the list must read before the window is left.
 bool may_leave(Program& program) {
   restore_message_area(program);
-  program.messages.message_code = 0;
-  program.messages.message_lines = {};
-  program.parts.parse_mode = true;
+  program.circuit.messages.message_code = 0;
+  program.circuit.messages.message_lines = {};
+  program.circuit.parts.parse_mode = true;
   PartsContext context = parts_context(program);
-  DeviceReaderState& reader = program.devices.reader;
+  DeviceReaderState& reader = program.circuit.devices.reader;
   reader.singular_rows = 0;
   bool ok = parse_parts_list(context);
   // A device named its frequency unit and the fd line took it: the board is
@@ -152,8 +152,8 @@ bool may_leave(Program& program) {
     }
     return true;
   }
-  program.layout.interactive = true;
-  const int failing = std::max(program.errors.error_part, 0);
+  program.circuit.layout.interactive = true;
+  const int failing = std::max(program.circuit.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
   show_message(program);
   return false;
@@ -162,22 +162,22 @@ bool may_leave(Program& program) {
 }  // namespace
 
 void show_part_readout(Program& program, int part_index, bool comment_key) {
-  PartRecord& part = program.parts.parts[static_cast<std::size_t>(part_index)];
-  PartsList& list = program.parts;
+  PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(part_index)];
+  PartsList& list = program.circuit.parts;
   list.parse_mode = true;
-  program.errors.parse_error = false;
+  program.circuit.errors.parse_error = false;
   // Only what this read reports is shown, and "Dispersion!" compares with
   // the impedance this read asked the synthesis for (none for a bare "?").
-  program.messages.message_code = 0;
-  program.messages.message_lines = {};
-  program.models.synthesis_target = 0;
-  DeviceReaderState& reader = program.devices.reader;
+  program.circuit.messages.message_code = 0;
+  program.circuit.messages.message_lines = {};
+  program.circuit.models.synthesis_target = 0;
+  DeviceReaderState& reader = program.circuit.devices.reader;
   reader.device_comment.clear();
   reader.frequency_spec = true;
   part.changed = true;
   release_sweep_if(list, part_index);
   part.type_letter = type_letter(part);
-  program.errors.error_type_letter = part.type_letter;
+  program.circuit.errors.error_type_letter = part.type_letter;
 
   PartsContext context = parts_context(program);
   bool read = false;
@@ -189,7 +189,7 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     case 'i':
       // An indef part is read as a plain device here; the store is read
       // again in full when the window is left.
-      empty_device_store(list, program.devices);
+      empty_device_store(list, program.circuit.devices);
       read = read_device_part(context, part_index, false);
       show_board_if_changed(program);
       break;
@@ -197,12 +197,12 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
   }
   if (!read) {
     part.valid = false;
-    program.errors.error_part = part_index;
+    program.circuit.errors.error_part = part_index;
     show_error(program);
     return;
   }
   if (part.type_letter == 'd' || part.type_letter == 'i') {
-    program.errors.error_part = part_index;
+    program.circuit.errors.error_part = part_index;
     if (comment_key && !reader.device_comment.empty()) {
       show_device_comment(program, part_index);
       return;
@@ -217,7 +217,7 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
                      readout_line("Hi_F ", reader.device_high_frequency, 16), unit_line);
     return;
   }
-  const Board& board = program.board;
+  const Board& board = program.circuit.board;
   std::string lines[3];
   const bool advanced = is_advanced(part);
   if (part.type_letter == 'c') {
@@ -246,16 +246,16 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     lines[1] = readout_line("w : ", part.width, 8);
     lines[2] = readout_line("mt: ", board.mt, 8);
   }
-  if (!board.not_microstrip && program.models.synthesis_target > 0 &&
-      part.z_value / program.models.synthesis_target < 0.99 && part.type_letter != 'c') {
+  if (!board.not_microstrip && program.circuit.models.synthesis_target > 0 &&
+      part.z_value / program.circuit.models.synthesis_target < 0.99 && part.type_letter != 'c') {
     lines[2] = "Dispersion!";
   }
-  program.errors.error_part = part_index;
+  program.circuit.errors.error_part = part_index;
   show_information(program, lines[0], lines[1], lines[2]);
 }
 
 void write_part_line(Program& program, int part, int colour) {
-  const std::string& text = program.parts.parts[static_cast<std::size_t>(part)].text;
+  const std::string& text = program.circuit.parts.parts[static_cast<std::size_t>(part)].text;
   std::string line = text + " ";
   line.resize(22, ' ');
   write_text(program, kTextColumn, row_of(part), colour, line);
@@ -277,15 +277,15 @@ void run_parts_window(Program& program) {
 
   for (;;) {
     program.entry.preset_mode = false;
-    if (program.errors.error_column_valid) {
-      window.cursor_index = program.errors.error_column;
-      program.errors.error_column_valid = false;
+    if (program.circuit.errors.error_column_valid) {
+      window.cursor_index = program.circuit.errors.error_column;
+      program.circuit.errors.error_column_valid = false;
     }
-    PartRecord& part = program.parts.parts[static_cast<std::size_t>(window.current)];
+    PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(window.current)];
     // During a replay the window acts on the key that sends it to another
     // window (F3 would only bring it back here, for ever).
     int key = screen.last_key;
-    const bool replayed_key = !program.layout.interactive && key != key::kF3 &&
+    const bool replayed_key = !program.circuit.layout.interactive && key != key::kF3 &&
                               ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
       blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
@@ -304,12 +304,12 @@ void run_parts_window(Program& program) {
           edit_line_text(part.text, window.cursor_index, key, typed, screen.insert_mode, limits);
       if (result.changed) {
         part.changed = true;
-        program.files.circuit_changed = true;
+        program.circuit.files.circuit_changed = true;
         write_part_line(program, window.current, 7);
       }
       if (result.too_long) {
-        assign_message(program.messages, "", "Line too long", "");
-        program.errors.error_part = window.current;
+        assign_message(program.circuit.messages, "", "Line too long", "");
+        program.circuit.errors.error_part = window.current;
         show_message(program);
       }
       continue;
@@ -366,7 +366,7 @@ void run_parts_window(Program& program) {
         leave = may_leave(program);
         // A part in use was read again: the layout is rebuilt with its new
         // size, unless the BOARD window, about to rebuild it, is next.
-        if (leave && program.parts.replay_pending &&
+        if (leave && program.circuit.parts.replay_pending &&
             !(program.board_window.board_changed && key == key::kF4)) {
           start_replay(program);
         }
@@ -383,7 +383,7 @@ void run_parts_window(Program& program) {
         // A file read sends the window round the main loop to its return
         // window, by way of the replay of its layout when it has one.
         leave = read_command(program);
-        if (leave && program.parts.replay_pending) start_replay(program);
+        if (leave && program.circuit.parts.replay_pending) start_replay(program);
         break;
       case kCtrlP:
       case kAltF:
@@ -394,7 +394,7 @@ void run_parts_window(Program& program) {
         restore_message_area(program);
         erase_circuit(program);
         draw_window(program, kLayoutWindow);
-        program.files.circuit_changed = true;
+        program.circuit.files.circuit_changed = true;
         break;
       case key::kF8: leave = show_file_list(program, kPartsWindow); break;
       default:

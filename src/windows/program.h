@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/analysis_state.h"
+#include "circuit/circuit.h"
 #include "analysis/point_results.h"
 #include "artwork/artwork_state.h"
 #include "messages/message_state.h"
@@ -44,29 +44,16 @@ struct Program {
   RunOptions options;
   WindowTable windows{};  // filled by the frame at start-up
 
-  ScreenState screen;
-  MessageState messages;
-  ErrorState errors;
-  TextEntryState entry;
-  FilesState files;
-  FileListState file_list;
-  Board board;
-  BoardWindowState board_window;
-  PartsList parts;
-  DeviceState devices;
-  DeviceContext device_context{devices, files, board};
-  ModelState models;
-  PartsWindowState parts_window;
-  LayoutState layout;
-  PlotKey plot_key;
-  PlotWindowState plot_window;
-  PointResults results;
-  AnalysisState analysis;
-  ArtworkState artwork;
-  std::string comment_line;  // the circuit's comment, up to 86 characters
+  Circuit circuit;
 
-  int max_points = 501;
-  bool plot_valid = false;
+  ScreenState screen;
+  TextEntryState entry;
+  FileListState file_list;
+  BoardWindowState board_window;
+  PartsWindowState parts_window;
+  PlotWindowState plot_window;
+  ArtworkState artwork;
+
   bool curves_shown = false;
   bool video_open = false;
   bool outputs_written = false;  // screenshot and dump of a finished script
@@ -76,12 +63,9 @@ struct Program {
   std::string faulty_board_key;     // code 8: key of the last board line counted
 };
 
-// The parts reader's view of the program.
+// The parts reader's view of the program's circuit.
 inline PartsContext parts_context(Program& program) {
-  PartsContext context{program.parts,  program.board,  program.messages,
-                       program.errors, program.models, program.screen.current_window == kPartsWindow};
-  context.devices = &program.device_context;
-  return context;
+  return parts_context(program.circuit, program.screen.current_window == kPartsWindow);
 }
 
 }  // namespace mivo

@@ -55,29 +55,29 @@ class Sweep : public ::testing::Test {
     std::string error;
     program.display.open_graphics(error);
     program.screen.graphics_active = true;
-    program.messages.message_column = 1;
+    program.circuit.messages.message_column = 1;
     program.screen.current_window = kPlotWindowNo;
-    set_board_defaults(program.board);
-    compute_board_derived(program.board, program.messages, program.errors);
-    program.messages = MessageState{};
+    set_board_defaults(program.circuit.board);
+    compute_board_derived(program.circuit.board, program.circuit.messages, program.circuit.errors);
+    program.circuit.messages = MessageState{};
   }
 
   void set_line(int index, const std::string& description) {
-    PartRecord& p = program.parts.parts[static_cast<std::size_t>(index)];
+    PartRecord& p = program.circuit.parts.parts[static_cast<std::size_t>(index)];
     p.text = std::string{part_label(index), ' '} + description;
     p.changed = true;
   }
   void read_parts() {
     PartsContext parts = parts_context(program);
-    ASSERT_TRUE(parse_parts_list(parts)) << program.messages.message_lines[0];
+    ASSERT_TRUE(parse_parts_list(parts)) << program.circuit.messages.message_lines[0];
   }
   void plot(double fl, double fu, const std::string& pts, std::string s1 = "S21",
             std::string s2 = "S") {
-    program.plot_key.fl = fl;
-    program.plot_key.fu = fu;
-    program.plot_key.text[kEntryPts] = pts;
-    program.plot_key.text[kEntryS1] = std::move(s1);
-    program.plot_key.text[kEntryS2] = std::move(s2);
+    program.circuit.plot_key.fl = fl;
+    program.circuit.plot_key.fu = fu;
+    program.circuit.plot_key.text[kEntryPts] = pts;
+    program.circuit.plot_key.text[kEntryS1] = std::move(s1);
+    program.circuit.plot_key.text[kEntryS2] = std::move(s2);
   }
   // A quarter-wave line of 100 ohms between ports 1 and 2 with a stub.
   void line_circuit() {
@@ -96,7 +96,7 @@ class Sweep : public ::testing::Test {
   }
   cx cell(int curve, int i) {
     const ResultCell& c =
-        program.results.lines[static_cast<std::size_t>(curve)][static_cast<std::size_t>(i)];
+        program.circuit.results.lines[static_cast<std::size_t>(curve)][static_cast<std::size_t>(i)];
     return {c.re, c.im};
   }
   std::string screen_text() { return program.display.dump_cells(); }
@@ -108,7 +108,7 @@ class Sweep : public ::testing::Test {
 
   Platform platform = make_headless_platform({});
   Program program{platform};
-  LayoutBuilder build{program.layout, program.parts};
+  LayoutBuilder build{program.circuit.layout, program.circuit.parts};
 };
 
 TEST_F(Sweep, FrequencyGridPointCounts) {
@@ -170,7 +170,7 @@ TEST_F(Sweep, TimeDomainGrids) {
       {0, 1, "ten", 501, false, 0, 0, "", "Invalid number "},
       {0, 1, "100000", 501, false, 0, 0, "", "fd/df too large"},
   };
-  Board board = program.board;
+  Board board = program.circuit.board;
   board.fd = 0.1;
   for (const Case& c : cases) {
     AnalysisState analysis;
@@ -220,13 +220,13 @@ TEST_F(Sweep, ThreePointsEndExactlyAtFuAndRewriteTheCount) {
   line_circuit();
   plot(0.2, 1, "3.7");
   run_sweep(program, false);
-  EXPECT_TRUE(program.plot_valid);
-  EXPECT_EQ(program.results.last_index, 2);
-  EXPECT_EQ(program.plot_key.text[kEntryPts], "  3");
-  EXPECT_EQ(program.plot_key.pts, 3);
+  EXPECT_TRUE(program.circuit.plot_valid);
+  EXPECT_EQ(program.circuit.results.last_index, 2);
+  EXPECT_EQ(program.circuit.plot_key.text[kEntryPts], "  3");
+  EXPECT_EQ(program.circuit.plot_key.pts, 3);
   for (auto [i, f] : {std::pair{0, 0.2}, {1, 0.6}, {2, 1.0}}) {
     EXPECT_NEAR(std::abs(cell(0, i) - line_s21(f)), 0, 1e-15) << i;
-    EXPECT_TRUE(program.results.lines[0][static_cast<std::size_t>(i)].valid);
+    EXPECT_TRUE(program.circuit.results.lines[0][static_cast<std::size_t>(i)].valid);
   }
   EXPECT_NE(screen_text().find("Press h to halt"), std::string::npos);
 }
@@ -236,14 +236,14 @@ TEST_F(Sweep, ThreePointsEndExactlyAtFuAndRewriteTheCount) {
 TEST_F(Sweep, SelectionsAndTheirPorts) {
   line_circuit();
   plot(0.5, 1.5, "11", "S11", "x21");
-  program.plot_key.text[kEntryS3] = "S31";
+  program.circuit.plot_key.text[kEntryS3] = "S31";
   run_sweep(program, false);
-  ASSERT_TRUE(program.plot_valid);
-  EXPECT_TRUE(program.analysis.curves[0].active);
-  EXPECT_TRUE(program.analysis.curves[1].active);
-  EXPECT_FALSE(program.analysis.curves[2].active);  // port 3 does not exist
-  EXPECT_TRUE(program.results.lines[0][4].valid);
-  EXPECT_FALSE(program.results.lines[1][4].valid);
+  ASSERT_TRUE(program.circuit.plot_valid);
+  EXPECT_TRUE(program.circuit.analysis.curves[0].active);
+  EXPECT_TRUE(program.circuit.analysis.curves[1].active);
+  EXPECT_FALSE(program.circuit.analysis.curves[2].active);  // port 3 does not exist
+  EXPECT_TRUE(program.circuit.results.lines[0][4].valid);
+  EXPECT_FALSE(program.circuit.results.lines[1][4].valid);
 }
 
 TEST_F(Sweep, NoPlottedPairBetweenJoinedPortsIsError16) {
@@ -255,66 +255,66 @@ TEST_F(Sweep, NoPlottedPairBetweenJoinedPortsIsError16) {
   build.join_port(a, 1);
   plot(0, 1, "11", "S21");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_EQ(program.analysis.focus_entry, kEntrySr);
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_EQ(program.circuit.analysis.focus_entry, kEntrySr);
   const std::string screen = screen_text();
   EXPECT_NE(screen.find("No pair of Sij"), std::string::npos);
   EXPECT_NE(screen.find("connected ports"), std::string::npos);
-  EXPECT_EQ(program.results.write_position[0], 0);  // nothing analysed
+  EXPECT_EQ(program.circuit.results.write_position[0], 0);  // nothing analysed
 }
 
 TEST_F(Sweep, RefusalsAndTheirMessages) {
   // No nets.
   plot(0, 1, "11");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
+  EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_NE(screen_text().find("No circuit"), std::string::npos);
 
   line_circuit();
   plot(0, 1, "2");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
+  EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_NE(screen_text().find("Range 3 to 501"), std::string::npos);
 
-  program.layout.too_many_parts = true;
+  program.circuit.layout.too_many_parts = true;
   plot(0, 1, "11");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
+  EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_NE(screen_text().find("circuit for Mivo"), std::string::npos);
 }
 
 TEST_F(Sweep, MemoryShortageEndsTheSweepAndStaysUntilReset) {
   line_circuit();
-  const std::vector<Net> nets_before(program.layout.store.nets.begin(),
-                                     program.layout.store.nets.end());
-  program.analysis.budget.capacity = 2048;
+  const std::vector<Net> nets_before(program.circuit.layout.store.nets.begin(),
+                                     program.circuit.layout.store.nets.end());
+  program.circuit.analysis.budget.capacity = 2048;
   plot(0, 1, "11");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_TRUE(program.analysis.memory_error);
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_TRUE(program.circuit.analysis.memory_error);
   EXPECT_NE(screen_text().find("Not enough memory"), std::string::npos);
-  ASSERT_EQ(program.layout.store.nets.size(), nets_before.size());
-  EXPECT_EQ(program.layout.store.first_net, &program.layout.store.nets.front());
+  ASSERT_EQ(program.circuit.layout.store.nets.size(), nets_before.size());
+  EXPECT_EQ(program.circuit.layout.store.first_net, &program.circuit.layout.store.nets.front());
 
   // Even with room again, the flag refuses the next request.
-  program.analysis.budget.capacity = std::size_t{64} << 20;
+  program.circuit.analysis.budget.capacity = std::size_t{64} << 20;
   program.display.fill_cells(0, 0, 0, 79, 29);
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
+  EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_NE(screen_text().find("analyse circuit"), std::string::npos);
 }
 
 // A part whose matrix fails gives zeros at every point and an incomplete sweep.
 TEST_F(Sweep, FailedPartMatrixGivesZeroPoints) {
   line_circuit();
-  program.parts.parts[0].changed = true;  // its text is no longer read
+  program.circuit.parts.parts[0].changed = true;  // its text is no longer read
   plot(0, 1, "5", "S21", "S11");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_EQ(program.results.last_index, 4);
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_EQ(program.circuit.results.last_index, 4);
   for (int i = 0; i <= 4; ++i) {
     EXPECT_EQ(cell(0, i), cx(0, 0));
-    EXPECT_TRUE(program.results.lines[0][static_cast<std::size_t>(i)].valid);
+    EXPECT_TRUE(program.circuit.results.lines[0][static_cast<std::size_t>(i)].valid);
   }
   EXPECT_NE(screen_text().find("valid part"), std::string::npos);
 }
@@ -324,7 +324,7 @@ TEST_F(Sweep, FailedPartMatrixGivesZeroPoints) {
 TEST_F(Sweep, ComponentSweepOfALumpedCapacitor) {
   set_line(0, "l ?pF");
   read_parts();
-  ASSERT_TRUE(program.parts.sweep_active);
+  ASSERT_TRUE(program.circuit.parts.sweep_active);
   Net& a = build.node();
   Net& b = build.node();
   build.place(0, {&a, &b});
@@ -332,7 +332,7 @@ TEST_F(Sweep, ComponentSweepOfALumpedCapacitor) {
   build.join_port(b, 2);
   plot(1, 5, "5");
   run_sweep(program, false);
-  ASSERT_TRUE(program.plot_valid);
+  ASSERT_TRUE(program.circuit.plot_valid);
   const double wd = 2 * std::numbers::pi * 1e9;
   for (int i = 0; i <= 4; ++i) {
     const double c = (1 + i) * 1e-12;
@@ -342,7 +342,7 @@ TEST_F(Sweep, ComponentSweepOfALumpedCapacitor) {
 }
 
 TEST_F(Sweep, ApplySweptValueForEveryKindOfValue) {
-  const double zd = program.board.zd;
+  const double zd = program.circuit.board.zd;
   struct Case {
     char type;
     char unit;
@@ -379,7 +379,7 @@ TEST_F(Sweep, ApplySweptValueForEveryKindOfValue) {
       {'l', 'S', 'F', 'p', 2, 2, &PartRecord::z_value_2, 2 * pi * 1e9 * 2e-12 * zd},
   };
   for (const Case& c : cases) {
-    PartsList& list = program.parts;
+    PartsList& list = program.circuit.parts;
     PartRecord& p = list.parts[3];
     p = PartRecord{};
     p.type_letter = c.type;
@@ -393,7 +393,7 @@ TEST_F(Sweep, ApplySweptValueForEveryKindOfValue) {
     list.sweep.scale = 0.02;
     list.sweep.scale_2 = 0.03;
     list.sweep.omega_d = 2 * pi * 1e9;
-    apply_swept_value(list, program.board, c.x);
+    apply_swept_value(list, program.circuit.board, c.x);
     EXPECT_NEAR(p.*c.field, c.want, std::fabs(c.want) * 1e-14)
         << c.type << " unit " << static_cast<int>(static_cast<unsigned char>(c.unit)) << " x "
         << c.x;
@@ -402,26 +402,26 @@ TEST_F(Sweep, ApplySweptValueForEveryKindOfValue) {
 
 TEST_F(Sweep, HaltKeyStopsTheSweepAndOtherKeysBeep) {
   line_circuit();
-  const std::vector<Con> cons_before(program.layout.store.cons.begin(),
-                                     program.layout.store.cons.end());
-  Net* const first_before = program.layout.store.first_net;
-  program.layout.current_net = program.layout.store.first_net->next;
-  Net* const current_before = program.layout.current_net;
+  const std::vector<Con> cons_before(program.circuit.layout.store.cons.begin(),
+                                     program.circuit.layout.store.cons.end());
+  Net* const first_before = program.circuit.layout.store.first_net;
+  program.circuit.layout.current_net = program.circuit.layout.store.first_net->next;
+  Net* const current_before = program.circuit.layout.current_net;
   // Point 0: no key; point 1: x (beeps, goes on); point 2: h.
   use_keyboard({0, 'x', 'h'});
   plot(0, 1, "11");
   const int beeps_before = beeps();
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_EQ(program.results.last_index, 2);
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_EQ(program.circuit.results.last_index, 2);
   EXPECT_EQ(beeps() - beeps_before, 1);
   EXPECT_NE(screen_text().find("      HALT"), std::string::npos);
-  EXPECT_EQ(program.plot_key.text[kEntryPts], "11");  // not rewritten after a halt
+  EXPECT_EQ(program.circuit.plot_key.text[kEntryPts], "11");  // not rewritten after a halt
 
-  EXPECT_EQ(program.layout.store.first_net, first_before);
-  EXPECT_EQ(program.layout.current_net, current_before);
+  EXPECT_EQ(program.circuit.layout.store.first_net, first_before);
+  EXPECT_EQ(program.circuit.layout.current_net, current_before);
   std::size_t k = 0;
-  for (const Con& c : program.layout.store.cons) {
+  for (const Con& c : program.circuit.layout.store.cons) {
     const Con& b = cons_before[k++];
     EXPECT_TRUE(c.owner == b.owner && c.next == b.next && c.mate == b.mate &&
                 c.port_number == b.port_number && c.column == b.column);
@@ -430,8 +430,8 @@ TEST_F(Sweep, HaltKeyStopsTheSweepAndOtherKeysBeep) {
   // A new sweep runs normally.
   use_keyboard({});
   run_sweep(program, false);
-  EXPECT_TRUE(program.plot_valid);
-  EXPECT_EQ(program.results.last_index, 10);
+  EXPECT_TRUE(program.circuit.plot_valid);
+  EXPECT_EQ(program.circuit.results.last_index, 10);
   EXPECT_NEAR(std::abs(cell(0, 10) - line_s21(1)), 0, 1e-15);
 }
 
@@ -445,13 +445,13 @@ namespace {
 class DeviceSweep : public Sweep {
  protected:
   void device_circuit() {
-    PartRecord& p = program.parts.parts[0];
+    PartRecord& p = program.circuit.parts.parts[0];
     p.text = "a d AMP";
     p.type_letter = 'd';
     p.valid = true;
     p.changed = false;
     p.terminal_count = 2;
-    DeviceStore& store = program.devices.store;
+    DeviceStore& store = program.circuit.devices.store;
     p.device_frequencies = store.new_frequencies();
     p.device_frequencies->values = {1, 2};
     p.device_matrices = store.new_matrices(2);
@@ -471,7 +471,7 @@ TEST_F(DeviceSweep, MatricesBetweenDataFrequenciesAreInterpolated) {
   device_circuit();
   plot(1, 2, "3", "S21", "S11");
   run_sweep(program, false);
-  ASSERT_TRUE(program.plot_valid) << program.messages.message_lines[0];
+  ASSERT_TRUE(program.circuit.plot_valid) << program.circuit.messages.message_lines[0];
   EXPECT_NEAR(std::abs(cell(0, 0) - cx(2, -1)), 0, 1e-15);
   EXPECT_NEAR(std::abs(cell(0, 1) - cx(3, 0)), 0, 1e-15);
   EXPECT_NEAR(std::abs(cell(0, 2) - cx(4, 1)), 0, 1e-15);
@@ -483,7 +483,7 @@ TEST_F(DeviceSweep, PointsOutsideTheDataAreNotAnalysed) {
   device_circuit();
   plot(0.5, 2, "4", "S21");
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
+  EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_EQ(cell(0, 0), cx(0, 0));
   EXPECT_NEAR(std::abs(cell(0, 1) - cx(2, -1)), 0, 1e-15);
   EXPECT_NEAR(std::abs(cell(0, 3) - cx(4, 1)), 0, 1e-15);
@@ -493,12 +493,12 @@ TEST_F(DeviceSweep, PointsOutsideTheDataAreNotAnalysed) {
 // Without a frequency column the single matrix holds everywhere.
 TEST_F(DeviceSweep, DataWithoutFrequenciesHoldEverywhere) {
   device_circuit();
-  PartRecord& p = program.parts.parts[0];
+  PartRecord& p = program.circuit.parts.parts[0];
   p.device_frequencies = nullptr;
   p.device_matrices->values.resize(4);
   plot(0.1, 7, "5", "S21");
   run_sweep(program, false);
-  ASSERT_TRUE(program.plot_valid);
+  ASSERT_TRUE(program.circuit.plot_valid);
   for (int i = 0; i <= 4; ++i) EXPECT_NEAR(std::abs(cell(0, i) - cx(2, -1)), 0, 1e-15) << i;
 }
 
@@ -568,7 +568,7 @@ class KeyDrawnSweep : public Sweep {
     for (int key : {int{'1'}, int{'a'}, lk::kRight, int{'b'}, lk::kDown, int{'='}, lk::kUp,
                     int{'a'}, lk::kRight, int{'2'}}) {
       apply_layout_key(context, key);
-      ASSERT_TRUE(program.messages.message_lines[1].empty()) << key;
+      ASSERT_TRUE(program.circuit.messages.message_lines[1].empty()) << key;
     }
   }
   static cx low_pass_s21(double f) {
@@ -585,7 +585,7 @@ TEST_F(KeyDrawnSweep, ResultsAgreeWithTheAbcdCascade) {
   draw_low_pass();
   plot(0, 3, "31", "S21", "S11");
   run_sweep(program, false);
-  ASSERT_TRUE(program.plot_valid);
+  ASSERT_TRUE(program.circuit.plot_valid);
   for (int i = 0; i <= 30; ++i) {
     EXPECT_NEAR(std::abs(cell(0, i) - low_pass_s21(0.1 * i)), 0, 1e-12) << i;
     EXPECT_NEAR(std::norm(cell(0, i)) + std::norm(cell(1, i)), 1, 1e-12) << i;
@@ -596,39 +596,39 @@ TEST_F(KeyDrawnSweep, ResultsAgreeWithTheAbcdCascade) {
 // is the same afterwards, and replaying its keystrokes still reproduces it.
 TEST_F(KeyDrawnSweep, EverySweepLeavesTheLayoutIdentical) {
   draw_low_pass();
-  program.layout.current_net = program.layout.store.first_net;
-  const LayoutPicture before(program.layout);
+  program.circuit.layout.current_net = program.circuit.layout.store.first_net;
+  const LayoutPicture before(program.circuit.layout);
   plot(0, 3, "31", "S21", "S11");
 
   run_sweep(program, false);
-  EXPECT_TRUE(program.plot_valid);
-  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "finished";
+  EXPECT_TRUE(program.circuit.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.circuit.layout) == before) << "finished";
 
   use_keyboard({0, 0, 'h'});
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "halted";
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.circuit.layout) == before) << "halted";
   use_keyboard({});
 
-  program.parts.parts[1].changed = true;
+  program.circuit.parts.parts[1].changed = true;
   run_sweep(program, false);
-  EXPECT_FALSE(program.plot_valid);
-  EXPECT_TRUE(LayoutPicture(program.layout) == before) << "part failed";
+  EXPECT_FALSE(program.circuit.plot_valid);
+  EXPECT_TRUE(LayoutPicture(program.circuit.layout) == before) << "part failed";
   read_parts();
 
   for (std::size_t capacity : {std::size_t{600}, std::size_t{3000}, std::size_t{6000}}) {
-    program.analysis.memory_error = false;
-    program.analysis.budget.capacity = capacity;
+    program.circuit.analysis.memory_error = false;
+    program.circuit.analysis.budget.capacity = capacity;
     run_sweep(program, false);
-    EXPECT_FALSE(program.plot_valid) << capacity;
-    EXPECT_TRUE(program.analysis.memory_error) << capacity;
-    EXPECT_TRUE(LayoutPicture(program.layout) == before) << "memory " << capacity;
+    EXPECT_FALSE(program.circuit.plot_valid) << capacity;
+    EXPECT_TRUE(program.circuit.analysis.memory_error) << capacity;
+    EXPECT_TRUE(LayoutPicture(program.circuit.layout) == before) << "memory " << capacity;
   }
-  program.analysis.memory_error = false;
-  program.analysis.budget.capacity = std::size_t{64} << 20;
+  program.circuit.analysis.memory_error = false;
+  program.circuit.analysis.budget.capacity = std::size_t{64} << 20;
 
   run_sweep(program, false);
-  EXPECT_TRUE(program.plot_valid);
+  EXPECT_TRUE(program.circuit.plot_valid);
   LayoutContext context = make_layout_context(program);
   start_replay(context);
   int key = 0;

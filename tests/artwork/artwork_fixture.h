@@ -63,9 +63,9 @@ class ArtworkProgram {
     program = std::make_unique<Program>(platform);
     program->display.open_graphics(error);
     program->screen.graphics_active = true;
-    program->messages.message_column = 1;
+    program->circuit.messages.message_column = 1;
     program->screen.current_window = kPlotWindowNo;
-    builder = std::make_unique<LayoutBuilder>(program->board, program->layout);
+    builder = std::make_unique<LayoutBuilder>(program->circuit.board, program->circuit.layout);
   }
 
   // The character cells of the screen, one row a line.

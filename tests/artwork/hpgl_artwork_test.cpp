@@ -119,8 +119,8 @@ class HpglDialogue : public ::testing::Test {
   // A program whose data folder is the test's, with one strip laid out.
   std::unique_ptr<ArtworkProgram> start(const std::string& keys, bool strip = true) {
     auto a = std::make_unique<ArtworkProgram>(keys);
-    a->program->files.data_path = folder.string();
-    Board& board = a->program->board;
+    a->program->circuit.files.data_path = folder.string();
+    Board& board = a->program->circuit.board;
     board.artwork_output = 2;
     board.p = 1;
     board.s = 50;
@@ -168,7 +168,7 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
   };
   for (const Case& c : cases) {
     auto a = start(c.keys, c.strip);
-    a->program->board.p = c.p;
+    a->program->circuit.board.p = c.p;
     write_hpgl_artwork(*a->program);
     if (*c.shown != '\0') {
       EXPECT_TRUE(a->on_screen(c.shown)) << c.what << "\n" << a->screen();
@@ -191,7 +191,7 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
 TEST_F(HpglDialogue, RefusedBoardLeavesAnOldFileAsItWas) {
   std::ofstream(folder / "big.hpg", std::ios::binary) << "IN;old plot;";
   auto a = start("big{Enter}A4{Enter}");
-  a->program->board.p = 4;
+  a->program->circuit.board.p = 4;
   write_hpgl_artwork(*a->program);
   EXPECT_TRUE(a->on_screen("Reduction ratio")) << a->screen();
   EXPECT_EQ(read_all(folder / "big.hpg"), "IN;old plot;");
@@ -235,8 +235,8 @@ TEST_F(HpglDialogue, FileThatCannotBeCreatedIsReported) {
 
 TEST_F(HpglDialogue, NeverWritesOverTheSettingsFileBeforeItsHeaderWasRead) {
   auto a = start("art{Enter}{Enter}");
-  a->program->files.no_file_argument = true;
-  a->program->files.settings_path = (folder / "SETUP.MIV").string();
+  a->program->circuit.files.no_file_argument = true;
+  a->program->circuit.files.settings_path = (folder / "SETUP.MIV").string();
   write_hpgl_artwork(*a->program);
   EXPECT_FALSE(std::filesystem::exists(folder / "SETUP.MIV"));
   EXPECT_TRUE(std::filesystem::exists(folder / "art.hpg"));

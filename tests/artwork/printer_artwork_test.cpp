@@ -21,7 +21,7 @@ int dots(double mm, double pitch) { return static_cast<int>(std::lround(mm / pit
 // The one strip: a line drawn right from (10, 20), 30 mm long and 2 mm wide,
 // on a 50 mm board at p = 1.
 void one_strip(ArtworkProgram& a, int format) {
-  Board& board = a.program->board;
+  Board& board = a.program->circuit.board;
   board.artwork_output = format;
   board.p = 1;
   board.s = 50;
@@ -150,7 +150,7 @@ TEST(PrinterArtwork, LaserJetStreamOfOneStrip) {
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, 1, px, py);
   EXPECT_EQ(artwork_print_stream(PrinterKind::laserjet,
-                                 shapes_in_dots(a.program->layout, a.program->board, px, py), width,
+                                 shapes_in_dots(a.program->circuit.layout, a.program->circuit.board, px, py), width,
                                  {"AMP 1", ""}),
             want);
 }
@@ -173,8 +173,8 @@ TEST(PrinterArtwork, DotMatrixUsesItsOwnPitchAfterLaserJetWasChosen) {
   // print still draws at 120 x 144 dots per inch.
   ArtworkProgram a("{Enter}{Enter}");
   one_strip(a, 0);
-  a.program->board.laserjet_selected = true;
-  a.program->board.pitch_x = a.program->board.pitch_y = 0.169333;
+  a.program->circuit.board.laserjet_selected = true;
+  a.program->circuit.board.pitch_x = a.program->circuit.board.pitch_y = 0.169333;
   print_artwork(*a.program);
   const std::string labels = kEsc + "E" + kEsc + "G" + std::string(26, ' ') + "\r\n" +
                              std::string(26, ' ') + "\r\n" + kEsc + "F" + kEsc + "H";
@@ -293,8 +293,8 @@ TEST(PrinterArtwork, RefusalsBeforeAnythingIsSent) {
   for (const Case& c : cases) {
     ArtworkProgram a("{Enter}{Enter}");
     if (c.strip) one_strip(a, 1);
-    a.program->board.p = c.p;
-    a.program->board.s = c.s;
+    a.program->circuit.board.p = c.p;
+    a.program->circuit.board.s = c.s;
     print_artwork(*a.program);
     EXPECT_TRUE(a.on_screen(c.line1)) << c.what << "\n" << a.screen();
     EXPECT_TRUE(a.on_screen(c.line2)) << c.what;
@@ -305,8 +305,8 @@ TEST(PrinterArtwork, RefusalsBeforeAnythingIsSent) {
   // p s = 203 exactly is printed.
   ArtworkProgram edge("{Enter}{Enter}");
   one_strip(edge, 1);
-  edge.program->board.p = 2.03;
-  edge.program->board.s = 100;
+  edge.program->circuit.board.p = 2.03;
+  edge.program->circuit.board.s = 100;
   print_artwork(*edge.program);
   EXPECT_FALSE(edge.printer->bytes.empty());
   EXPECT_TRUE(edge.on_screen("Artwork completed"));
@@ -420,7 +420,7 @@ TEST(PrinterArtwork, LaserJetDotsAreTheCopperAtPTimesItsSize) {
   // each strip prints one dot wider and longer than its size in dots, so the
   // dots may exceed the area by about a dot along each edge.
   ArtworkProgram a;
-  Board& board = a.program->board;
+  Board& board = a.program->circuit.board;
   board.p = 2;
   board.s = 50;
   board.m = 0.6;
@@ -435,7 +435,7 @@ TEST(PrinterArtwork, LaserJetDotsAreTheCopperAtPTimesItsSize) {
   b.line(u, corner, end, kDown);
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, board.p, px, py);
-  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  const auto shapes = shapes_in_dots(a.program->circuit.layout, board, px, py);
   const int width = art_width(PrinterKind::laserjet, board.p, board.s);
   const auto rows = laser_bitmap(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
   ASSERT_FALSE(rows.empty());
@@ -472,7 +472,7 @@ TEST(PrinterArtwork, DotMatrixBandsInterleaveWithoutGapsOnThePaper) {
   // position, which advances by each band's ESC J. The strip's column must
   // come out as one run of rows 1 / 144 inch apart, as long as the strip.
   ArtworkProgram a;
-  Board& board = a.program->board;
+  Board& board = a.program->circuit.board;
   board.p = 1;
   board.s = 50;
   auto& b = *a.builder;
@@ -483,7 +483,7 @@ TEST(PrinterArtwork, DotMatrixBandsInterleaveWithoutGapsOnThePaper) {
   b.line(t, top, bottom, kDown);
   double px = 0, py = 0;
   printer_pitches(PrinterKind::dot_matrix, 1, px, py);
-  const auto shapes = shapes_in_dots(a.program->layout, board, px, py);
+  const auto shapes = shapes_in_dots(a.program->circuit.layout, board, px, py);
   ASSERT_EQ(shapes.size(), 1u);
   const int rows_wanted = shapes[0].y2 - shapes[0].y1 + 1;
   const int column = to_dots(25, px);

@@ -112,7 +112,7 @@ class BatchAnalysis : public ::testing::Test {
 int highest_joined_port(const Program& program) {
   int n = 0;
   for (int p = 1; p <= 4; ++p) {
-    if (program.layout.store.ports[static_cast<std::size_t>(p)].joined) n = p;
+    if (program.circuit.layout.store.ports[static_cast<std::size_t>(p)].joined) n = p;
   }
   return n;
 }
@@ -137,23 +137,23 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
     ASSERT_TRUE(load_circuit_for_analysis(program, entry.path().string(), message)) << name;
     sync_plot_lines(program);
     ASSERT_TRUE(check_plot_parameters(program)) << name;
-    const PlotKey key = program.plot_key;
+    const PlotKey key = program.circuit.plot_key;
     run_sweep(program, false);
-    ASSERT_TRUE(program.plot_valid) << name;
+    ASSERT_TRUE(program.circuit.plot_valid) << name;
 
     const int ports = highest_joined_port(program);
     const Touchstone t = read_touchstone(read_text(output), ports);
     EXPECT_EQ(t.unit, "GHz") << name;
     EXPECT_EQ(t.reference, 50) << name;
-    ASSERT_EQ(static_cast<int>(t.frequencies.size()), program.results.last_index + 1) << name;
+    ASSERT_EQ(static_cast<int>(t.frequencies.size()), program.circuit.results.last_index + 1) << name;
     EXPECT_DOUBLE_EQ(t.frequencies.front(), key.fl) << name;
     EXPECT_DOUBLE_EQ(t.frequencies.back(), key.fu) << name;
     int compared = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      const CurveSelection& curve = program.analysis.curves[k];
+      const CurveSelection& curve = program.circuit.analysis.curves[k];
       if (!curve.active) continue;
       for (std::size_t q = 0; q < t.s.size(); ++q) {
-        const ResultCell& cell = program.results.lines[k][q];
+        const ResultCell& cell = program.circuit.results.lines[k][q];
         const cx plotted{cell.re, cell.im};
         const cx written =
             t.s[q][static_cast<std::size_t>(curve.i - 1)][static_cast<std::size_t>(curve.j - 1)];

@@ -29,7 +29,7 @@ class ExitHandlerTest : public ::testing::Test {
   ExitHandlerTest() : platform(make_headless_platform({})), program(platform) {
     program.display.enter_text_mode();
     program.video_open = true;
-    program.files.current_name = "AMP.MIV";
+    program.circuit.files.current_name = "AMP.MIV";
   }
   Screen run(int code, std::optional<std::uintptr_t> address = std::nullopt) {
     status = exit_handler(program, code, address);
@@ -69,7 +69,7 @@ TEST_F(ExitHandlerTest, ProgramStopsShowTheirTextsAtTheirPlaces) {
     Program fresh(platform);
     fresh.display.enter_text_mode();
     fresh.video_open = true;
-    fresh.files.current_name = "AMP.MIV";
+    fresh.circuit.files.current_name = "AMP.MIV";
     const int result = exit_handler(fresh, c.code, std::nullopt);
     std::istringstream lines(fresh.display.dump_cells());
     Screen screen;
@@ -148,7 +148,7 @@ TEST_F(ExitHandlerTest, HeapExhaustedShowsTheBox) {
 
 TEST_F(ExitHandlerTest, CodeTenKeepsTheScreenAndAddsTheBox) {
   write_text(program, 1, 1, 30, "earlier text");
-  program.messages.message_lines = {"", "Made SETUP.MIV", ""};
+  program.circuit.messages.message_lines = {"", "Made SETUP.MIV", ""};
   const Screen screen = run(kExitSettingsMade);
   EXPECT_EQ(screen.row(1), "earlier text");
   EXPECT_TRUE(screen.has(13, "Made SETUP.MIV", 29 + (24 - 14) / 2));

@@ -29,18 +29,18 @@ class LayoutDrawing : public ::testing::Test {
     program.display.open_graphics(error);
     program.screen.graphics_active = true;
     program.screen.current_window = kLayoutWindow;
-    set_board_defaults(program.board);
+    set_board_defaults(program.circuit.board);
     recompute_board(program);
-    program.messages = MessageState{};
+    program.circuit.messages = MessageState{};
     for (int i = 0; i < kPartCount; ++i) {
-      program.parts.parts[static_cast<std::size_t>(i)].text = std::string{part_label(i), ' '};
+      program.circuit.parts.parts[static_cast<std::size_t>(i)].text = std::string{part_label(i), ' '};
     }
     erase_circuit(program);
   }
 
   PartRecord& set_part(int index, char type, double length, double width, int terminals = 2,
                        double offset = 0) {
-    PartRecord& p = program.parts.parts[static_cast<std::size_t>(index)];
+    PartRecord& p = program.circuit.parts.parts[static_cast<std::size_t>(index)];
     p.text = std::string{part_label(index), ' ', type};
     p.type_letter = type;
     p.length = length;
@@ -112,7 +112,7 @@ TEST_F(LayoutDrawing, PartDrawnLeftCoversWhatItCoversDrawnRight) {
 TEST_F(LayoutDrawing, NarrowLumpedPartShowsThePathWidth) {
   set_part(0, 'l', 10, 0.1);  // rounds to no height
   keys({lk::kRight});
-  const int h = program.board.half_width_layout_y;
+  const int h = program.circuit.board.half_width_layout_y;
   ASSERT_GT(h, 0);
   EXPECT_EQ(at(305, 112 - h), 9);
   EXPECT_EQ(at(305, 112 + h), 9);

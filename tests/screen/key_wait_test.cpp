@@ -187,9 +187,9 @@ TEST(StopSignals, EndTheRunWithTheirStatusAndKeepAChangedCircuit) {
         {
           Platform platform = make_headless_platform({});
           Program program(platform);
-          program.files.current_file = circuit;
-          program.files.current_name = "AMP.MIV";
-          program.files.circuit_changed = true;
+          program.circuit.files.current_file = circuit;
+          program.circuit.files.current_name = "AMP.MIV";
+          program.circuit.files.circuit_changed = true;
           raise_stop_request(c.signal_number);
           (void)wait_key(program);
         },

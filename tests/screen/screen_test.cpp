@@ -61,7 +61,7 @@ class ScreenTest : public ::testing::Test {
     program->windows = make_window_table();
     program->display.open_graphics(error);
     program->screen.graphics_active = true;
-    program->messages.message_column = 1;
+    program->circuit.messages.message_column = 1;
     program->screen.current_window = kPartsWindow;
   }
   std::string row(int r) {
@@ -127,9 +127,9 @@ TEST_F(ScreenTest, PresetEntryEscRestoresTextAndModifiedFlag) {
   start("xyz{Esc}");
   program->entry.preset_mode = true;
   program->entry.preset = "old comment";
-  program->files.circuit_changed = false;
+  program->circuit.files.circuit_changed = false;
   EXPECT_EQ(input_text(*program, "Enter note", "", 86), "old comment");
-  EXPECT_FALSE(program->files.circuit_changed);
+  EXPECT_FALSE(program->circuit.files.circuit_changed);
   EXPECT_TRUE(program->entry.entry_cancelled);
   EXPECT_TRUE(program->entry.buffer.empty());
 }
@@ -139,7 +139,7 @@ TEST_F(ScreenTest, PresetEntryEditSetsModified) {
   program->entry.preset_mode = true;
   program->entry.preset = "note";
   EXPECT_EQ(input_text(*program, "Enter note", "", 86), "note!");
-  EXPECT_TRUE(program->files.circuit_changed);
+  EXPECT_TRUE(program->circuit.files.circuit_changed);
 }
 
 TEST_F(ScreenTest, ExtendedKeyKeepsThePreviousBuffer) {
@@ -153,28 +153,28 @@ TEST_F(ScreenTest, ExtendedKeyKeepsThePreviousBuffer) {
 TEST_F(ScreenTest, MessageNeedsLineOneOrTwo) {
   start("");
   set_message(*program, "", "", "only three");
-  EXPECT_FALSE(program->messages.message_box_shown);
+  EXPECT_FALSE(program->circuit.messages.message_box_shown);
   EXPECT_EQ(beeps(), 0);
   set_message(*program, "", "second", "");
-  EXPECT_TRUE(program->messages.message_box_shown);
+  EXPECT_TRUE(program->circuit.messages.message_box_shown);
   EXPECT_EQ(row(28), "\u2502        second        \u2502");
   EXPECT_EQ(beeps(), 1);
   show_information(*program, "l = 1 mm", "", "");
   EXPECT_EQ(beeps(), 1);  // information does not beep
-  EXPECT_EQ(program->messages.message_colour, 12);
+  EXPECT_EQ(program->circuit.messages.message_colour, 12);
 }
 
 TEST_F(ScreenTest, MessageAboutALatePartStandsHigh) {
   start("");
-  program->errors.error_part = 'p' - 'a';
+  program->circuit.errors.error_part = 'p' - 'a';
   set_message(*program, "bad", "part", "");
   EXPECT_EQ(row(12), "\u2502         bad          \u2502");
   restore_message_area(*program);
-  program->errors.error_part = 'm' - 'a';
+  program->circuit.errors.error_part = 'm' - 'a';
   set_message(*program, "bad", "part", "");
   EXPECT_EQ(row(27), "\u2502         bad          \u2502");
   restore_message_area(*program);
-  program->errors.error_part = -1;
+  program->circuit.errors.error_part = -1;
   program->screen.parts_cursor_row = 25;  // the cursor's line in row 25 or below
   set_message(*program, "bad", "line", "");
   EXPECT_EQ(row(12), "\u2502         bad          \u2502");
@@ -182,8 +182,8 @@ TEST_F(ScreenTest, MessageAboutALatePartStandsHigh) {
 
 TEST_F(ScreenTest, CodedMessageCarriesTheTypeLetter) {
   start("");
-  program->messages.message_code = 7;
-  program->errors.error_type_letter = 'q';
+  program->circuit.messages.message_code = 7;
+  program->circuit.errors.error_type_letter = 'q';
   show_coded_message(*program);
   show_message(*program);
   EXPECT_EQ(row(27), "\u2502    Invalid qline     \u2502");
@@ -276,7 +276,7 @@ TEST_F(ScreenTest, KeptTextIsCutToTheKind) {
 
 TEST_F(ScreenTest, OverlongMessageLinesStayInsideTheBox) {
   start("");
-  program->messages.message_lines = {std::string(30, 'x'), "ok", ""};
+  program->circuit.messages.message_lines = {std::string(30, 'x'), "ok", ""};
   show_message(*program);
   EXPECT_EQ(row(27), "\u2502" + std::string(22, 'x') + "\u2502");
 }

@@ -3,7 +3,7 @@
 namespace mivo {
 
 void artwork_key(Program& program) {
-  if (program.board.artwork_output == 2) {
+  if (program.circuit.board.artwork_output == 2) {
     write_hpgl_artwork(program);
   } else {
     print_artwork(program);

@@ -38,21 +38,21 @@ int window_key(int window) { return key::kF1 + window - 1; }
 
 CircuitContents contents_of(const Program& program) {
   CircuitContents contents;
-  contents.comment_line = program.comment_line;
-  contents.board = program.board;
-  contents.plot_key = program.plot_key;
+  contents.comment_line = program.circuit.comment_line;
+  contents.board = program.circuit.board;
+  contents.plot_key = program.circuit.plot_key;
   for (int k = 0; k < kPartCount; ++k) {
     contents.part_texts[static_cast<std::size_t>(k)] =
-        program.parts.parts[static_cast<std::size_t>(k)].text;
+        program.circuit.parts.parts[static_cast<std::size_t>(k)].text;
   }
-  contents.results = program.results;
-  contents.keystrokes = program.layout.keystroke_list;
+  contents.results = program.circuit.results;
+  contents.keystrokes = program.circuit.layout.keystroke_list;
   return contents;
 }
 
 // The first line of a settings file gives the data path and the colour.
 void take_settings_header(Program& program, const CircuitContents& contents) {
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   program.file_list.page_start = 0;
   program.file_list.cursor = 0;
   bool entered = false;
@@ -83,15 +83,15 @@ void report_bad_units(Program& program, const Board& board) {
 
 // The records of a read file replace those in memory.
 void take_contents(Program& program, CircuitContents& contents) {
-  program.comment_line = contents.comment_line;
-  program.board = contents.board;
-  set_resolution_texts(program.messages, program.board.r);
+  program.circuit.comment_line = contents.comment_line;
+  program.circuit.board = contents.board;
+  set_resolution_texts(program.circuit.messages, program.circuit.board.r);
   recompute_board(program);
 
-  program.plot_key = contents.plot_key;
+  program.circuit.plot_key = contents.plot_key;
   if (contents.parts_read) {
     for (int k = 0; k < kPartCount; ++k) {
-      PartRecord& part = program.parts.parts[static_cast<std::size_t>(k)];
+      PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(k)];
       part.text = contents.part_texts[static_cast<std::size_t>(k)];
       part.changed = true;
       part.valid = false;
@@ -99,25 +99,25 @@ void take_contents(Program& program, CircuitContents& contents) {
     }
     if (contents.long_parts_list) program.screen.long_parts_list = true;
   }
-  program.results = std::move(contents.results);
-  const std::size_t cells = static_cast<std::size_t>(program.max_points) + 1;
-  for (auto& line : program.results.lines) {
+  program.circuit.results = std::move(contents.results);
+  const std::size_t cells = static_cast<std::size_t>(program.circuit.max_points) + 1;
+  for (auto& line : program.circuit.results.lines) {
     if (line.size() < cells) line.resize(cells);
   }
-  program.plot_valid = contents.plot_valid;
+  program.circuit.plot_valid = contents.plot_valid;
   if (contents.circuit_read) {
-    program.layout.keystroke_list = std::move(contents.keystrokes);
-    program.parts.replay_pending = true;
+    program.circuit.layout.keystroke_list = std::move(contents.keystrokes);
+    program.circuit.parts.replay_pending = true;
   }
-  program.layout.too_many_parts = false;
-  program.analysis.memory_error = false;  // both refuse analysis until a file is read
+  program.circuit.layout.too_many_parts = false;
+  program.circuit.analysis.memory_error = false;  // both refuse analysis until a file is read
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
 // again with it.
 [[noreturn]] void make_settings_file(Program& program) {
   const OutputResult written = replace_file("SETUP.MIV", new_settings_file_text(), "");
-  assign_message(program.messages, "", written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
+  assign_message(program.circuit.messages, "", written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
   stop_program(program, kExitSettingsMade);
 }
 
@@ -153,19 +153,19 @@ bool read_whole_file(std::ifstream& file, std::string& text) {
 void check_read_circuit(Program& program) {
   program.parts_window.current = 0;
   program.parts_window.cursor_index = 2;
-  program.parts.parse_mode = true;
-  clear_sweep(program.parts);
+  program.circuit.parts.parse_mode = true;
+  clear_sweep(program.circuit.parts);
   bool error = false;
-  if (!check_board_lines(program.board, program.board_window, program.messages)) {
+  if (!check_board_lines(program.circuit.board, program.board_window, program.circuit.messages)) {
     show_message(program);
     error = true;
   } else {
-    program.messages.message_code = 0;
-    program.messages.message_lines = {};
+    program.circuit.messages.message_code = 0;
+    program.circuit.messages.message_lines = {};
     PartsContext context = parts_context(program);
     // A device file's unit taken by the board: the board and parts again.
     if (!parse_parts_list(context) || !take_device_unit(program)) {
-      program.messages.quiet_message = program.files.file_read_once;
+      program.circuit.messages.quiet_message = program.circuit.files.file_read_once;
       show_message(program);
       error = true;
     }
@@ -173,15 +173,15 @@ void check_read_circuit(Program& program) {
   if (error) delay_ms(program, 1000);
   force_restore(program);
   redraw_plot(program);
-  program.files.file_read_once = true;
+  program.circuit.files.file_read_once = true;
 }
 
 }  // namespace
 
 bool read_circuit_file(Program& program, std::string& path, bool start_graphics_flag) {
-  FilesState& files = program.files;
-  program.layout.interactive = true;
-  program.plot_valid = false;
+  FilesState& files = program.circuit.files;
+  program.circuit.layout.interactive = true;
+  program.circuit.plot_valid = false;
   program.board_window.scroll_offset = 0;
   const std::string file_before = files.current_file;
   const std::string name_before = files.current_name;
@@ -222,7 +222,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     files.current_name = file_name_part(path);
     const bool settings = is_settings_current(files);
     CircuitContents contents = contents_of(program);
-    const ReadOutcome outcome = parse_circuit_text(text, program.max_points, contents);
+    const ReadOutcome outcome = parse_circuit_text(text, program.circuit.max_points, contents);
     if (settings && contents.header_line) take_settings_header(program, contents);
     if (outcome == ReadOutcome::faulty_board) {
       program.faulty_board_key =
@@ -265,12 +265,12 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 }
 
 std::string circuit_text_of(const Program& program, const std::string& first_line) {
-  return circuit_file_text({first_line, program.board, program.plot_key, program.parts,
-                            program.results, program.plot_valid, program.layout.keystroke_list});
+  return circuit_file_text({first_line, program.circuit.board, program.circuit.plot_key, program.circuit.parts,
+                            program.circuit.results, program.circuit.plot_valid, program.circuit.layout.keystroke_list});
 }
 
 SaveOutcome save_circuit(Program& program) {
-  FilesState& files = program.files;
+  FilesState& files = program.circuit.files;
   const std::string entry =
       input_text(program, "Save to <" + files.current_name + ">", "", kEntryFileName);
   const bool cancelled = program.entry.entry_cancelled;
@@ -315,7 +315,7 @@ SaveOutcome save_circuit(Program& program) {
   const bool header = is_settings_file_name(name) || !program.screen.graphics_active;
   const std::string first_line =
       header ? settings_header_line(files.data_path, program.screen.background_colour)
-             : comment_first_line(program.comment_line);
+             : comment_first_line(program.circuit.comment_line);
   const OutputResult written = replace_file(target, circuit_text_of(program, first_line), backup);
   if (!written.ok) {
     set_message(program, "Invalid filename", "or disc error",
@@ -331,25 +331,25 @@ SaveOutcome save_circuit(Program& program) {
 }
 
 bool offer_save(Program& program) {
-  FilesState& files = program.files;
-  bool error = program.board_window.error || program.errors.parse_error;
-  if (!error) error = !check_board_lines(program.board, program.board_window, program.messages);
+  FilesState& files = program.circuit.files;
+  bool error = program.board_window.error || program.circuit.errors.parse_error;
+  if (!error) error = !check_board_lines(program.circuit.board, program.board_window, program.circuit.messages);
   if (!error) {
-    program.parts.parse_mode = true;
+    program.circuit.parts.parse_mode = true;
     PartsContext context = parts_context(program);
     error = !parse_parts_list(context);
   }
-  program.messages.message_code = 0;
+  program.circuit.messages.message_code = 0;
   if (error) {
-    program.messages.quiet_message = true;
+    program.circuit.messages.quiet_message = true;
     set_message(program, "Warning!", files.current_name, "has an error");
     delay_ms(program, 1500);
     restore_message_area(program);
     return true;
   }
-  program.messages.message_lines = {};
+  program.circuit.messages.message_lines = {};
   if (!files.circuit_changed) return true;
-  program.messages.quiet_message = true;
+  program.circuit.messages.quiet_message = true;
   set_message(program, files.current_name, "has been changed", "Save?  Press Y/N");
   int answer = 0;
   while (answer != 'Y' && answer != 'N') {
@@ -365,7 +365,7 @@ bool read_command(Program& program) {
   if (!offer_save(program)) return false;
   const std::string entry = input_text(program, "File to read:", "", kEntryFileName);
   if (entry.empty()) return false;
-  std::string path = make_file_name(program.files, entry);
+  std::string path = make_file_name(program.circuit.files, entry);
   return read_circuit_file(program, path, false);
 }
 

@@ -195,7 +195,7 @@ void draw_header(Program& program, const std::vector<FileEntry>& entries, bool w
   clear_cells(program, kBlue, 25, 0, 28, 0);
   xor_text(program, 26, 1, 14, count);
   if (with_pattern) {
-    std::string text = list.file_spec + "  " + program.files.data_path;
+    std::string text = list.file_spec + "  " + program.circuit.files.data_path;
     // A long path keeps its end, where the folder's own name is.
     if (text.size() > 50) text = "..." + text.substr(text.size() - 47);
     clear_cells(program, kBlue, 29, 0, 78, 0);
@@ -222,7 +222,7 @@ void draw_status(Program& program, const std::vector<FileEntry>& entries) {
 enum class ListOutcome { kLeave, kChosen, kReadAgain };
 
 ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& entries) {
-  program.messages.quiet_message = true;
+  program.circuit.messages.quiet_message = true;
   set_message(program, "", "Delete file Y/N", "");
   const int answer = read_key(program);
   restore_message_area(program);
@@ -232,7 +232,7 @@ ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& e
   // The entry's name comes from the listing of the data path and holds no
   // separator, so only that folder's own file (or link) is ever removed.
   const std::filesystem::path path =
-      std::filesystem::path(program.files.data_path.empty() ? "." : program.files.data_path) /
+      std::filesystem::path(program.circuit.files.data_path.empty() ? "." : program.circuit.files.data_path) /
       entry.name;
   std::error_code error;
   if (!std::filesystem::remove(path, error) || error) {
@@ -266,10 +266,10 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
     switch (key) {
       case key::kEnter:
         if (count == 0) return ListOutcome::kLeave;
-        program.files.settings_from_file_list =
+        program.circuit.files.settings_from_file_list =
             is_settings_name(entries[static_cast<std::size_t>(list.page_start + list.cursor)].name);
-        program.files.current_file =
-            (program.files.data_path.empty() ? std::string(".") : program.files.data_path) + "/" +
+        program.circuit.files.current_file =
+            (program.circuit.files.data_path.empty() ? std::string(".") : program.circuit.files.data_path) + "/" +
             entries[static_cast<std::size_t>(list.page_start + list.cursor)].name;
         return ListOutcome::kChosen;
       case key::kEsc: return ListOutcome::kLeave;
@@ -300,9 +300,9 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         return ListOutcome::kReadAgain;
       }
       case 'P': {
-        const std::string before = program.files.data_path;
+        const std::string before = program.circuit.files.data_path;
         enter_data_path(program);
-        if (program.files.data_path == before) break;
+        if (program.circuit.files.data_path == before) break;
         list.page_start = list.cursor = 0;
         with_pattern = true;
         return ListOutcome::kReadAgain;
@@ -332,7 +332,7 @@ bool show_file_list(Program& program, int resume_window) {
   ListOutcome outcome = ListOutcome::kReadAgain;
   while (outcome == ListOutcome::kReadAgain) {
     bool more_files = false;
-    if (!collect_file_entries(program.files.data_path, program.file_list.file_spec, entries,
+    if (!collect_file_entries(program.circuit.files.data_path, program.file_list.file_spec, entries,
                               &more_files)) {
       entries.clear();
       set_message(program, "Cannot read", "the data path", "");
@@ -346,10 +346,10 @@ bool show_file_list(Program& program, int resume_window) {
   restore_message_area(program);
   // The chosen circuit is read before the right-hand side is rebuilt, so
   // that the one replay there draws the circuit now held.
-  program.files.return_window = resume_window;
+  program.circuit.files.return_window = resume_window;
   program.screen.large_smith = false;
   if (outcome == ListOutcome::kChosen) {
-    std::string path = program.files.current_file;
+    std::string path = program.circuit.files.current_file;
     read_circuit_file(program, path, false);
   }
   rebuild_right_side(program, key::kF1 + resume_window - 1);

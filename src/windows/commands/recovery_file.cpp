@@ -21,7 +21,7 @@ std::string current_circuit_path(const FilesState& files) {
 }
 
 bool save_recovery_file(Program& program) {
-  const FilesState& files = program.files;
+  const FilesState& files = program.circuit.files;
   if (!files.circuit_changed) return true;
   const std::string circuit = current_circuit_path(files);
   if (circuit.empty()) return false;
@@ -31,7 +31,7 @@ bool save_recovery_file(Program& program) {
       is_settings_file_name(file_name_part(circuit)) || !program.screen.graphics_active;
   const std::string first_line =
       header ? settings_header_line(files.data_path, program.screen.background_colour)
-             : comment_first_line(program.comment_line);
+             : comment_first_line(program.circuit.comment_line);
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(circuit).parent_path(), error);
   // Written whole or not at all; no backup of an older recovery file.
@@ -39,7 +39,7 @@ bool save_recovery_file(Program& program) {
 }
 
 void mention_recovery_file(Program& program) {
-  const std::string circuit = current_circuit_path(program.files);
+  const std::string circuit = current_circuit_path(program.circuit.files);
   std::error_code error;
   if (circuit.empty() || !std::filesystem::is_regular_file(recovery_path(circuit), error)) return;
   set_message(program, "Recovery file exists:", file_name_part(recovery_path(circuit)), "");

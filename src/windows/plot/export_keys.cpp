@@ -138,7 +138,7 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
       input_text(program, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
   if (program.entry.entry_cancelled) return "";
   const std::string path = output_path_of(
-      program.files, entry.empty() ? default_name : with_extension(entry, extension));
+      program.circuit.files, entry.empty() ? default_name : with_extension(entry, extension));
   const std::string shown = file_name_part(path);
   std::error_code error;
   if (fs::is_directory(path, error)) {
@@ -156,34 +156,34 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
 
 void export_touchstone(Program& program) {
   restore_message_area(program);
-  if (program.analysis.memory_error) {
+  if (program.circuit.analysis.memory_error) {
     set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
     return;
   }
-  if (program.layout.too_many_parts) {
+  if (program.circuit.layout.too_many_parts) {
     set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
-  const int ports = highest_joined_port(program.layout);
-  if (program.layout.store.first_net == nullptr || ports == 0) {
+  const int ports = highest_joined_port(program.circuit.layout);
+  if (program.circuit.layout.store.first_net == nullptr || ports == 0) {
     set_message(program, "No connected port", "to write a", "Touchstone file");
     return;
   }
   // A component sweep gives a table of the swept value, named as the batch
   // analysis names it.
-  const bool table = program.parts.sweep_active;
+  const bool table = program.circuit.parts.sweep_active;
   const std::string extension = table ? ".TXT" : ".S" + std::to_string(ports) + "P";
   const std::string path =
-      table ? ask_output_path(program, "Sweep table", circuit_stem(program.files) + "-sweep",
+      table ? ask_output_path(program, "Sweep table", circuit_stem(program.circuit.files) + "-sweep",
                               extension)
-            : ask_output_path(program, "Touchstone", circuit_stem(program.files), extension);
+            : ask_output_path(program, "Touchstone", circuit_stem(program.circuit.files), extension);
   if (path.empty()) return;
 
-  const PlotGrid plotted(program.analysis);
+  const PlotGrid plotted(program.circuit.analysis);
   BatchSweep sweep;
   std::vector<std::string> message;
   const bool swept = sweep_all_ports(program, sweep, message);
-  plotted.restore(program.analysis);
+  plotted.restore(program.circuit.analysis);
   if (!swept) {
     message.resize(3);
     set_message(program, message[0], message[1], message[2]);
@@ -191,7 +191,7 @@ void export_touchstone(Program& program) {
   }
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const OutputResult written =
-      replace_file(path, touchstone_text(program, sweep, program.files.current_name), "");
+      replace_file(path, touchstone_text(program, sweep, program.circuit.files.current_name), "");
   if (!written.ok) {
     set_message(program, "Cannot write", shown, reason_text(written.error_number));
     return;
@@ -206,7 +206,7 @@ void export_screen_png(Program& program) {
   const std::array<std::uint32_t, 16> palette = program.display.palette_rgb();
   restore_message_area(program);
   const std::string path =
-      ask_output_path(program, "PNG file", circuit_stem(program.files), ".PNG");
+      ask_output_path(program, "PNG file", circuit_stem(program.circuit.files), ".PNG");
   if (path.empty()) return;
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const int failed = write_png_whole(path, pixels, palette);

@@ -14,13 +14,13 @@ namespace mivo {
 namespace {
 
 const ResultCell* marker_cell(const Program& program, int k, int n) {
-  const std::vector<ResultCell>& cells = program.results.lines[static_cast<std::size_t>(k - 1)];
+  const std::vector<ResultCell>& cells = program.circuit.results.lines[static_cast<std::size_t>(k - 1)];
   if (n < 0 || n >= static_cast<int>(cells.size())) return nullptr;
   return &cells[static_cast<std::size_t>(n)];
 }
 
 bool line_active(const Program& program, int k) {
-  return program.plot_key.selection_active[static_cast<std::size_t>(k - 1)];
+  return program.circuit.plot_key.selection_active[static_cast<std::size_t>(k - 1)];
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ void restore_under_symbol(Program& program, int k) {
 void place_markers(Program& program, int step) {
   if (!program.curves_shown) return;
   PlotWindowState& window = program.plot_window;
-  const PointResults& results = program.results;
+  const PointResults& results = program.circuit.results;
   const int last = results.last_index;
   if (step == 0) {
     window.marker_index = 0;
@@ -206,12 +206,12 @@ void place_markers(Program& program, int step) {
 }
 
 void show_marker_frequency(Program& program, int n) {
-  const PointResults& results = program.results;
+  const PointResults& results = program.circuit.results;
   const double f = results.start + n * results.step;
-  const PartsList& parts = program.parts;
+  const PartsList& parts = program.circuit.parts;
   if (!parts.sweep_active) {
     write_text(program, 6, 4, 7, "f");
-    write_text(program, 19, 4, 7, std::string(1, program.board.frequency_prefix) + "Hz");
+    write_text(program, 19, 4, 7, std::string(1, program.circuit.board.frequency_prefix) + "Hz");
     write_text(program, 8, 4, 2, format_with_prefix("", f, 19));
   } else {
     write_text(program, 2, 4, 7, parts.sweep.part_label);
@@ -263,7 +263,7 @@ void show_impedance(Program& program) {
   }
   const Polar polar = marker_angle(cell->re, cell->im);
   const ImpedanceReadout z =
-      impedance_readout(polar.magnitude, polar.angle, program.board.zd, window.parallel_form);
+      impedance_readout(polar.magnitude, polar.angle, program.circuit.board.zd, window.parallel_form);
   const char form = window.parallel_form ? 'p' : 's';
   // Padded to the box's edge: the other form's longer text must not show through.
   const auto row_text = [](std::string text) {
@@ -275,7 +275,7 @@ void show_impedance(Program& program) {
   write_text(program, 5, 28, 7,
              row_text(format_with_prefix(std::string("X") + form + " : j ", z.x, 31)));
   write_text(program, 5, 29, 7, row_text(format_with_prefix("VSWR   ", z.vswr, 15)));
-  program.messages.message_box_shown = true;
+  program.circuit.messages.message_box_shown = true;
 }
 
 }  // namespace mivo

@@ -85,7 +85,7 @@ void map_point(const PlotKey& key, const SmithGeometry& smith, bool large_smith,
 
 void map_point(const Program& program, double re, double im, int x, bool clip_x,
                MappedPoint& point) {
-  map_point(program.plot_key, program.plot_window.smith, program.screen.large_smith, re, im, x,
+  map_point(program.circuit.plot_key, program.plot_window.smith, program.screen.large_smith, re, im, x,
             clip_x, point);
 }
 
@@ -153,10 +153,10 @@ int spline_steps(double chord_pixels) {
 }
 
 int point_column(const Program& program, int n) {
-  const PointResults& results = program.results;
+  const PointResults& results = program.circuit.results;
   const double x = results.start + n * results.step;
   return kPlotLeft +
-         static_cast<int>(std::lround((x - program.plot_key.fl) * program.plot_key.x_scale));
+         static_cast<int>(std::lround((x - program.circuit.plot_key.fl) * program.circuit.plot_key.x_scale));
 }
 
 void draw_dot(Program& program, int x, int y, int k) {
@@ -178,7 +178,7 @@ char time_prefix(char frequency_prefix) {
 }
 
 void draw_plot_labels(Program& program, int first_line, bool time_mode) {
-  const PlotKey& key = program.plot_key;
+  const PlotKey& key = program.circuit.plot_key;
   if (time_mode) {
     const std::string& sr = key.text[kEntrySr];
     const int length = static_cast<int>(sr.size());
@@ -188,7 +188,7 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
     write_text(program, 72, 30, 7, format_with_prefix("", program.plot_window.time_stop, 16));
     write_text(program, 29, 21, 7, "S");
     write_text(program, 53, 30, 7, "t  sec");
-    write_text(program, 55, 30, 7, std::string(1, time_prefix(program.board.frequency_prefix)));
+    write_text(program, 55, 30, 7, std::string(1, time_prefix(program.circuit.board.frequency_prefix)));
     return;
   }
   sync_plot_lines(program);
@@ -209,13 +209,13 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
     write_text(program, 31, 29, 7, "Start");
     write_text(program, 75, 29, 7, "Stop");
   }
-  const PartsList& parts = program.parts;
+  const PartsList& parts = program.circuit.parts;
   if (parts.sweep_active) {
     const std::string name = parts.sweep.part_label + " : " + parts.sweep.unit_label;
     write_text(program, 55 - static_cast<int>(name.size()) / 2, 30, 7, name);
   } else {
     write_text(program, 53, 30, 7, "f  Hz");
-    write_text(program, 55, 30, 7, std::string(1, program.board.frequency_prefix));
+    write_text(program, 55, 30, 7, std::string(1, program.circuit.board.frequency_prefix));
   }
 }
 
@@ -234,11 +234,11 @@ void draw_plot_frame(Program& program, bool time_mode) {
 }
 
 bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points) {
-  const PointResults& results = program.results;
+  const PointResults& results = program.circuit.results;
   const int last = results.last_index;
   if (last <= 1) return true;
   PlotWindowState& window = program.plot_window;
-  const PlotKey& key = program.plot_key;
+  const PlotKey& key = program.circuit.plot_key;
   const double sr = key.sr;
   for (int k = 0; k < 4; ++k) {
     if (!key.selection_active[static_cast<std::size_t>(k)]) continue;

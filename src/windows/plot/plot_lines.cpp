@@ -55,7 +55,7 @@ std::string plot_line_text(int entry, const std::string& value_text) {
 void sync_plot_lines(Program& program) {
   PlotWindowState& window = program.plot_window;
   for (int entry = 0; entry < 10; ++entry) {
-    const std::string& text = program.plot_key.text[static_cast<std::size_t>(entry)];
+    const std::string& text = program.circuit.plot_key.text[static_cast<std::size_t>(entry)];
     if (window.lines_built && window.loaded_text[static_cast<std::size_t>(entry)] == text) continue;
     place_line(window.lines[static_cast<std::size_t>(entry)], entry, text);
     window.loaded_text[static_cast<std::size_t>(entry)] = text;
@@ -89,8 +89,8 @@ int ring_step(const Program& program, int entry, int step) {
 void take_selection_text(Program& program, int entry) {
   if (!is_selection_line(entry)) return;
   const std::size_t at = static_cast<std::size_t>(entry);
-  program.plot_key.text[at] = program.plot_window.lines[at].text;
-  program.plot_window.loaded_text[at] = program.plot_key.text[at];
+  program.circuit.plot_key.text[at] = program.plot_window.lines[at].text;
+  program.plot_window.loaded_text[at] = program.circuit.plot_key.text[at];
 }
 
 void tidy_selection_line(Program& program, int entry) {

@@ -50,7 +50,7 @@ bool parse_value_text(const std::string& text, double& value) {
 // The sweep decides which selection lines join connected ports.
 void take_curve_selection(Program& program) {
   for (std::size_t k = 0; k < 4; ++k) {
-    program.plot_key.selection_active[k] = program.analysis.curves[k].active;
+    program.circuit.plot_key.selection_active[k] = program.circuit.analysis.curves[k].active;
   }
 }
 
@@ -88,7 +88,7 @@ void edit_current_line(Program& program, int key) {
     }
   }
   if (result.changed || line.text != before) {
-    program.files.circuit_changed = true;
+    program.circuit.files.circuit_changed = true;
     take_selection_text(program, window.current);
     draw_plot_line(program, window.current, false);
   }
@@ -126,24 +126,24 @@ void write_elapsed_time(Program& program, std::uint32_t start_ticks) {
 
 std::optional<double> read_plot_value(Program& program, int entry) {
   const PlotLine& line = line_of(program, entry);
-  const PlainNumber number = read_plain_number(line.text, entry, program.messages, program.errors);
+  const PlainNumber number = read_plain_number(line.text, entry, program.circuit.messages, program.circuit.errors);
   if (!number.ok) {
     set_current(program, entry);
     return std::nullopt;
   }
   const std::size_t at = static_cast<std::size_t>(entry);
-  program.plot_key.text[at] = number.display_text;
+  program.circuit.plot_key.text[at] = number.display_text;
   program.plot_window.loaded_text[at] = number.display_text;
   return number.value;
 }
 
 bool check_plot_parameters(Program& program) {
-  program.errors.parse_error = false;
-  program.messages.message_code = 0;
-  const bool swept = program.parts.sweep_active;
+  program.circuit.errors.parse_error = false;
+  program.circuit.messages.message_code = 0;
+  const bool swept = program.circuit.parts.sweep_active;
   const auto fail = [&program](int code, int entry) {
-    program.messages.message_code = code;
-    program.errors.parse_error = true;
+    program.circuit.messages.message_code = code;
+    program.circuit.errors.parse_error = true;
     set_current(program, entry);
     return false;
   };
@@ -161,12 +161,12 @@ bool check_plot_parameters(Program& program) {
   if (*fl >= *fu) return fail(35, kEntryFu);
   const std::optional<double> sr = read_plot_value(program, kEntrySr);
   if (!sr || *sr <= 0) {
-    program.messages.message_lines = {};
+    program.circuit.messages.message_lines = {};
     return fail(22, kEntrySr);
   }
   // The values are taken only together, so that what is on screen keeps
   // the scales it was drawn with until a sound key replaces them.
-  PlotKey& key = program.plot_key;
+  PlotKey& key = program.circuit.plot_key;
   key.du = *du;
   key.dl = *dl;
   key.fl = *fl;
@@ -179,14 +179,14 @@ bool check_plot_parameters(Program& program) {
 }
 
 void show_plot_error(Program& program) {
-  if (program.messages.message_code != 0) show_coded_message(program);
+  if (program.circuit.messages.message_code != 0) show_coded_message(program);
   show_message(program);
   PlotWindowState& window = program.plot_window;
   window.cursor_index = line_of(program, window.current).first_editable;
 }
 
 bool derive_plot_values(Program& program) {
-  PlotKey& key = program.plot_key;
+  PlotKey& key = program.circuit.plot_key;
   double du = 0, dl = 0, fl = 0, fu = 0, sr = 0;
   const bool sound =
       parse_value_text(key.text[kEntryDu], du) && parse_value_text(key.text[kEntryDl], dl) &&
@@ -229,7 +229,7 @@ void redraw_plot(Program& program) {
   const bool key_sound = derive_plot_values(program);
   draw_smith_chart(program);
   if (!program.screen.large_smith) draw_plot_frame(program, false);
-  if (program.plot_valid && key_sound) {
+  if (program.circuit.plot_valid && key_sound) {
     program.curves_shown = true;
     draw_curves(program, false, true, true);
     place_markers(program, 0);
@@ -241,11 +241,11 @@ void redraw_plot(Program& program) {
 void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
               bool mark_points) {
   PlotWindowState& window = program.plot_window;
-  if (program.analysis.memory_error) {
+  if (program.circuit.analysis.memory_error) {
     set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
     return;
   }
-  if (program.layout.too_many_parts) {
+  if (program.circuit.layout.too_many_parts) {
     set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
@@ -254,13 +254,13 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
     show_plot_error(program);
-    program.plot_valid = false;
+    program.circuit.plot_valid = false;
     window.fast_plot = false;
     return;
   }
   draw_smith_chart(program);
   if (!program.screen.large_smith) draw_plot_frame(program, false);
-  if (with_previous && program.plot_valid) {
+  if (with_previous && program.circuit.plot_valid) {
     draw_curves(program, true, true, true);
     place_markers(program, 0);
   }
@@ -268,23 +268,23 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     // The sweep reads the number of points from the key: the line as typed.
     if (!read_plot_value(program, kEntryPts)) {
       show_plot_error(program);
-      program.plot_valid = false;
+      program.circuit.plot_valid = false;
       program.curves_shown = false;
       window.fast_plot = false;
       return;
     }
-    program.analysis.focus_entry = -1;
+    program.circuit.analysis.focus_entry = -1;
     run_sweep(program, time_mode);
     take_curve_selection(program);
     // A refused set-up names the line to put right.
-    if (program.analysis.focus_entry >= 0) remembered = program.analysis.focus_entry;
+    if (program.circuit.analysis.focus_entry >= 0) remembered = program.circuit.analysis.focus_entry;
   }
-  if (program.plot_valid) {
+  if (program.circuit.plot_valid) {
     program.curves_shown = true;
     const bool completed = draw_curves(program, false, false, mark_points);
     if (analyse && completed) {
       window.timing_shown = true;
-      write_elapsed_time(program, program.analysis.start_tick);
+      write_elapsed_time(program, program.circuit.analysis.start_tick);
       beep(program);
     }
     place_markers(program, 0);

@@ -38,7 +38,7 @@ void all_reactance_arcs(Program& program, int u, int sign, double clip, double s
 }
 
 void redraw_stored_curves(Program& program) {
-  if (!program.plot_valid) return;
+  if (!program.circuit.plot_valid) return;
   draw_curves(program, false, true, true);
   place_markers(program, 0);
 }
@@ -80,7 +80,7 @@ void draw_smith_chart(Program& program) {
   const int cx = smith.centre_x;
   const int cy = smith.centre_y;
   const int r = smith.radius;
-  const double sr = program.plot_key.sr;
+  const double sr = program.circuit.plot_key.sr;
   const int s = program.plot_window.admittance_grid ? -1 : 1;
   Display& display = program.display;
   display.set_colour(10);

@@ -15,7 +15,7 @@ namespace {
 // The spectrum of curve k on harmonics k0..k1, from the sweep's stored points.
 std::vector<std::complex<double>> curve_spectrum(const Program& program, int k, int count) {
   std::vector<std::complex<double>> s(static_cast<std::size_t>(count));
-  const std::vector<ResultCell>& cells = program.results.lines[static_cast<std::size_t>(k)];
+  const std::vector<ResultCell>& cells = program.circuit.results.lines[static_cast<std::size_t>(k)];
   for (int b = 0; b < count && b < static_cast<int>(cells.size()); ++b) {
     const ResultCell& cell = cells[static_cast<std::size_t>(b)];
     if (cell.valid) s[static_cast<std::size_t>(b)] = {cell.re, cell.im};
@@ -24,7 +24,7 @@ std::vector<std::complex<double>> curve_spectrum(const Program& program, int k, 
 }
 
 void draw_time_curve(Program& program, const TimeSamples& h, double period, int colour) {
-  const double sr = program.plot_key.sr;
+  const double sr = program.circuit.plot_key.sr;
   for (int m = 0; m < kTimeSamples; ++m) {
     const std::optional<int> x = time_pixel_x(shown_time(m, period), period);
     const std::optional<int> y = time_pixel_y(h[static_cast<std::size_t>(m)], sr);
@@ -36,7 +36,7 @@ void draw_time_curve(Program& program, const TimeSamples& h, double period, int 
 
 void time_response(Program& program, bool step) {
   restore_message_area(program);
-  if (program.parts.sweep_active) {
+  if (program.circuit.parts.sweep_active) {
     set_message(program, "Frequency", "sweep needed", "for time plot");
     return;
   }
@@ -45,9 +45,9 @@ void time_response(Program& program, bool step) {
     return;
   }
   run_plot(program, true, false, true, false);
-  if (!program.plot_valid) return;
+  if (!program.circuit.plot_valid) return;
 
-  const AnalysisState& analysis = program.analysis;
+  const AnalysisState& analysis = program.circuit.analysis;
   const double df = analysis.dx;
   const int k0 = static_cast<int>(std::lround(analysis.x0 / df));
   const int k1 = k0 + analysis.intervals;

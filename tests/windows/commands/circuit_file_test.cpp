@@ -29,13 +29,13 @@ class CircuitFileTest : public ::testing::Test {
         program(platform) {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    FilesState& files = program.files;
+    FilesState& files = program.circuit.files;
     files.start_dir = dir.string();
     files.program_dir = dir.string();
     files.settings_path = (dir / "SETUP.MIV").string();
     files.previous_file = files.settings_path;
-    program.max_points = 50;
-    set_board_defaults(program.board);
+    program.circuit.max_points = 50;
+    set_board_defaults(program.circuit.board);
     start_graphics(program);
   }
   ~CircuitFileTest() override {
@@ -56,61 +56,61 @@ class CircuitFileTest : public ::testing::Test {
 TEST_F(CircuitFileTest, ReadReplacesTheRecordsAndRemembersTheFile) {
   std::string path =
       file("AMP.MIV", "amplifier\r\n" + board_then({"\\p", "t 50O 90D", "\\c", " 205 1  right"}));
-  program.files.circuit_changed = true;
+  program.circuit.files.circuit_changed = true;
   ASSERT_TRUE(read_circuit_file(program, path, false));
-  EXPECT_EQ(program.files.current_name, "AMP.MIV");
-  EXPECT_EQ(program.files.previous_file, path);
-  EXPECT_FALSE(program.files.circuit_changed);
-  EXPECT_EQ(program.comment_line, "amplifier");
-  EXPECT_EQ(program.parts.parts[0].text, "a t 50\xEA 90\xF8");
-  EXPECT_TRUE(program.parts.parts[0].valid);  // read by the parts pass
-  ASSERT_EQ(program.layout.keystroke_list.size(), 1u);
-  EXPECT_TRUE(program.parts.replay_pending);
+  EXPECT_EQ(program.circuit.files.current_name, "AMP.MIV");
+  EXPECT_EQ(program.circuit.files.previous_file, path);
+  EXPECT_FALSE(program.circuit.files.circuit_changed);
+  EXPECT_EQ(program.circuit.comment_line, "amplifier");
+  EXPECT_EQ(program.circuit.parts.parts[0].text, "a t 50\xEA 90\xF8");
+  EXPECT_TRUE(program.circuit.parts.parts[0].valid);  // read by the parts pass
+  ASSERT_EQ(program.circuit.layout.keystroke_list.size(), 1u);
+  EXPECT_TRUE(program.circuit.parts.replay_pending);
   EXPECT_EQ(program.screen.last_key, key::kF3);
 }
 
 TEST_F(CircuitFileTest, ImproperFileFallsBackOnceAndThenKeepsTheCircuit) {
   std::string good = file("AMP.MIV", board_then({"\\p", "t 50O 90D"}));
   ASSERT_TRUE(read_circuit_file(program, good, false));
-  program.parts.parts[1].text = "b t 60\xEA 90\xF8";  // an edit in memory
-  program.files.circuit_changed = true;
+  program.circuit.parts.parts[1].text = "b t 60\xEA 90\xF8";  // an edit in memory
+  program.circuit.files.circuit_changed = true;
 
   // The previous file is read again in place of the improper one.
   std::string bad = file("BAD.MIV", "\\k\r\n" + board_then({}));
   EXPECT_TRUE(read_circuit_file(program, bad, false));
   EXPECT_EQ(bad, good);
-  EXPECT_EQ(program.files.current_name, "AMP.MIV");
-  EXPECT_EQ(program.parts.parts[1].text, "b ");
+  EXPECT_EQ(program.circuit.files.current_name, "AMP.MIV");
+  EXPECT_EQ(program.circuit.parts.parts[1].text, "b ");
 
   // When the previous file has gone bad as well, nothing is read again and
   // again: the circuit in memory stays, with its name and changed mark.
-  program.parts.parts[1].text = "b t 60\xEA 90\xF8";
-  program.files.circuit_changed = true;
+  program.circuit.parts.parts[1].text = "b t 60\xEA 90\xF8";
+  program.circuit.files.circuit_changed = true;
   file("AMP.MIV", "no sections any more\r\n");
   std::string bad_again = (dir / "BAD.MIV").string();
   EXPECT_FALSE(read_circuit_file(program, bad_again, false));
-  EXPECT_EQ(program.files.current_name, "AMP.MIV");
-  EXPECT_TRUE(program.files.circuit_changed);
-  EXPECT_EQ(program.parts.parts[1].text, "b t 60\xEA 90\xF8");
+  EXPECT_EQ(program.circuit.files.current_name, "AMP.MIV");
+  EXPECT_TRUE(program.circuit.files.circuit_changed);
+  EXPECT_EQ(program.circuit.parts.parts[1].text, "b t 60\xEA 90\xF8");
 }
 
 TEST_F(CircuitFileTest, NotFoundHintOnlyForTheFirstMissingSettingsFile) {
   std::ifstream in;
-  std::string settings = program.files.settings_path;
+  std::string settings = program.circuit.files.settings_path;
   EXPECT_FALSE(open_for_reading(program, in, settings, false));
-  EXPECT_EQ(program.messages.message_lines[0], "File not found");
-  EXPECT_EQ(program.messages.message_lines[1], "SETUP.MIV");
-  EXPECT_EQ(program.messages.message_lines[2], "Searching");
+  EXPECT_EQ(program.circuit.messages.message_lines[0], "File not found");
+  EXPECT_EQ(program.circuit.messages.message_lines[1], "SETUP.MIV");
+  EXPECT_EQ(program.circuit.messages.message_lines[2], "Searching");
   std::string other = (dir / "OTHER.MIV").string();
   EXPECT_FALSE(open_for_reading(program, in, other, false));
-  EXPECT_EQ(program.messages.message_lines[2], "");
+  EXPECT_EQ(program.circuit.messages.message_lines[2], "");
   EXPECT_FALSE(open_for_reading(program, in, settings, false));
-  EXPECT_EQ(program.messages.message_lines[2], "");  // emptied for good
+  EXPECT_EQ(program.circuit.messages.message_lines[2], "");  // emptied for good
 }
 
 TEST_F(CircuitFileTest, CircuitTextCarriesTheProgramsRecords) {
-  program.parts.parts[0].text = "a t 50\xEA 90\xF8";
-  program.layout.keystroke_list = {{205, 1}};
+  program.circuit.parts.parts[0].text = "a t 50\xEA 90\xF8";
+  program.circuit.layout.keystroke_list = {{205, 1}};
   const std::string text = circuit_text_of(program, "a note");
   EXPECT_TRUE(text.starts_with("a note\r\n\\b{oard}"));
   EXPECT_NE(text.find("\r\nt 50O 90D\r\n"), std::string::npos);

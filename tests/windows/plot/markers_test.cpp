@@ -109,13 +109,13 @@ TEST_F(MarkerTest, MarkerStartsAtTheDesignPointAndWraps) {
   check_plot_parameters(*program);
   fill(0, 50, 0, 0.04, [](int n) { return std::polar(0.5, n * 0.1); });
   program->curves_shown = true;
-  program->results.design_point[0] = 25;
+  program->circuit.results.design_point[0] = 25;
   place_markers(*program, 0);
   EXPECT_EQ(program->plot_window.marker_index, 25);
   EXPECT_NE(row(4).find("1.0000"), std::string::npos) << row(4);
   EXPECT_NE(row(4).find("GHz"), std::string::npos) << row(4);
   EXPECT_NE(row(5).find("-6.021dB"), std::string::npos) << row(5);
-  program->results.design_point[0] = -1;
+  program->circuit.results.design_point[0] = -1;
   place_markers(*program, 0);
   EXPECT_EQ(program->plot_window.marker_index, 0);
   place_markers(*program, -1);
@@ -126,7 +126,7 @@ TEST_F(MarkerTest, MarkerStartsAtTheDesignPointAndWraps) {
   place_markers(*program, -1);
   place_markers(*program, -1);
   MappedPoint p;
-  const ResultCell& c = program->results.lines[0][50];
+  const ResultCell& c = program->circuit.results.lines[0][50];
   map_point(*program, c.re, c.im, point_column(*program, 50), false, p);
   EXPECT_EQ(pixel(p.smith_x + 3, p.smith_y + 3), 0);
   EXPECT_EQ(pixel(618 + 3, p.y - 3), 0);

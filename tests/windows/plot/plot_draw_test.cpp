@@ -230,7 +230,7 @@ TEST_F(PlotDrawing, CurvesFollowTheStoredPoints) {
   fill(0, 20, 0, 0.1, [](int n) { return std::polar(0.5, -n * 0.3); });
   ASSERT_TRUE(draw_curves(*program, false, false, true));
   for (int n = 0; n <= 20; ++n) {
-    const ResultCell& c = program->results.lines[0][static_cast<std::size_t>(n)];
+    const ResultCell& c = program->circuit.results.lines[0][static_cast<std::size_t>(n)];
     MappedPoint p;
     const int x = point_column(*program, n);
     map_point(*program, c.re, c.im, x, false, p);
@@ -295,11 +295,11 @@ TEST_F(LivePoints, DotsAndReadOutsOfEachPoint) {
     start();
     check_plot_parameters(*program);
     fill(0, 10, 0, 0.2, [](int n) { return std::polar(0.5, n * 0.2); });
-    program->analysis.curves[0].active = true;  // as the sweep's set-up decided
+    program->circuit.analysis.curves[0].active = true;  // as the sweep's set-up decided
     program->plot_window.fast_plot = fast;
     for (int n = 0; n <= 10; ++n) plot_live_point(*program, n);
     for (int n = 0; n <= 10; ++n) {
-      const ResultCell& c = program->results.lines[0][static_cast<std::size_t>(n)];
+      const ResultCell& c = program->circuit.results.lines[0][static_cast<std::size_t>(n)];
       MappedPoint p;
       const int x = point_column(*program, n);
       map_point(*program, c.re, c.im, x, false, p);

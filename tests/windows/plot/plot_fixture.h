@@ -29,20 +29,20 @@ class PlotFixture : public ::testing::Test {
     program = std::make_unique<Program>(platform);
     program->display.open_graphics(error);
     program->screen.graphics_active = true;
-    program->messages.message_column = 1;
+    program->circuit.messages.message_column = 1;
     program->screen.current_window = kPlotWindowNo;
     sync_plot_lines(*program);
     derive_plot_values(*program);
   }
   // Sets the line of entry as if typed, and the key text the same.
   void set_line(int entry, const std::string& value) {
-    program->plot_key.text[static_cast<std::size_t>(entry)] = value;
+    program->circuit.plot_key.text[static_cast<std::size_t>(entry)] = value;
     sync_plot_lines(*program);
   }
   // Results of line k (0..3) at points 0..last from f0 in steps df.
   void fill(int k, int last, double f0, double df,
             const std::function<std::complex<double>(int)>& value) {
-    PointResults& results = program->results;
+    PointResults& results = program->circuit.results;
     results.start = f0;
     results.step = df;
     results.last_index = last;
@@ -52,7 +52,7 @@ class PlotFixture : public ::testing::Test {
       const std::complex<double> s = value(n);
       cells[static_cast<std::size_t>(n)] = ResultCell{true, s.real(), s.imag()};
     }
-    program->plot_key.selection_active[static_cast<std::size_t>(k)] = true;
+    program->circuit.plot_key.selection_active[static_cast<std::size_t>(k)] = true;
   }
   int pixel(int x, int y) const { return program->display.get_pixel(x, y); }
   // How many pixels of the rectangle have the colour.

@@ -17,16 +17,16 @@ class PlotRunTest : public PlotFixture {
  protected:
   void start_circuit(std::string_view script = "") {
     start(script);
-    set_board_defaults(program->board);
+    set_board_defaults(program->circuit.board);
     recompute_board(*program);
-    PartRecord& part = program->parts.parts[0];
+    PartRecord& part = program->circuit.parts.parts[0];
     part.text = "a a 6dB";
     part.changed = true;
-    program->parts.parse_mode = true;
+    program->circuit.parts.parse_mode = true;
     PartsContext context = parts_context(*program);
-    ASSERT_TRUE(parse_parts_list(context)) << program->messages.message_lines[1];
+    ASSERT_TRUE(parse_parts_list(context)) << program->circuit.messages.message_lines[1];
     // Port 1 - node - attenuator - node - port 2.
-    LayoutStore& store = program->layout.store;
+    LayoutStore& store = program->circuit.layout.store;
     Net& n1 = add_net(nullptr);
     Net& n2 = add_net(nullptr);
     join_port(n1, 1);
@@ -41,7 +41,7 @@ class PlotRunTest : public PlotFixture {
     program->plot_window.current = kEntryS1;
   }
   Net& add_net(PartRecord* part) {
-    LayoutStore& store = program->layout.store;
+    LayoutStore& store = program->circuit.layout.store;
     Net& n = store.nets.emplace_back();
     n.part = part;
     n.is_node = part == nullptr;
@@ -54,7 +54,7 @@ class PlotRunTest : public PlotFixture {
     return n;
   }
   Con& add_con(Net& net) {
-    Con& c = program->layout.store.cons.emplace_back();
+    Con& c = program->circuit.layout.store.cons.emplace_back();
     c.owner = &net;
     Con** link = &net.first_con;
     while (*link != nullptr) link = &(*link)->next;
@@ -73,17 +73,17 @@ class PlotRunTest : public PlotFixture {
     Con& c = add_con(node);
     c.port_number = static_cast<std::int16_t>(port);
     ++node.port_count;
-    program->layout.store.ports[static_cast<std::size_t>(port)].joined = true;
+    program->circuit.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
   }
 };
 
 TEST_F(PlotRunTest, PlotDrawsEachCurveWhereItsResultsMap) {
   start_circuit();
   run_plot(*program, true, false, false, false);
-  ASSERT_TRUE(program->plot_valid) << program->messages.message_lines[0];
+  ASSERT_TRUE(program->circuit.plot_valid) << program->circuit.messages.message_lines[0];
   EXPECT_TRUE(program->curves_shown);
   EXPECT_TRUE(program->plot_window.timing_shown);
-  const PointResults& results = program->results;
+  const PointResults& results = program->circuit.results;
   ASSERT_EQ(results.last_index, 50);
   // S21 of 6 dB: |S| = 10^(-6/20).
   EXPECT_NEAR(std::hypot(results.lines[0][10].re, results.lines[0][10].im), std::pow(10, -0.3),
@@ -104,7 +104,7 @@ TEST_F(PlotRunTest, PlotDrawsEachCurveWhereItsResultsMap) {
   EXPECT_NE(row(10).find("secs"), std::string::npos);
   EXPECT_NE(row(5).find("-6.0"), std::string::npos) << row(5);
   EXPECT_NE(row(4).find("1.0000"), std::string::npos) << row(4);  // the marker at fd
-  EXPECT_EQ(program->plot_key.text[kEntryPts], " 51");
+  EXPECT_EQ(program->circuit.plot_key.text[kEntryPts], " 51");
   // The S21 marker: a square round its point on the Smith chart.
   const ResultCell& m = results.lines[0][25];
   MappedPoint p;
@@ -116,18 +116,18 @@ TEST_F(PlotRunTest, PlotDrawsEachCurveWhereItsResultsMap) {
 TEST_F(PlotRunTest, PreviousCurvesAreDarkAndAHaltedPlotHasNone) {
   start_circuit();
   run_plot(*program, true, false, false, false);
-  PartRecord& part = program->parts.parts[0];
+  PartRecord& part = program->circuit.parts.parts[0];
   part.text = "a a 10dB";
   part.changed = true;
   PartsContext context = parts_context(*program);
   ASSERT_TRUE(parse_parts_list(context));
   run_plot(*program, true, true, false, true);
-  ASSERT_TRUE(program->plot_valid);
+  ASSERT_TRUE(program->circuit.plot_valid);
   // The previous S21 at -6 dB in colour 4 (row 460 - 43.98 * 4.3), the new at -10 dB.
   EXPECT_GT(count(4, 249, 271, 617, 271), 300);
   EXPECT_GT(count(12, 249, 288, 617, 288), 300);
   // With marked points: dots of the new curve.
-  const ResultCell& c = program->results.lines[0][7];
+  const ResultCell& c = program->circuit.results.lines[0][7];
   MappedPoint p;
   map_point(*program, c.re, c.im, point_column(*program, 7), false, p);
   EXPECT_EQ(pixel(point_column(*program, 7) + 1, p.y + 1), 12);
@@ -137,7 +137,7 @@ TEST_F(PlotRunTest, HHaltsTheSweep) {
   start_circuit("h");
   program->platform.keyboard->key_waiting();  // the program has waited for a key before
   run_plot(*program, true, false, false, false);
-  EXPECT_FALSE(program->plot_valid);
+  EXPECT_FALSE(program->circuit.plot_valid);
   EXPECT_FALSE(program->curves_shown);
   EXPECT_EQ(row(10).substr(4), "      HALT");
   // A following Ctrl+P draws no previous curves.
@@ -163,7 +163,7 @@ TEST_F(PlotRunTest, SweepRefusalsPutTheCursorOnTheirLine) {
     set_line(c.entry, c.value);
     if (c.entry == kEntryS1) set_line(kEntryS2, "S");
     run_plot(*program, true, false, false, false);
-    EXPECT_FALSE(program->plot_valid) << c.value;
+    EXPECT_FALSE(program->circuit.plot_valid) << c.value;
     EXPECT_NE(row(27).find(c.line1), std::string::npos) << c.value << "\n" << row(27);
     EXPECT_EQ(program->plot_window.current, c.current) << c.value;
     if (c.entry == kEntryPts) {

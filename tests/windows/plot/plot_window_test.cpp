@@ -45,14 +45,14 @@ TEST_F(PlotWindowTest, CheckCodesAndTheOffendingLine) {
     set_line(kEntryFl, c.fl);
     set_line(kEntryFu, c.fu);
     set_line(kEntrySr, c.sr);
-    program->parts.sweep_active = c.swept;
+    program->circuit.parts.sweep_active = c.swept;
     const bool ok = check_plot_parameters(*program);
     SCOPED_TRACE(testing::Message() << c.du << " " << c.dl << " " << c.fl << " " << c.fu << " "
                                     << c.sr << (c.swept ? " swept" : ""));
     EXPECT_EQ(ok, c.code == 0 && c.line2[0] == 0);
-    EXPECT_EQ(program->messages.message_code, c.code);
+    EXPECT_EQ(program->circuit.messages.message_code, c.code);
     EXPECT_EQ(program->plot_window.current, c.line);
-    EXPECT_EQ(program->messages.message_lines[1], c.line2);
+    EXPECT_EQ(program->circuit.messages.message_lines[1], c.line2);
   }
 }
 
@@ -63,7 +63,7 @@ TEST_F(PlotWindowTest, AcceptedKeySetsTheScalesAndCleanTexts) {
   set_line(kEntryFu, "4.5");
   set_line(kEntryDl, "-30");
   ASSERT_TRUE(check_plot_parameters(*program));
-  const PlotKey& key = program->plot_key;
+  const PlotKey& key = program->circuit.plot_key;
   EXPECT_EQ(key.text[kEntryDu], "10");
   EXPECT_EQ(key.text[kEntryFl], "0.5");
   EXPECT_DOUBLE_EQ(key.x_scale, 370 / 4.0);
@@ -76,8 +76,8 @@ TEST_F(PlotWindowTest, FailedCheckKeepsTheScalesOfTheScreen) {
   ASSERT_TRUE(check_plot_parameters(*program));
   set_line(kEntryDu, "-60");
   EXPECT_FALSE(check_plot_parameters(*program));
-  EXPECT_EQ(program->plot_key.du, 0);
-  EXPECT_DOUBLE_EQ(program->plot_key.db_scale, 4.3);
+  EXPECT_EQ(program->circuit.plot_key.du, 0);
+  EXPECT_DOUBLE_EQ(program->circuit.plot_key.db_scale, 4.3);
 }
 
 TEST_F(PlotWindowTest, PlotLinesFromTheKey) {
@@ -149,7 +149,7 @@ TEST_F(SmithSizeTest, LargeChartMovesTheCursorOffDuAndDl) {
   EXPECT_FALSE(program->screen.large_smith);
   EXPECT_EQ(program->plot_window.smith.radius, 108);
   EXPECT_EQ(program->screen.last_key, key::kF1);
-  EXPECT_EQ(program->layout.saved_window_key, key::kF2);
+  EXPECT_EQ(program->circuit.layout.saved_window_key, key::kF2);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// A circuit as the model knows it: the board, the parts list with its device
+// files and line models, the layout, the plot key and the results of the last
+// sweep, with the messages its routines leave. Nothing here knows a screen;
+// a batch run, a test or a second thread builds one of its own.
+#pragma once
+
+#include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/plot_key.h"
+#include "analysis/point_results.h"
+#include "board/board.h"
+#include "files/files_state.h"
+#include "layout/layout_model.h"
+#include "messages/message_state.h"
+#include "parts/device_files.h"
+#include "parts/line_models.h"
+#include "parts/part_record.h"
+
+namespace mivo {
+
+struct Circuit {
+  Circuit() = default;
+  Circuit(const Circuit&) = delete;
+  Circuit& operator=(const Circuit&) = delete;
+
+  FilesState files;
+  Board board;
+  PartsList parts;
+  DeviceState devices;
+  DeviceContext device_context{devices, files, board};
+  ModelState models;
+  LayoutState layout;
+  PlotKey plot_key;
+  PointResults results;
+  AnalysisState analysis;
+  std::string comment_line;  // the circuit's comment, up to 86 characters
+
+  MessageState messages;
+  ErrorState errors;
+
+  int max_points = 501;
+  bool plot_valid = false;
+};
+
+// The parts reader's view of a circuit; in_parts_window tells the reader
+// that the PARTS window is the current window.
+inline PartsContext parts_context(Circuit& circuit, bool in_parts_window) {
+  PartsContext context{circuit.parts,  circuit.board,  circuit.messages,
+                       circuit.errors, circuit.models, in_parts_window};
+  context.devices = &circuit.device_context;
+  return context;
+}
+
+}  // namespace mivo
