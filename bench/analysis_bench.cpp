@@ -307,7 +307,7 @@ namespace {
 struct LoadedExample {
   explicit LoadedExample(const std::string& name) : program(platform) {
     std::vector<std::string> message;
-    if (!load_circuit_for_analysis(program, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
+    if (!load_circuit(program.circuit, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
                                    message)) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
       return;

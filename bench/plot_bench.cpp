@@ -6,13 +6,15 @@
 
 #include <memory>
 
+#include "circuit/board_update.h"
 #include "analysis/sweep.h"
+#include "windows/plot/plot_sweep.h"
 #include "board/board_params.h"
 #include "windows/board_window.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
 #include "windows/commands/circuit_file.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
@@ -30,7 +32,7 @@ class ChainCircuit {
     program.circuit.messages.message_column = 1;
     program.screen.current_window = kPlotWindowNo;
     set_board_defaults(program.circuit.board);
-    recompute_board(program);
+    recompute_board(program.circuit);
     const char* lines[] = {"a t 35\xEA 90\xF8", "b a 3dB", "c t 70\xEA 45\xF8"};
     for (int i = 0; i < 3; ++i) {
       program.circuit.parts.parts[static_cast<std::size_t>(i)].text = lines[i];
@@ -157,7 +159,7 @@ bool load_example(Program& program, const std::string& name) {
   program.screen.graphics_active = true;
   program.circuit.messages.message_column = 1;
   set_board_defaults(program.circuit.board);
-  recompute_board(program);
+  recompute_board(program.circuit);
   std::string path = std::string(MIVO_SOURCE_DIR) + "/examples/" + name;
   if (!read_circuit_file(program, path, false)) return false;
   program.screen.last_key = key::kF2;

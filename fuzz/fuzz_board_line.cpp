@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   mivo::Board board;
-  mivo::BoardWindowState window;
+  mivo::BoardEditState window;
   mivo::MessageState messages;
   mivo::set_board_defaults(board);
 

@@ -1,5 +1,7 @@
 #include "analysis/part_matrices.h"
 
+#include "messages/exit_codes.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -12,7 +14,6 @@ namespace mivo {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr int kExitCodeSOutOfRange = 11;
 
 PartMatrix& new_matrix(PartRecord& part, const MatrixPoint& point, int n) {
   PartMatrix* m = point.store->make<PartMatrix>();
@@ -174,7 +175,7 @@ bool device_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& p
   }
   const PointMatrixList& list = part.point_matrices->list;
   const std::size_t entry = point.component_sweep ? 1 : static_cast<std::size_t>(point.index);
-  if (entry >= list.points.size()) network_fatal(*point.analysis, kExitCodeSOutOfRange);
+  if (entry >= list.points.size()) network_fatal(*point.analysis, kExitSOutOfRange);
   const DevicePointMatrix& m = list.points[entry];
   if (!m.present) {
     // "Frequency out of" / "range given" / "in device file".

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace mivo {
 
@@ -37,5 +38,18 @@ struct PlotKey {
   double db_scale = 0;
   double db_tolerance = 0;
 };
+
+// The text before an entry's value on its line ("Points ", "Smith radius ",
+// "S" of a selection line, nothing for the dB and frequency limits), and how
+// many value characters the line holds.
+std::string_view plot_entry_lead(int entry);
+int plot_entry_value_length(int entry);
+
+bool is_selection_line(int entry);
+
+// The line text of an entry built from its plot key value text: the lead and
+// the value cut to the line; a selection keeps its "S" and two digits, and
+// anything else read from a file is dropped.
+std::string plot_line_text(int entry, const std::string& value_text);
 
 }  // namespace mivo

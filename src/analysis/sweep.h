@@ -15,8 +15,6 @@
 
 namespace mivo {
 
-struct Program;
-
 // ---------------------------------------------------------------------------
 // The screen-free engine, shared by the PLOT window and the batch analysis.
 
@@ -40,10 +38,6 @@ bool time_domain_grid(AnalysisState& analysis, const PlotKey& key, const Board& 
 void set_point_frequencies(AnalysisState& analysis, double fu, double fd, bool component_sweep,
                            bool time_domain);
 
-// The frequency point i of a frequency or time-domain grid is analysed at
-// (the last point of a frequency sweep is exactly fu).
-double point_frequency(const AnalysisState& analysis, const PlotKey& key, int i);
-
 // Writes the swept value for one point into its part.
 void apply_swept_value(PartsList& list, const Board& board, double x);
 
@@ -64,16 +58,5 @@ void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts);
 // decide the design cell; every cell is 0 and valid when the point failed.
 void store_point_results(AnalysisState& analysis, PointResults& results, const PlotKey& key,
                          double fd, int i, bool point_failed);
-
-// ---------------------------------------------------------------------------
-// The routines of the PLOT window.
-
-// The whole sweep; afterwards plot_valid tells whether it completed.
-void run_sweep(Program& program, bool time_domain);
-// Validates and computes the grid, the curve selections and the port needs;
-// shows nothing, leaving parse_error and the message lines on failure.
-bool setup_points(Program& program, bool time_domain);
-// Stores point i and hands it to the plot.
-void store_point(Program& program, int i);
 
 }  // namespace mivo

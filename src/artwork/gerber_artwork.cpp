@@ -208,66 +208,30 @@ FabricationFiles fabrication_files(const std::string& base, bool lower_case) {
   return {name(".GTL"), name(".GKO"), name(".PNG")};
 }
 
-bool write_fabrication_files(const Program& program, const FabricationFiles& files,
+bool write_fabrication_files(const Board& board, const LayoutState& layout,
+                             const FabricationFiles& files,
                              bool with_preview, std::string_view name, std::string& error) {
   const CopperPattern copper =
-      copper_pattern(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board);
+      copper_pattern(artwork_shapes(layout, board), board);
   if (!files.copper.empty() &&
-      !write_text(files.copper, gerber_copper_text(copper, program.circuit.board, name))) {
+      !write_text(files.copper, gerber_copper_text(copper, board, name))) {
     error = files.copper;
     return false;
   }
   if (!files.outline.empty() &&
-      !write_text(files.outline, gerber_profile_text(program.circuit.board, name))) {
+      !write_text(files.outline, gerber_profile_text(board, name))) {
     error = files.outline;
     return false;
   }
   if (with_preview) {
     const PreviewImage image =
-        render_preview(copper, program.circuit.board, kPreviewBoardPixels / program.circuit.board.s);
+        render_preview(copper, board, kPreviewBoardPixels / board.s);
     if (!write_png(files.preview, image)) {
       error = files.preview;
       return false;
     }
   }
   return true;
-}
-
-void write_gerber_artwork(Program& program) {
-  if (layout_empty(program.circuit.layout)) {
-    set_message(program, "No circuit", "to do Gerber file", "");
-    return;
-  }
-  const std::string entered = input_text(program, "Gerber name:(*.GTL)", "", kEntryFileName);
-  if (entered.empty() || program.entry.entry_cancelled) return;
-  // The entered name without its extension names all three files.
-  std::string path = artwork_file_path(program, entered, ".GTL");
-  const std::string last = file_name_part(path);
-  const std::size_t dot = last.rfind('.');
-  std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
-  if (stem.empty()) return;  // a folder alone names no files
-  const std::string base = path.substr(0, path.size() - last.size()) + stem;
-  const bool lower =
-      std::none_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isupper(c) != 0; });
-  if (!artwork_folder_exists(program, path)) return;
-  const FabricationFiles files = fabrication_files(base, lower);
-  std::error_code error;
-  if (std::filesystem::exists(files.copper, error) ||
-      std::filesystem::exists(files.outline, error) ||
-      std::filesystem::exists(files.preview, error)) {
-    // Files of the name are replaced only when the user says so.
-    set_message(program, "Files exist!",
-                (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
-    const int key = wait_key(program);
-    restore_message_area(program);
-    if (key != 'Y' && key != 'y') return;
-  }
-  std::string failed;
-  if (!write_fabrication_files(program, files, true, program.circuit.files.current_name, failed)) {
-    set_message(program, "Cannot write", file_name_part(failed), "");
-    return;
-  }
-  show_information(program, "Gerber and preview", "written to files", file_name_part(base) + ".*");
 }
 
 }  // namespace mivo

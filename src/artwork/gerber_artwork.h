@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "artwork/artwork_geometry.h"
-#include "windows/program.h"
+#include "board/board.h"
+#include "files/files_state.h"
+#include "layout/layout_model.h"
 
 namespace mivo {
 
@@ -55,11 +57,9 @@ FabricationFiles fabrication_files(const std::string& base, bool lower_case);
 
 // Writes the Gerber files (and the preview when asked) of the current
 // layout; error holds what failed.
-bool write_fabrication_files(const Program& program, const FabricationFiles& files,
+bool write_fabrication_files(const Board& board, const LayoutState& layout,
+                             const FabricationFiles& files,
                              bool with_preview, std::string_view name, std::string& error);
 
-// The Gerber key of the PLOT window: asks for a name and writes the copper,
-// the outline and the preview.
-void write_gerber_artwork(Program& program);
 
 }  // namespace mivo

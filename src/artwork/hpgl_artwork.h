@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "artwork/artwork_geometry.h"
-#include "windows/program.h"
+#include "board/board.h"
+#include "files/files_state.h"
+#include "layout/layout_model.h"
 
 namespace mivo {
 
@@ -30,16 +32,7 @@ bool board_fits_paper(const Board& board, const Paper& paper);
 std::string hpgl_text(const std::vector<ArtworkShape>& shapes, const Board& board,
                       const Paper& paper);
 
-// A name entered for an artwork file made into a path in the data folder,
-// with the default extension when it has none.
-std::string artwork_file_path(Program& program, std::string_view name,
-                              std::string_view default_extension);
 
-// Whether the folder that is to take the file exists; shows the message for
-// a missing one.
-bool artwork_folder_exists(Program& program, const std::string& path);
 
-// Ctrl+A with artwork format 2.
-void write_hpgl_artwork(Program& program);
 
 }  // namespace mivo

@@ -264,90 +264,10 @@ std::string artwork_print_stream(PrinterKind kind, const std::vector<DotShape>& 
   return out;
 }
 
-std::string default_printer_file(const Program& program) {
-  const FilesState& files = program.circuit.files;
+std::string default_printer_file(const FilesState& files) {
   std::string folder = !files.data_path.empty() ? files.data_path : files.start_dir;
   if (folder.empty()) folder = ".";
   return folder + "/ARTWORK.PRN";
-}
-
-bool printer_ready(Program& program, std::string_view title) {
-  if (!program.platform.printer) program.platform.printer = make_stream_printer();
-  Printer& printer = *program.platform.printer;
-  printer.set_fallback_file(default_printer_file(program));
-  int status = printer.status();
-  for (int tries = 0; status != kPrinterReady && tries < 10; ++tries) {
-    set_message(program, title, "Printer Offline", "");
-    delay_ms(program, 1000);
-    status = printer.status();
-  }
-  const bool ready = status == kPrinterReady;
-  if (ready) {
-    show_information(program, title, "Printer OK", "");
-    delay_ms(program, 500);
-  } else {
-    set_message(program, title, "Abandoning Print", "");
-    delay_ms(program, 1000);
-  }
-  force_restore(program);
-  return ready;
-}
-
-bool enter_labels(Program& program, std::string_view title) {
-  if (!printer_ready(program, title)) return false;
-  if (!program.platform.printer->initialise()) {
-    // Ready a moment ago, and now it does not open.
-    set_message(program, title, "Printer Offline", "Abandoning Print");
-    return false;
-  }
-  std::string hint = " Enter label #1";
-  for (int n = 0; n < 2; ++n) {
-    hint.back() = static_cast<char>('1' + n);
-    program.artwork.labels[static_cast<std::size_t>(n)] =
-        input_text(program, title, hint, kLabelLength).substr(0, kLabelLength);
-  }
-  return true;
-}
-
-void print_artwork(Program& program) {
-  const Board& board = program.circuit.board;
-  if (layout_empty(program.circuit.layout)) {
-    set_message(program, "No circuit", "to do artwork", "");
-    return;
-  }
-  // p s = 203 itself is accepted, also when the product rounds a hair above.
-  if (!(board.p * board.s <= kMaxArtworkMm + 1e-9)) {
-    set_message(program, "Reduction ratio", "too large", "Edit .miv file");
-    return;
-  }
-  const PrinterKind kind = printer_kind(board);
-  double pitch_x = 0, pitch_y = 0;
-  printer_pitches(kind, board.p, pitch_x, pitch_y);
-  const std::vector<DotShape> shapes = shapes_in_dots(program.circuit.layout, board, pitch_x, pitch_y);
-  BandState band;
-  band.kind = kind;
-  band.art_width = art_width(kind, board.p, board.s);
-  const std::string title = kind == PrinterKind::laserjet ? "  LaserJet Art" : " Dot-Matrix Art";
-
-  if (!enter_labels(program, title)) return;
-  show_information(program, title, "Press h to halt", "");
-  Printer& printer = *program.platform.printer;
-  const auto halt = [&program] {
-    const int key = poll_work_key(program);
-    if (key == 'h' || key == 'H') return true;
-    if (key != 0) beep(program);
-    return false;
-  };
-  const auto sink = [&printer](std::string_view bytes) { return printer.send(bytes); };
-  const PrintEnd end = run_print(band, shapes, program.artwork.labels, halt, sink);
-  const bool closed = printer.finish();
-  if (end == PrintEnd::halted) {
-    show_information(program, title, "HALT", "");
-  } else if (end == PrintEnd::failed || !closed) {
-    set_message(program, title, "Printer error", "Abandoning Print");
-  } else {
-    show_information(program, title, "Artwork completed", "");
-  }
 }
 
 }  // namespace mivo

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "artwork/artwork_geometry.h"
-#include "windows/program.h"
+#include "board/board.h"
+#include "files/files_state.h"
+#include "layout/layout_model.h"
 
 namespace mivo {
 
@@ -66,14 +68,8 @@ PrintEnd run_print(BandState& band, const std::vector<DotShape>& shapes,
 std::string artwork_print_stream(PrinterKind kind, const std::vector<DotShape>& shapes,
                                  int art_width, const std::array<std::string, 2>& labels);
 
-// Ctrl+A with artwork format 0 or 1.
-void print_artwork(Program& program);
-// The status check with its ten one-second retries; false: abandon.
-bool printer_ready(Program& program, std::string_view title);
-// Status check, printer initialisation and the two label entries.
-bool enter_labels(Program& program, std::string_view title);
 
 // The file that takes the print when MIVO_PRINTER is unset.
-std::string default_printer_file(const Program& program);
+std::string default_printer_file(const FilesState& files);
 
 }  // namespace mivo

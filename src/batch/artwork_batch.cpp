@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "batch/batch_analysis.h"
+#include "circuit/circuit_load.h"
 #include "artwork/gerber_artwork.h"
-#include "platform/headless.h"
 
 namespace mivo {
 
@@ -26,29 +26,28 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Runs a command on a program of its own with the headless services, once
-// the circuit is loaded and has a layout.
+// Runs a command on a circuit of its own, once it is loaded and has a layout.
 template <typename Work>
 int with_circuit(const std::string& file, std::ostream& err, Work work) {
-  Platform platform = make_headless_platform({});
-  Program program(platform);
+  Circuit circuit;
+  circuit.fatal = end_batch_run;
   std::vector<std::string> message;
-  if (!load_circuit_for_analysis(program, file, message)) {
+  if (!load_circuit(circuit, file, message)) {
     err << "mivo: " << joined(message) << "\n";
     return 1;
   }
-  if (program.circuit.layout.store.first_net == nullptr) {
-    err << "mivo: no circuit to do artwork in " << program.circuit.files.current_file << "\n";
+  if (circuit.layout.store.first_net == nullptr) {
+    err << "mivo: no circuit to do artwork in " << circuit.files.current_file << "\n";
     return 1;
   }
-  return work(program);
+  return work(circuit);
 }
 
 }  // namespace
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err) {
-  return with_circuit(file, err, [&](Program& program) {
+  return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
     const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
     std::error_code code;
@@ -57,13 +56,13 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
       err << "mivo: cannot make the folder " << folder.string() << "\n";
       return 1;
     }
-    const std::string stem = fs::path(program.circuit.files.current_file).stem().string();
+    const std::string stem = fs::path(circuit.files.current_file).stem().string();
     const bool lower = std::none_of(stem.begin(), stem.end(),
                                     [](unsigned char c) { return std::isupper(c) != 0; });
     FabricationFiles files = fabrication_files((folder / stem).string(), lower);
     files.preview.clear();
     std::string failed;
-    if (!write_fabrication_files(program, files, false, program.circuit.files.current_name, failed)) {
+    if (!write_fabrication_files(circuit.board, circuit.layout, files, false, circuit.files.current_name, failed)) {
       err << "mivo: cannot write " << failed << "\n";
       return 1;
     }
@@ -74,11 +73,11 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
 
 int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
                         std::ostream& err) {
-  return with_circuit(file, err, [&](Program& program) {
+  return with_circuit(file, err, [&](Circuit& circuit) {
     FabricationFiles files;
     files.preview = output;
     std::string failed;
-    if (!write_fabrication_files(program, files, true, program.circuit.files.current_name, failed)) {
+    if (!write_fabrication_files(circuit.board, circuit.layout, files, true, circuit.files.current_name, failed)) {
       err << "mivo: cannot write " << failed << "\n";
       return 1;
     }

@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "windows/program.h"
+#include "analysis/port_sweep.h"
+#include "circuit/circuit.h"
 
 namespace mivo {
-
-// The S-matrix of every point: n ports (the highest joined port), entry
-// s[point][(i - 1) * n + (j - 1)] = Sij.
-struct BatchSweep {
-  int ports = 0;
-  std::vector<double> frequencies;  // fd units; the swept value of a component sweep
-  std::vector<std::vector<Complex>> s;
-  bool component_sweep = false;  // a part value swept at fd in place of frequency
-};
 
 // Plot-key lines the command line puts in place of the file's: --points,
 // --from and --to as typed.
@@ -39,42 +31,19 @@ struct BatchRequest {
   PlotKeyOverrides overrides;
 };
 
-// The pending message lines as the box would show them: blank lines left
-// out, the blanks around each line removed, coded messages loaded first.
-std::vector<std::string> take_message(Program& program);
-
-// Appends x with 12 significant digits in the shortest form ("%.12g"); no "-0".
-void append_number(std::string& text, double x);
-
-// Reads the circuit file into the program and rebuilds its layout. False
-// with the message lines the windows would show.
-bool load_circuit_for_analysis(Program& program, const std::string& path,
-                               std::vector<std::string>& message);
+// The end of a batch run on a broken net or connection list: the fault on
+// standard error and its exit code.
+[[noreturn]] void end_batch_run(int code);
 
 // Puts the overriding lines into the loaded circuit's plot key; false with
 // a message for a value longer than the PLOT window's line holds.
-bool apply_plot_key_overrides(Program& program, const PlotKeyOverrides& overrides,
+bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& overrides,
                               std::vector<std::string>& message);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
 // for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")
 // for a component sweep.
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
-
-// Runs the analysis over the grid set up in program.circuit.analysis (with its point
-// frequencies, or a swept part value at fd) and hands each analysed point's
-// result table to take_point. False with the message lines of a failure;
-// the layout is as before in either case.
-bool analyse_batch_points(Program& program, std::vector<std::string>& message,
-                          const std::function<void(int)>& take_point);
-
-// Sweeps the loaded circuit: the frequency sweep of its plot key, or the
-// swept part value's range at fd. False with the message lines of the failure.
-bool sweep_all_ports(Program& program, BatchSweep& sweep, std::vector<std::string>& message);
-
-// The Touchstone text of a sweep: magnitude and angle, 12 significant digits.
-std::string touchstone_text(const Program& program, const BatchSweep& sweep,
-                            const std::string& circuit_name);
 
 // The whole batch run; returns the process status (0 when the file was
 // written). Messages go to err, the Touchstone text to PATH or to out.

@@ -9,12 +9,13 @@
 #include "batch/batch_analysis.h"
 #include "analysis/sweep.h"
 #include "analysis/time_transform.h"
-#include "windows/plot/plot_lines.h"
-#include "windows/plot/plot_window.h"
+#include "circuit/circuit_load.h"
+#include "circuit/plot_check.h"
+#include "circuit/port_sweep.h"
 #include "files/file_output.h"
+#include "files/touchstone_writer.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
-#include "platform/headless.h"
 
 namespace mivo {
 namespace {
@@ -30,26 +31,25 @@ struct TimeSweep {
   std::vector<std::vector<std::complex<double>>> spectra;
 };
 
-bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
-  AnalysisState& analysis = program.circuit.analysis;
-  LayoutState& layout = program.circuit.layout;
+bool sweep_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
+  AnalysisState& analysis = circuit.analysis;
+  LayoutState& layout = circuit.layout;
   auto fail = [&](Message lines) {
     message = std::move(lines);
     return false;
   };
   if (layout.too_many_parts) return fail({"Too many parts in", "circuit for Mivo", "to analyse"});
   if (layout.store.first_net == nullptr) return fail({"No circuit", "to analyse"});
-  if (program.circuit.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
-  sync_plot_lines(program);
-  program.circuit.errors.parse_error = false;
-  if (!check_plot_parameters(program) ||
-      !time_domain_grid(analysis, program.circuit.plot_key, program.circuit.board, program.circuit.max_points, "",
-                        program.circuit.messages, program.circuit.errors)) {
-    return fail(take_message(program));
+  if (circuit.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
+  circuit.errors.parse_error = false;
+  if (!check_plot_key(circuit) ||
+      !time_domain_grid(analysis, circuit.plot_key, circuit.board, circuit.max_points, "",
+                        circuit.messages, circuit.errors)) {
+    return fail(take_message(circuit));
   }
-  if (!select_curves(analysis, program.circuit.plot_key, layout)) {
-    program.circuit.messages.message_code = 16;
-    return fail(take_message(program));
+  if (!select_curves(analysis, circuit.plot_key, layout)) {
+    circuit.messages.message_code = 16;
+    return fail(take_message(circuit));
   }
   sweep.df = analysis.dx;
   sweep.k0 = static_cast<int>(std::lround(analysis.x0 / analysis.dx));
@@ -60,8 +60,8 @@ bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
   }
   sweep.spectra.assign(sweep.curves.size(), {});
 
-  set_point_frequencies(analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, true);
-  return analyse_batch_points(program, message, [&](int) {
+  set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd, false, true);
+  return analyse_points(circuit, message, [&](int) {
     for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
       const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
       const Complex* s =
@@ -74,21 +74,21 @@ bool sweep_harmonics(Program& program, TimeSweep& sweep, Message& message) {
 
 // One row per sample, in time order over the window -5T/8 .. 3T/8 that
 // holds the plotted -T/8 .. 3T/8.
-std::string time_table(const Program& program, const TimeSweep& sweep, bool step) {
-  const double period = 1 / (sweep.df * prefix_multiplier(program.circuit.board.frequency_prefix));
+std::string time_table(const Circuit& circuit, const TimeSweep& sweep, bool step) {
+  const double period = 1 / (sweep.df * prefix_multiplier(circuit.board.frequency_prefix));
   std::vector<TimeSamples> samples(sweep.curves.size());
   TimeBins bins;
   for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
     fill_spectrum(sweep.spectra[c], sweep.k0, sweep.k1, step, bins);
     real_inverse_fft(bins, samples[c]);
   }
-  std::string text = "! " + cp437_to_utf8(program.circuit.files.current_name) + ": " +
+  std::string text = "! " + cp437_to_utf8(circuit.files.current_name) + ": " +
                      (step ? "step" : "impulse") + " response from Mivo " + MIVO_VERSION +
                      ", df = fd/10, period ";
   append_number(text, period);
   text += " s\n! t/s";
   for (int k : sweep.curves) {
-    text += ' ' + program.circuit.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)];
+    text += ' ' + circuit.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)];
   }
   text += '\n';
   std::vector<int> order(kTimeSamples);
@@ -111,18 +111,17 @@ std::string time_table(const Program& program, const TimeSweep& sweep, bool step
 int run_batch_time_response(const std::string& file, bool step,
                             const std::optional<std::string>& output, std::ostream& out,
                             std::ostream& err) {
-  Platform platform = make_headless_platform({});
-  Program program(platform);
-  program.options.headless = true;
+  Circuit circuit;
+  circuit.fatal = end_batch_run;
   Message message;
   TimeSweep sweep;
-  if (!load_circuit_for_analysis(program, file, message) ||
-      !sweep_harmonics(program, sweep, message)) {
+  if (!load_circuit(circuit, file, message) ||
+      !sweep_harmonics(circuit, sweep, message)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
   }
-  const std::string text = time_table(program, sweep, step);
+  const std::string text = time_table(circuit, sweep, step);
   if (!output) {
     out << text;
     out.flush();

@@ -188,7 +188,7 @@ void set_board_defaults(Board& board) {
   }
 }
 
-bool parse_board_line(Board& board, BoardWindowState& window, MessageState& messages, int index,
+bool parse_board_line(Board& board, BoardEditState& window, MessageState& messages, int index,
                       BoardParseMode mode, std::string_view line_buffer) {
   if (index < kParamO || index > kBoardParamCount) return false;
   const ParamSpec& param = kParams[index];
@@ -303,7 +303,7 @@ bool parse_board_line(Board& board, BoardWindowState& window, MessageState& mess
   return ok;
 }
 
-bool check_board_lines(Board& board, BoardWindowState& window, MessageState& messages) {
+bool check_board_lines(Board& board, BoardEditState& window, MessageState& messages) {
   bool all_accepted = true;
   window.error = false;
   for (int i = kParamZd; i <= kParamM; ++i) {
@@ -361,7 +361,7 @@ void compute_board_derived(Board& board, MessageState& messages, ErrorState& err
   if (mark_parts_for_recomputation) mark_parts_for_recomputation();
 }
 
-void toggle_board_type(Board& board, BoardWindowState& window) {
+void toggle_board_type(Board& board, BoardEditState& window) {
   switch (board.board_type) {
     case 2: board.board_type = 1; break;
     case 1: board.board_type = 0; break;

@@ -62,8 +62,9 @@ struct Board {
   double value(int index) const;
 };
 
-// The board window's own state, kept between visits.
-struct BoardWindowState {
+// The board lines' editing: where the editor stands, and where the board
+// parser's last rejection lies (the parser reports a rejection here).
+struct BoardEditState {
   int edit_row = 23;      // screen row 23..28
   int scroll_offset = 0;  // 0..8
   int edit_column = 6;    // screen column 5..17

@@ -32,7 +32,7 @@ void set_board_defaults(Board& board);
 // window.error_row, and leaves the line and the value as they were.
 // Storing r rewrites the resolution texts of the coded messages.
 // Returns true when the line was accepted as written.
-bool parse_board_line(Board& board, BoardWindowState& window, MessageState& messages, int index,
+bool parse_board_line(Board& board, BoardEditState& window, MessageState& messages, int index,
                       BoardParseMode mode, std::string_view line_buffer);
 
 // Parses the lines zd..m in edit mode and stops at the first rejection. On a
@@ -40,7 +40,7 @@ bool parse_board_line(Board& board, BoardWindowState& window, MessageState& mess
 // and returns false (the window then shows the box and moves the cursor to
 // window.error_column, window.error_row when that row is visible). Clears
 // window.line_edited.
-bool check_board_lines(Board& board, BoardWindowState& window, MessageState& messages);
+bool check_board_lines(Board& board, BoardEditState& window, MessageState& messages);
 
 // Recomputes the quantities derived from the board parameters: layout unit,
 // Manhattan sizes, the limited connector separation, the port-line width and
@@ -56,7 +56,7 @@ void compute_board_derived(Board& board, MessageState& messages, ErrorState& err
 // Cycles the board type microstrip -> Manhattan -> stripline -> microstrip,
 // updating the flags, the t line's digit and window.board_changed. The
 // window writes board_type_text afterwards.
-void toggle_board_type(Board& board, BoardWindowState& window);
+void toggle_board_type(Board& board, BoardEditState& window);
 
 // The type text of the BOARD window: "Tab  Microstrip", "Tab  Stripline "
 // or "Tab  Manhattan ".

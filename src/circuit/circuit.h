@@ -4,6 +4,7 @@
 // a batch run, a test or a second thread builds one of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "analysis/analysis_state.h"
@@ -26,6 +27,7 @@ struct Circuit {
 
   FilesState files;
   Board board;
+  BoardEditState board_edit;  // the board lines as edited, and the last rejection
   PartsList parts;
   DeviceState devices;
   DeviceContext device_context{devices, files, board};
@@ -41,6 +43,10 @@ struct Circuit {
 
   int max_points = 501;
   bool plot_valid = false;
+
+  // Ends the run on a broken net or connection list (codes 12 to 16); when it
+  // is empty or returns, the analysis exits with the code.
+  std::function<void(int code)> fatal;
 };
 
 // The parts reader's view of a circuit; in_parts_window tells the reader

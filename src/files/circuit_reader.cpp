@@ -134,7 +134,7 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
   board.unit_ok.fill(false);
   board.artwork_output = 0;
   board.laserjet_selected = false;
-  BoardWindowState window;
+  BoardEditState window;
   MessageState messages;
   int i = 0;
   contents.board_lines = 0;

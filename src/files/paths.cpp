@@ -9,19 +9,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "screen/screen.h"
-#include "screen/text_entry.h"
-#include "windows/program.h"
 #include "platform/os.h"
 
 namespace mivo {
-
-namespace {
 
 std::string expand_home(std::string_view name) {
   if (name == "~" || name.starts_with("~/")) return os::home_dir() + std::string(name.substr(1));
   return std::string(name);
 }
+
+namespace {
 
 bool is_absolute(std::string_view name) { return name.starts_with('/') || name.starts_with('~'); }
 
@@ -94,22 +91,6 @@ std::string resolve_existing_path(const std::string& path) {
   return matches == 1 ? match : path;
 }
 
-bool open_for_reading(Program& program, std::ifstream& file, std::string& path, bool show_box) {
-  path = resolve_existing_path(path);
-  if (os::is_regular_file(path)) {
-    file.open(path, std::ios::binary);
-    if (file) return true;
-  }
-  FilesState& files = program.circuit.files;
-  if (path != files.settings_path) files.not_found_hint.clear();
-  const bool graphics = program.screen.graphics_active;
-  if (!graphics) clear_cells(program, 0, 0, 0, 79, 24);
-  assign_message(program.circuit.messages, "File not found", file_name_part(path), files.not_found_hint);
-  if (show_box) show_message(program);
-  if (!graphics) delay_ms(program, 1000);
-  return false;
-}
-
 bool is_settings_file_name(std::string_view name_and_extension) {
   return same_name_ignoring_case(name_and_extension, "SETUP.MIV");
 }
@@ -141,19 +122,6 @@ std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_l
     needed += 11 * n + 20 * n * static_cast<std::uint64_t>(std::max(shown_lines, 0));
   }
   return needed;
-}
-
-bool disc_has_room(Program& program, const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int shown = 0;
-  for (bool active : program.circuit.plot_key.selection_active) shown += active ? 1 : 0;
-  const std::uint64_t needed =
-      bytes_needed_for_save(program.circuit.plot_valid, program.circuit.results.last_index, shown);
-  if (needed < os::free_space_bytes(folder)) return true;
-  set_message(program, "Full, bad, or", "non existant disc", "");
-  return false;
 }
 
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
@@ -231,25 +199,6 @@ std::string default_data_path(const FilesState& files) {
       std::filesystem::path(files.settings_path).parent_path().string();
   if (settings_folder == files.program_dir) return files.program_dir;
   return files.start_dir.empty() ? std::string("/") : files.start_dir;
-}
-
-void enter_data_path(Program& program) {
-  FilesState& files = program.circuit.files;
-  std::string path = input_text(program, "Enter new path :", "", kEntryFileName);
-  if (path.empty()) return;
-  if (path.size() > 1 && path.back() == '/') path.pop_back();
-  path = expand_home(path).substr(0, kMaxPathLength);
-  if (!os::change_dir(path)) {
-    set_message(program, path.substr(0, kMessageLineLength), "Path does", "not exist!");
-  } else {
-    files.path_changed = true;
-    files.data_path = path;
-    files.current_file = path + "/" + file_name_part(files.current_file);
-    program.file_list.page_start = 0;
-    program.file_list.cursor = 0;
-    if (is_settings_file_name(files.current_name)) files.circuit_changed = true;
-  }
-  os::change_dir(files.start_dir.empty() ? "/" : files.start_dir);
 }
 
 }  // namespace mivo

@@ -11,9 +11,10 @@
 
 namespace mivo {
 
-struct Program;
-
 inline constexpr std::size_t kMaxPathLength = 80;
+
+// A leading "~" of a name stands for the home folder.
+std::string expand_home(std::string_view name);
 
 // Case-insensitive comparison of names and extensions.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
@@ -33,9 +34,6 @@ std::string make_file_name(FilesState& files, std::string_view name);
 // its folder; when exactly one file matches, that file's path is returned.
 std::string resolve_existing_path(const std::string& path);
 
-// Opens path for reading; on failure shows "File not found" with the name
-// (the box only when show_box), and on the text screen waits a second.
-bool open_for_reading(Program& program, std::ifstream& file, std::string& path, bool show_box);
 
 // The name and extension compare equal to "SETUP.MIV" (the settings file).
 bool is_settings_file_name(std::string_view name_and_extension);
@@ -53,9 +51,6 @@ bool backup_replaceable(const std::string& backup_path);
 // per point step and 20 per point step for each shown selection line.
 std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_lines);
 
-// Whether the target's folder has room for the save; otherwise shows "Full,
-// bad, or" / "non existant disc". A folder that does not exist has no room.
-bool disc_has_room(Program& program, const std::string& path);
 
 // Where the settings file "SETUP.MIV" is looked for when it is missing from
 // the program's folder: the current folder (then named relatively), the
@@ -91,7 +86,5 @@ std::string settings_write_path(const FilesState& files, bool make_folder);
 // it), else the folder Mivo was started in.
 std::string default_data_path(const FilesState& files);
 
-// Ctrl+P: asks for a new data path and makes it the folder for circuit files.
-void enter_data_path(Program& program);
 
 }  // namespace mivo

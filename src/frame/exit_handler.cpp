@@ -79,12 +79,12 @@ void explain_stop(Program& program, int code, std::string& message_text, int& me
       lines[2] =
           code == kExitFaultyBoard ? "for unit " + program.faulty_board_key : "or is invalid ";
       break;
-    case kExitSOutOfRange: lines[1] = "S out of range"; break;
-    case kExitDisposeNet: lines[1] = "dispose_net "; break;
-    case kExitDisposeCon: lines[1] = "dispose_con "; break;
-    case kExitGetSAndRemove: lines[1] = "get_s_and_remove"; break;
-    case kExitGetCAndRemove: lines[1] = "get_c_and_remove"; break;
-    case kExitGetKLFromCon: lines[1] = "get_kL_from_con "; break;
+    case kExitSOutOfRange:
+    case kExitDisposeNet:
+    case kExitDisposeCon:
+    case kExitGetSAndRemove:
+    case kExitGetCAndRemove:
+    case kExitGetKLFromCon: lines[1] = list_fault_name(code); break;
     case kExitNoMemoryToRun:
       lines[1] = "Not enough memory";
       lines[2] = "to run Mivo";

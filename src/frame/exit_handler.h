@@ -6,37 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "messages/exit_codes.h"
 #include "windows/program.h"
 
 namespace mivo {
 
-// Exit codes the program stops with.
-enum ExitCode : int {
-  kExitNormal = 0,
-  kExitFileNotOpened = 1,
-  kExitProgramAltered = 2,
-  kExitOldSystem = 3,
-  kExitDriverProblem = 4,
-  kExitGraphicsError = 5,
-  kExitNoVga = 6,
-  kExitFaultyBoard = 8,
-  kExitImproperSettings = 9,
-  kExitSettingsMade = 10,
-  kExitSOutOfRange = 11,
-  kExitDisposeNet = 12,
-  kExitDisposeCon = 13,
-  kExitGetSAndRemove = 14,
-  kExitGetCAndRemove = 15,
-  kExitGetKLFromCon = 16,
-  kExitNoMemoryToRun = 18,
-  kExitDivideByZero = 200,
-  kExitStackOverflow = 202,
-  kExitHeapExhausted = 203,
-  kExitInvalidPointer = 204,
-  kExitFloatOverflow = 205,
-  kExitInvalidFloat = 207,
-  kExitAccessViolation = 216,
-};
 
 // Runs the exit handler for the code; error_address is the code location of
 // a run-time error. Returns the process status (the code, at most 255).

@@ -1,3 +1,4 @@
+#include "circuit/board_update.h"
 #include "frame/startup.h"
 
 #include <cmath>
@@ -10,11 +11,12 @@
 #include "screen/screen.h"
 #include "windows/commands/circuit_file.h"
 #include "files/paths.h"
+#include "windows/commands/file_dialogues.h"
 #include "windows/commands/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
 #include "frame/window_table.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
 #include "parts/line_synthesis.h"
 #include "windows/parts_window.h"
@@ -88,7 +90,7 @@ void start_graphics(Program& program) {
   }
   program.parts_window.current = 0;  // the parts window's cursor starts at part a
   program.circuit.errors = {};
-  program.board_window.error = false;
+  program.circuit.board_edit.error = false;
 }
 
 [[noreturn]] void run_program(Program& program) {
@@ -152,7 +154,7 @@ void start_graphics(Program& program) {
   // board section; the defaults stand for whatever a file leaves out.
   set_board_defaults(program.circuit.board);
   set_resolution_texts(program.circuit.messages, program.circuit.board.r);
-  recompute_board(program);
+  recompute_board(program.circuit);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
   mention_recovery_file(program);

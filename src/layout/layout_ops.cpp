@@ -1,5 +1,7 @@
 #include "layout/layout_ops.h"
 
+#include "messages/exit_codes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,8 +11,6 @@ namespace mivo {
 
 namespace {
 
-constexpr int kExitDisposeNet = 12;
-constexpr int kExitDisposeCon = 13;
 constexpr int kErrorPartDeleted = 17;  // coded message "Part used in layout has been deleted"
 
 LayoutStore& store_of(LayoutContext& context) { return context.layout.store; }
@@ -950,6 +950,17 @@ void select_part(LayoutContext& context, int letter) {
   const std::string first = std::string(1, static_cast<char>(letter)) + " is not a";
   refuse(context, first, "valid part");
   layout.selection_failed = true;
+}
+
+ReplayStep replay_silently(LayoutContext& context) {
+  start_replay(context);
+  for (;;) {
+    int key = 0;
+    const ReplayStep step = next_replay_key(context, key);
+    if (step != ReplayStep::key) return step;
+    apply_layout_key(context, key);
+    if (context.layout.replay_stopped) return ReplayStep::changed;
+  }
 }
 
 }  // namespace mivo

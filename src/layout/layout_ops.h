@@ -92,6 +92,11 @@ ReplayStep next_replay_key(LayoutContext& context, int& key);
 // for a beep.
 void apply_layout_key(LayoutContext& context, int key);
 
+// Erases the layout and replays the whole keystroke list without drawing:
+// finished, or changed when a node differs from the recorded one or a key
+// stopped the replay.
+ReplayStep replay_silently(LayoutContext& context);
+
 // The operations of the layout keys; each clears record_key when it refuses.
 void move(LayoutContext& context, std::uint8_t direction, bool shifted);
 void draw_current_part(LayoutContext& context);

@@ -94,7 +94,7 @@ void show_parts_key_help(Program& program) {
 
 void show_board_key_help(Program& program) {
   draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
-  const int first = std::clamp(program.board_window.scroll_offset, 0, 6);
+  const int first = std::clamp(program.circuit.board_edit.scroll_offset, 0, 6);
   for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
   write_text(program, 2, 20, 7, kBoardHelp[14]);
 }

@@ -1,5 +1,7 @@
 #include "windows/board_window.h"
 
+#include "circuit/board_update.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -7,7 +9,7 @@
 #include "screen/screen.h"
 #include "board/board_params.h"
 #include "frame/main_loop.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "parts/parts_list.h"
 #include "windows/parts_window.h"
 #include "platform/keys.h"
@@ -32,12 +34,12 @@ bool is_board_character(int key) {
 }
 
 // The parameter index shown in a window row.
-int parameter_of_row(const BoardWindowState& window, int row) {
+int parameter_of_row(const BoardEditState& window, int row) {
   return row - 19 + window.scroll_offset;
 }
 
 void write_board_line(Program& program, int row) {
-  const int index = parameter_of_row(program.board_window, row);
+  const int index = parameter_of_row(program.circuit.board_edit, row);
   write_text(program, 2, row, 7, program.circuit.board.board_line[index] + " ");
 }
 
@@ -58,7 +60,7 @@ void draw_board_lines(Program& program) {
 // Runs the check after an edit; on a rejection shows the message and puts the
 // cursor on the fault when its row is on view. Returns true when all lines read.
 bool check_lines(Program& program) {
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   restore_message_area(program);
   const bool accepted = check_board_lines(program.circuit.board, window, program.circuit.messages);
   // The row being left shows the line as it now reads, also when a later
@@ -74,12 +76,12 @@ bool check_lines(Program& program) {
 }
 
 int end_column(const Program& program) {
-  const int index = parameter_of_row(program.board_window, program.board_window.edit_row);
+  const int index = parameter_of_row(program.circuit.board_edit, program.circuit.board_edit.edit_row);
   return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2, kLastColumn);
 }
 
 void move_up(Program& program) {
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   if (window.line_edited && !check_lines(program)) return;
   if (window.edit_row > kFirstRow) {
     --window.edit_row;
@@ -92,7 +94,7 @@ void move_up(Program& program) {
 }
 
 void move_down(Program& program, bool wrap) {
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   if (window.line_edited && !check_lines(program)) return;
   if (window.edit_row < kLastRow) {
     ++window.edit_row;
@@ -110,7 +112,7 @@ void move_down(Program& program, bool wrap) {
 
 // Edits the current line with one key; returns false for keys it does not know.
 bool edit_line(Program& program, int key) {
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
   const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based
   auto remove_at = [&line](std::size_t at) {
@@ -157,12 +159,12 @@ bool edit_line(Program& program, int key) {
 // part is read again on it, and a part that no longer reads keeps the window.
 bool may_leave(Program& program) {
   if (!check_lines(program)) return false;
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   if (!window.board_changed) return true;
   MessageState& messages = program.circuit.messages;
   messages.message_code = 0;
   messages.message_lines = {};
-  recompute_board(program);
+  recompute_board(program.circuit);
   if (messages.message_code != 0) {
     // The connector lines (of impedance zd) cannot be made on this board.
     load_coded_message(messages, ' ');
@@ -184,12 +186,6 @@ bool may_leave(Program& program) {
 
 }  // namespace
 
-void recompute_board(Program& program) {
-  compute_board_derived(program.circuit.board, program.circuit.messages, program.circuit.errors, [&program] {
-    for (PartRecord& part : program.circuit.parts.parts) part.changed = true;
-  });
-}
-
 void draw_board_window(Program& program) {
   draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);
   if (program.screen.current_window == kBoardWindow) show_window_key(program, 15);
@@ -198,7 +194,7 @@ void draw_board_window(Program& program) {
 }
 
 void run_board_window(Program& program) {
-  BoardWindowState& window = program.board_window;
+  BoardEditState& window = program.circuit.board_edit;
   draw_board_window(program);
   for (;;) {
     window.edit_column = std::min(window.edit_column, end_column(program));

@@ -6,8 +6,6 @@
 namespace mivo {
 
 void draw_board_window(Program& program);
-// Recomputes the derived board quantities and marks every part to be read again.
-void recompute_board(Program& program);
 // Runs the window's key loop; returns with F1..F4 or a confirmed Esc in last_key.
 void run_board_window(Program& program);
 

@@ -8,7 +8,7 @@
 #include "screen/key_help.h"
 #include "screen/screen.h"
 #include "frame/main_loop.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "windows/parts_window.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -402,7 +402,7 @@ void run_layout_window(Program& program) {
       if (step == ReplayStep::finished) {
         // The window key that started the rebuild is the next key.
         program.circuit.parts.replay_pending = false;
-        program.board_window.board_changed = false;
+        program.circuit.board_edit.board_changed = false;
         redraw_layout(program);
         restore_message_area(program);
         key = layout.saved_window_key != 0 ? layout.saved_window_key : key::kF1;

@@ -14,10 +14,11 @@
 #include "windows/commands/circuit_file.h"
 #include "windows/commands/file_list.h"
 #include "files/paths.h"
+#include "windows/commands/file_dialogues.h"
 #include "frame/main_loop.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "parts/device_files.h"
-#include "parts/device_unit.h"
+#include "circuit/board_update.h"
 #include "parts/part_readers.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
@@ -143,7 +144,7 @@ bool may_leave(Program& program) {
   bool ok = parse_parts_list(context);
   // A device named its frequency unit and the fd line took it: the board is
   // read again in that unit, and every part with it.
-  if (ok) ok = take_device_unit(program);
+  if (ok) ok = take_device_unit(program.circuit, program.screen.current_window == kPartsWindow);
   show_board_if_changed(program);
   if (ok) {
     if (reader.singular_rows > 0) {
@@ -367,7 +368,7 @@ void run_parts_window(Program& program) {
         // A part in use was read again: the layout is rebuilt with its new
         // size, unless the BOARD window, about to rebuild it, is next.
         if (leave && program.circuit.parts.replay_pending &&
-            !(program.board_window.board_changed && key == key::kF4)) {
+            !(program.circuit.board_edit.board_changed && key == key::kF4)) {
           start_replay(program);
         }
         break;

@@ -49,7 +49,6 @@ struct Program {
   ScreenState screen;
   TextEntryState entry;
   FileListState file_list;
-  BoardWindowState board_window;
   PartsWindowState parts_window;
   PlotWindowState plot_window;
   ArtworkState artwork;

@@ -1,4 +1,5 @@
 #include "analysis/sweep.h"
+#include "windows/plot/plot_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include "board/board_params.h"
 #include "screen/screen.h"
 #include "windows/program.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "layout/layout_ops.h"
 #include "network_fixture.h"
 #include "parts/device_files.h"

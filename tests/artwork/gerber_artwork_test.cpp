@@ -3,6 +3,8 @@
 #include "artwork/gerber_artwork.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <png.h>
 #include <sys/resource.h>
 

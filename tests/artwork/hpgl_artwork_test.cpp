@@ -1,6 +1,7 @@
 // The HP-GL artwork file: paper sizes, the transform onto the paper, the
 // exact text of small circuits and the file dialogue's refusals.
 #include "artwork/hpgl_artwork.h"
+#include "windows/commands/artwork_keys.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -2,6 +2,7 @@
 // worked out here from the printers' rules for a one-strip circuit, the band
 // and row lengths, the mitre's cut, and the print's refusals.
 #include "artwork/printer_artwork.h"
+#include "windows/commands/artwork_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "analysis/sweep.h"
+#include "circuit/circuit_load.h"
+#include "windows/plot/plot_sweep.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
 #include "platform/headless.h"
@@ -134,7 +136,7 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
     Platform platform = make_headless_platform({});
     Program program(platform);
     std::vector<std::string> message;
-    ASSERT_TRUE(load_circuit_for_analysis(program, entry.path().string(), message)) << name;
+    ASSERT_TRUE(load_circuit(program.circuit, entry.path().string(), message)) << name;
     sync_plot_lines(program);
     ASSERT_TRUE(check_plot_parameters(program)) << name;
     const PlotKey key = program.circuit.plot_key;

@@ -27,7 +27,7 @@ class BoardTest : public ::testing::Test {
   }
 
   Board board;
-  BoardWindowState window;
+  BoardEditState window;
   MessageState messages;
 };
 

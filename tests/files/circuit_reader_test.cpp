@@ -147,7 +147,7 @@ TEST(CircuitReader, BoardValuesAndTheirUnits) {
 
 TEST(CircuitReader, HInInchesReadsButFailsTheBoardCheck) {
   Read r = read(crlf(with_board_line(kParamH, "h 1.6 in")));
-  BoardWindowState window;
+  BoardEditState window;
   MessageState messages;
   EXPECT_FALSE(check_board_lines(r.contents.board, window, messages));
   EXPECT_EQ(messages.message_lines[1], "Bad value or unit");

@@ -51,7 +51,7 @@ CircuitContents sample_circuit() {
       "a 3dB",
   }));
   Board& board = c.board;
-  BoardWindowState window;
+  BoardEditState window;
   MessageState messages;
   parse_board_line(board, window, messages, kParamFd, BoardParseMode::file, "d 2.4 GHz");
   parse_board_line(board, window, messages, kParamSr, BoardParseMode::file, "r 1.5 Um");

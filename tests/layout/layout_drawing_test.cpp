@@ -7,11 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "circuit/board_update.h"
 #include "board/board_params.h"
 #include "windows/board_window.h"
 #include "windows/program.h"
 #include "frame/window_table.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
 #include "platform/headless.h"
 
@@ -30,7 +31,7 @@ class LayoutDrawing : public ::testing::Test {
     program.screen.graphics_active = true;
     program.screen.current_window = kLayoutWindow;
     set_board_defaults(program.circuit.board);
-    recompute_board(program);
+    recompute_board(program.circuit);
     program.circuit.messages = MessageState{};
     for (int i = 0; i < kPartCount; ++i) {
       program.circuit.parts.parts[static_cast<std::size_t>(i)].text = std::string{part_label(i), ' '};

@@ -295,7 +295,7 @@ TEST_F(ScreenTest, BoardHelpFollowsTheScrollPosition) {
   for (const Case& c : cases) {
     start("");
     program->screen.current_window = kBoardWindow;
-    program->board_window.scroll_offset = c.scroll;
+    program->circuit.board_edit.scroll_offset = c.scroll;
     show_key_help(*program);
     EXPECT_EQ(row(12), std::string("\u2502") + c.first + "\u2502") << c.scroll;
     EXPECT_EQ(row(20), "\u2502Tab : toggle type     \u2502") << c.scroll;

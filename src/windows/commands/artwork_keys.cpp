@@ -1,6 +1,203 @@
 #include "windows/commands/artwork_keys.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "artwork/gerber_artwork.h"
+#include "artwork/hpgl_artwork.h"
+#include "artwork/printer_artwork.h"
+#include "files/file_output.h"
+#include "files/paths.h"
+#include "platform/printer.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+
 namespace mivo {
+
+std::string artwork_file_path(Program& program, std::string_view name,
+                              std::string_view default_extension) {
+  // An artwork file never stands for the settings file, whatever the state
+  // of the start-up.
+  FilesState& files = program.circuit.files;
+  const bool saved = files.no_file_argument;
+  files.no_file_argument = false;
+  std::string path = build_file_path(files, name, default_extension);
+  files.no_file_argument = saved;
+  return path;
+}
+
+bool artwork_folder_exists(Program& program, const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  set_message(program, "Full, bad, or", "non existant disc", "");
+  return false;
+}
+
+void write_hpgl_artwork(Program& program) {
+  if (layout_empty(program.circuit.layout)) {
+    set_message(program, "No circuit", "to do HPGL file", "");
+    return;
+  }
+  const std::string name = input_text(program, "HP-GL filename:(*.HPG)", "", kEntryFileName);
+  if (name.empty() || program.entry.entry_cancelled) return;
+  const std::string path = artwork_file_path(program, name, ".HPG");
+  if (!artwork_folder_exists(program, path)) return;
+  const std::string shown = file_name_part(path);
+  // The file is made before the paper is asked for, but an old file of the
+  // name keeps its content until the board is known to fit the paper.
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  if (!file) {
+    set_message(program, "Cannot create", shown, "");
+    return;
+  }
+  file.close();
+  const Paper paper = select_paper(input_text(program, "Select Paper Size", " A,B,A4,A3: (A)", 10));
+  if (!board_fits_paper(program.circuit.board, paper)) {
+    set_message(program, "Reduction ratio", "too large", "Edit .miv file");
+    return;
+  }
+  const std::string text =
+      hpgl_text(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board, paper);
+  bool written = false;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) {
+    // Whole or not at all: a full disc keeps the old plot file.
+    written = replace_file(path, text, "").ok;
+  } else {
+    file.open(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    written = static_cast<bool>(file);
+  }
+  if (!written) {
+    set_message(program, "Cannot write", shown, "");
+    return;
+  }
+  show_information(program, "HP-GL data", "written to file", shown);
+}
+
+
+bool printer_ready(Program& program, std::string_view title) {
+  if (!program.platform.printer) program.platform.printer = make_stream_printer();
+  Printer& printer = *program.platform.printer;
+  printer.set_fallback_file(default_printer_file(program.circuit.files));
+  int status = printer.status();
+  for (int tries = 0; status != kPrinterReady && tries < 10; ++tries) {
+    set_message(program, title, "Printer Offline", "");
+    delay_ms(program, 1000);
+    status = printer.status();
+  }
+  const bool ready = status == kPrinterReady;
+  if (ready) {
+    show_information(program, title, "Printer OK", "");
+    delay_ms(program, 500);
+  } else {
+    set_message(program, title, "Abandoning Print", "");
+    delay_ms(program, 1000);
+  }
+  force_restore(program);
+  return ready;
+}
+
+bool enter_labels(Program& program, std::string_view title) {
+  if (!printer_ready(program, title)) return false;
+  if (!program.platform.printer->initialise()) {
+    // Ready a moment ago, and now it does not open.
+    set_message(program, title, "Printer Offline", "Abandoning Print");
+    return false;
+  }
+  std::string hint = " Enter label #1";
+  for (int n = 0; n < 2; ++n) {
+    hint.back() = static_cast<char>('1' + n);
+    program.artwork.labels[static_cast<std::size_t>(n)] =
+        input_text(program, title, hint, kLabelLength).substr(0, kLabelLength);
+  }
+  return true;
+}
+
+void print_artwork(Program& program) {
+  const Board& board = program.circuit.board;
+  if (layout_empty(program.circuit.layout)) {
+    set_message(program, "No circuit", "to do artwork", "");
+    return;
+  }
+  // p s = 203 itself is accepted, also when the product rounds a hair above.
+  if (!(board.p * board.s <= kMaxArtworkMm + 1e-9)) {
+    set_message(program, "Reduction ratio", "too large", "Edit .miv file");
+    return;
+  }
+  const PrinterKind kind = printer_kind(board);
+  double pitch_x = 0, pitch_y = 0;
+  printer_pitches(kind, board.p, pitch_x, pitch_y);
+  const std::vector<DotShape> shapes = shapes_in_dots(program.circuit.layout, board, pitch_x, pitch_y);
+  BandState band;
+  band.kind = kind;
+  band.art_width = art_width(kind, board.p, board.s);
+  const std::string title = kind == PrinterKind::laserjet ? "  LaserJet Art" : " Dot-Matrix Art";
+
+  if (!enter_labels(program, title)) return;
+  show_information(program, title, "Press h to halt", "");
+  Printer& printer = *program.platform.printer;
+  const auto halt = [&program] {
+    const int key = poll_work_key(program);
+    if (key == 'h' || key == 'H') return true;
+    if (key != 0) beep(program);
+    return false;
+  };
+  const auto sink = [&printer](std::string_view bytes) { return printer.send(bytes); };
+  const PrintEnd end = run_print(band, shapes, program.artwork.labels, halt, sink);
+  const bool closed = printer.finish();
+  if (end == PrintEnd::halted) {
+    show_information(program, title, "HALT", "");
+  } else if (end == PrintEnd::failed || !closed) {
+    set_message(program, title, "Printer error", "Abandoning Print");
+  } else {
+    show_information(program, title, "Artwork completed", "");
+  }
+}
+
+
+void write_gerber_artwork(Program& program) {
+  if (layout_empty(program.circuit.layout)) {
+    set_message(program, "No circuit", "to do Gerber file", "");
+    return;
+  }
+  const std::string entered = input_text(program, "Gerber name:(*.GTL)", "", kEntryFileName);
+  if (entered.empty() || program.entry.entry_cancelled) return;
+  // The entered name without its extension names all three files.
+  std::string path = artwork_file_path(program, entered, ".GTL");
+  const std::string last = file_name_part(path);
+  const std::size_t dot = last.rfind('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
+  if (stem.empty()) return;  // a folder alone names no files
+  const std::string base = path.substr(0, path.size() - last.size()) + stem;
+  const bool lower =
+      std::none_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isupper(c) != 0; });
+  if (!artwork_folder_exists(program, path)) return;
+  const FabricationFiles files = fabrication_files(base, lower);
+  std::error_code error;
+  if (std::filesystem::exists(files.copper, error) ||
+      std::filesystem::exists(files.outline, error) ||
+      std::filesystem::exists(files.preview, error)) {
+    // Files of the name are replaced only when the user says so.
+    set_message(program, "Files exist!",
+                (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program);
+    restore_message_area(program);
+    if (key != 'Y' && key != 'y') return;
+  }
+  std::string failed;
+  if (!write_fabrication_files(program.circuit.board, program.circuit.layout, files, true, program.circuit.files.current_name, failed)) {
+    set_message(program, "Cannot write", file_name_part(failed), "");
+    return;
+  }
+  show_information(program, "Gerber and preview", "written to files", file_name_part(base) + ".*");
+}
+
 
 void artwork_key(Program& program) {
   if (program.circuit.board.artwork_output == 2) {

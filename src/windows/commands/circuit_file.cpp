@@ -15,9 +15,10 @@
 #include "files/circuit_writer.h"
 #include "files/file_output.h"
 #include "files/paths.h"
+#include "windows/commands/file_dialogues.h"
 #include "frame/exit_handler.h"
 #include "frame/startup.h"
-#include "parts/device_unit.h"
+#include "circuit/board_update.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
@@ -86,7 +87,7 @@ void take_contents(Program& program, CircuitContents& contents) {
   program.circuit.comment_line = contents.comment_line;
   program.circuit.board = contents.board;
   set_resolution_texts(program.circuit.messages, program.circuit.board.r);
-  recompute_board(program);
+  recompute_board(program.circuit);
 
   program.circuit.plot_key = contents.plot_key;
   if (contents.parts_read) {
@@ -156,7 +157,7 @@ void check_read_circuit(Program& program) {
   program.circuit.parts.parse_mode = true;
   clear_sweep(program.circuit.parts);
   bool error = false;
-  if (!check_board_lines(program.circuit.board, program.board_window, program.circuit.messages)) {
+  if (!check_board_lines(program.circuit.board, program.circuit.board_edit, program.circuit.messages)) {
     show_message(program);
     error = true;
   } else {
@@ -164,7 +165,7 @@ void check_read_circuit(Program& program) {
     program.circuit.messages.message_lines = {};
     PartsContext context = parts_context(program);
     // A device file's unit taken by the board: the board and parts again.
-    if (!parse_parts_list(context) || !take_device_unit(program)) {
+    if (!parse_parts_list(context) || !take_device_unit(program.circuit, program.screen.current_window == kPartsWindow)) {
       program.circuit.messages.quiet_message = program.circuit.files.file_read_once;
       show_message(program);
       error = true;
@@ -182,7 +183,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
   FilesState& files = program.circuit.files;
   program.circuit.layout.interactive = true;
   program.circuit.plot_valid = false;
-  program.board_window.scroll_offset = 0;
+  program.circuit.board_edit.scroll_offset = 0;
   const std::string file_before = files.current_file;
   const std::string name_before = files.current_name;
   const bool changed_before = files.circuit_changed;
@@ -332,8 +333,8 @@ SaveOutcome save_circuit(Program& program) {
 
 bool offer_save(Program& program) {
   FilesState& files = program.circuit.files;
-  bool error = program.board_window.error || program.circuit.errors.parse_error;
-  if (!error) error = !check_board_lines(program.circuit.board, program.board_window, program.circuit.messages);
+  bool error = program.circuit.board_edit.error || program.circuit.errors.parse_error;
+  if (!error) error = !check_board_lines(program.circuit.board, program.circuit.board_edit, program.circuit.messages);
   if (!error) {
     program.circuit.parts.parse_mode = true;
     PartsContext context = parts_context(program);

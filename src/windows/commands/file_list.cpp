@@ -14,6 +14,7 @@
 #include "screen/text_entry.h"
 #include "windows/commands/circuit_file.h"
 #include "files/paths.h"
+#include "windows/commands/file_dialogues.h"
 #include "windows/program.h"
 #include "platform/keys.h"
 

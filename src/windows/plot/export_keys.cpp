@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "batch/batch_analysis.h"
+#include "circuit/port_sweep.h"
+#include "files/touchstone_writer.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_window.h"
 #include "screen/screen.h"
 #include "screen/text_entry.h"
 #include "files/file_output.h"
@@ -182,7 +185,10 @@ void export_touchstone(Program& program) {
   const PlotGrid plotted(program.circuit.analysis);
   BatchSweep sweep;
   std::vector<std::string> message;
-  const bool swept = sweep_all_ports(program, sweep, message);
+  const bool swept = sweep_all_ports(program.circuit, sweep, message, [&program](Circuit&) {
+    sync_plot_lines(program);
+    return check_plot_parameters(program);
+  });
   plotted.restore(program.circuit.analysis);
   if (!swept) {
     message.resize(3);
@@ -191,7 +197,9 @@ void export_touchstone(Program& program) {
   }
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const OutputResult written =
-      replace_file(path, touchstone_text(program, sweep, program.circuit.files.current_name), "");
+      replace_file(path, touchstone_text(program.circuit.board, program.circuit.comment_line,
+                                   program.circuit.parts.sweep, sweep,
+                                   program.circuit.files.current_name), "");
   if (!written.ok) {
     set_message(program, "Cannot write", shown, reason_text(written.error_number));
     return;

@@ -12,45 +12,26 @@ namespace {
 struct LineGeometry {
   int column;  // or the right-end column of a right-aligned line
   int row;
-  int max_length;
-  int first_editable;
   bool right_aligned;
 };
 
 constexpr LineGeometry kGeometry[10] = {
-    {31, 16, 5, 0, true}, {31, 29, 5, 0, true},  {32, 30, 7, 0, false}, {79, 30, 7, 0, true},
-    {2, 2, 12, 7, false}, {2, 3, 17, 13, false}, {4, 5, 3, 1, false},   {4, 6, 3, 1, false},
-    {4, 7, 3, 1, false},  {4, 8, 3, 1, false},
+    {31, 16, true}, {31, 29, true}, {32, 30, false}, {79, 30, true}, {2, 2, false},
+    {2, 3, false},  {4, 5, false},  {4, 6, false},   {4, 7, false},  {4, 8, false},
 };
 
 void place_line(PlotLine& line, int entry, const std::string& value_text) {
   const LineGeometry& g = kGeometry[entry];
   line.text = plot_line_text(entry, value_text);
   line.row = g.row;
-  line.max_length = g.max_length;
-  line.first_editable = g.first_editable;
+  line.first_editable = static_cast<int>(plot_entry_lead(entry).size());
+  line.max_length = line.first_editable + plot_entry_value_length(entry);
   line.right_aligned = g.right_aligned;
   line.right_end = g.right_aligned ? g.column : 0;
   line.column = g.right_aligned ? g.column - static_cast<int>(line.text.size()) : g.column;
 }
 
 }  // namespace
-
-bool is_selection_line(int entry) { return entry >= kEntryS1 && entry <= kEntryS4; }
-
-std::string plot_line_text(int entry, const std::string& value_text) {
-  const LineGeometry& g = kGeometry[entry];
-  std::string value = value_text;
-  if (is_selection_line(entry)) {
-    // A selection keeps its "S"; anything else read from a file is dropped.
-    value = value.size() >= 1 && (value[0] == 'S' || value[0] == 's') ? value.substr(1) : "";
-    return "S" + value.substr(0, 2);
-  }
-  const std::string lead = entry == kEntryPts  ? "Points "
-                           : entry == kEntrySr ? "Smith radius "
-                                               : "";
-  return lead + value.substr(0, static_cast<std::size_t>(g.max_length - g.first_editable));
-}
 
 void sync_plot_lines(Program& program) {
   PlotWindowState& window = program.plot_window;

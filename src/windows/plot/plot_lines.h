@@ -8,8 +8,6 @@
 
 namespace mivo {
 
-// The text of line entry built from a plot key value text ("Points " + pts...).
-std::string plot_line_text(int entry, const std::string& value_text);
 // Rebuilds every line whose plot key text changed since the lines were built.
 void sync_plot_lines(Program& program);
 
@@ -21,8 +19,6 @@ void draw_plot_line(Program& program, int entry, bool recompute_column);
 // The line step places (+1 next, -1 previous) round the ring; du and dl are
 // out of the ring while the large Smith chart is shown.
 int ring_step(const Program& program, int entry, int step);
-
-bool is_selection_line(int entry);
 
 // A selection line's text is its plot key text as typed (the sweep reads
 // the key; the file stores it).

@@ -1,10 +1,13 @@
 #include "windows/plot/plot_window.h"
 
+#include "circuit/plot_check.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "analysis/sweep.h"
+#include "windows/plot/plot_sweep.h"
 #include "windows/commands/artwork_keys.h"
 #include "windows/plot/export_keys.h"
 #include "screen/line_editor.h"
@@ -138,44 +141,17 @@ std::optional<double> read_plot_value(Program& program, int entry) {
 }
 
 bool check_plot_parameters(Program& program) {
-  program.circuit.errors.parse_error = false;
-  program.circuit.messages.message_code = 0;
-  const bool swept = program.circuit.parts.sweep_active;
-  const auto fail = [&program](int code, int entry) {
-    program.circuit.messages.message_code = code;
-    program.circuit.errors.parse_error = true;
-    set_current(program, entry);
-    return false;
-  };
-  const std::optional<double> du = read_plot_value(program, kEntryDu);
-  if (!du) return false;
-  const std::optional<double> dl = read_plot_value(program, kEntryDl);
-  if (!dl) return false;
-  if (*dl >= *du) return fail(33, kEntryDl);
-  const std::optional<double> fl = read_plot_value(program, kEntryFl);
-  if (!fl) return false;
-  if (*fl < 0 && !swept) return fail(34, kEntryFl);
-  const std::optional<double> fu = read_plot_value(program, kEntryFu);
-  if (!fu) return false;
-  if (*fu < 0 && !swept) return fail(34, kEntryFu);
-  if (*fl >= *fu) return fail(35, kEntryFu);
-  const std::optional<double> sr = read_plot_value(program, kEntrySr);
-  if (!sr || *sr <= 0) {
-    program.circuit.messages.message_lines = {};
-    return fail(22, kEntrySr);
+  std::array<std::string, 10> line_texts;
+  for (int entry = 0; entry < 10; ++entry) {
+    line_texts[static_cast<std::size_t>(entry)] = line_of(program, entry).text;
   }
-  // The values are taken only together, so that what is on screen keeps
-  // the scales it was drawn with until a sound key replaces them.
-  PlotKey& key = program.circuit.plot_key;
-  key.du = *du;
-  key.dl = *dl;
-  key.fl = *fl;
-  key.fu = *fu;
-  key.sr = *sr;
-  key.x_scale = 370 / (key.fu - key.fl);
-  key.db_scale = 215 / (key.du - key.dl);
-  key.db_tolerance = (key.du - key.dl) / 100;
-  return true;
+  int failed_entry = -1;
+  const bool ok = check_plot_parameters(program.circuit, line_texts, failed_entry, [&](int entry) {
+    const std::size_t at = static_cast<std::size_t>(entry);
+    program.plot_window.loaded_text[at] = program.circuit.plot_key.text[at];
+  });
+  if (failed_entry >= 0) set_current(program, failed_entry);
+  return ok;
 }
 
 void show_plot_error(Program& program) {

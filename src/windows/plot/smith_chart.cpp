@@ -10,7 +10,7 @@
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
 #include "screen/screen.h"
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 #include "platform/keys.h"
 
 namespace mivo {

@@ -12,6 +12,7 @@
 #include "board/board_params.h"
 #include "../../files/circuit_fixture.h"
 #include "files/paths.h"
+#include "windows/commands/file_dialogues.h"
 #include "frame/startup.h"
 #include "platform/headless.h"
 #include "platform/keys.h"

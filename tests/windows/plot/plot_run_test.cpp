@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 
+#include "circuit/board_update.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "windows/board_window.h"
@@ -18,7 +19,7 @@ class PlotRunTest : public PlotFixture {
   void start_circuit(std::string_view script = "") {
     start(script);
     set_board_defaults(program->circuit.board);
-    recompute_board(*program);
+    recompute_board(program->circuit);
     PartRecord& part = program->circuit.parts.parts[0];
     part.text = "a a 6dB";
     part.changed = true;

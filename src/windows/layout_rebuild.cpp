@@ -1,5 +1,6 @@
-#include "layout/layout.h"
+#include "windows/layout_rebuild.h"
 
+#include "circuit/circuit_load.h"
 #include "screen/screen.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
@@ -7,15 +8,7 @@
 namespace mivo {
 
 LayoutContext make_layout_context(Program& program) {
-  LayoutContext context{program.circuit.layout,
-                        program.circuit.parts,
-                        program.circuit.board,
-                        program.circuit.messages,
-                        program.circuit.files.circuit_changed,
-                        false,
-                        false,
-                        {}};
-  context.extra_parts_mode = program.screen.long_parts_list;
+  LayoutContext context = make_layout_context(program.circuit, program.screen.long_parts_list);
   context.fatal = [&program](int code) { stop_program(program, code); };
   return context;
 }
@@ -25,7 +18,7 @@ void erase_circuit(Program& program) {
   erase_circuit(context);
   if (program.circuit.layout.interactive) {
     program.circuit.parts.replay_pending = false;
-    program.board_window.board_changed = false;
+    program.circuit.board_edit.board_changed = false;
     program.circuit.plot_valid = false;
     program.curves_shown = false;
   }

@@ -1,0 +1,171 @@
+#include "circuit/circuit_load.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "board/board_params.h"
+#include "circuit/board_update.h"
+#include "files/paths.h"
+#include "parts/line_synthesis.h"
+#include "parts/parts_list.h"
+#include "parts/values.h"
+
+namespace mivo {
+
+namespace {
+
+bool fail(std::vector<std::string>& message, std::vector<std::string> lines) {
+  message = std::move(lines);
+  return false;
+}
+
+}  // namespace
+
+LayoutContext make_layout_context(Circuit& circuit, bool extra_parts_mode) {
+  LayoutContext context{circuit.layout,
+                        circuit.parts,
+                        circuit.board,
+                        circuit.messages,
+                        circuit.files.circuit_changed,
+                        false,
+                        false,
+                        {}};
+  context.extra_parts_mode = extra_parts_mode;
+  context.fatal = circuit.fatal;
+  return context;
+}
+
+void take_circuit_contents(Circuit& circuit, CircuitContents& contents) {
+  circuit.comment_line = contents.comment_line;
+  circuit.board = contents.board;
+  set_resolution_texts(circuit.messages, circuit.board.r);
+  recompute_board(circuit);
+
+  circuit.plot_key = contents.plot_key;
+  for (int k = 0; k < kPartCount; ++k) {
+    PartRecord& part = circuit.parts.parts[static_cast<std::size_t>(k)];
+    if (contents.parts_read) part.text = contents.part_texts[static_cast<std::size_t>(k)];
+    part.changed = true;
+    part.valid = false;
+    part.swept = false;
+  }
+  circuit.results = std::move(contents.results);
+  const std::size_t cells = static_cast<std::size_t>(circuit.max_points) + 1;
+  for (auto& line : circuit.results.lines) {
+    if (line.size() < cells) line.resize(cells);
+  }
+  circuit.plot_valid = contents.plot_valid;
+  if (contents.circuit_read) {
+    circuit.layout.keystroke_list = std::move(contents.keystrokes);
+    circuit.parts.replay_pending = true;
+  }
+  circuit.layout.too_many_parts = false;
+  circuit.analysis.memory_error = false;  // both refuse analysis until a file is read
+}
+
+std::vector<std::string> take_message(Circuit& circuit) {
+  MessageState& messages = circuit.messages;
+  if (messages.message_code != 0) load_coded_message(messages, circuit.errors.error_type_letter);
+  std::vector<std::string> lines;
+  for (std::string& line : messages.message_lines) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      const std::size_t last = line.find_last_not_of(' ');
+      lines.push_back(line.substr(first, last - first + 1));
+    }
+    line.clear();
+  }
+  if (lines.empty()) lines.push_back("Error in the circuit");
+  return lines;
+}
+
+bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::string>& message) {
+  std::error_code error;
+  std::ifstream file;
+  std::string found = resolve_existing_path(path);
+  // A name without an extension is a .MIV file, as on the command line.
+  if (!std::filesystem::exists(found, error) && std::filesystem::path(path).extension().empty()) {
+    const bool lower = path.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    found = resolve_existing_path(path + (lower ? ".miv" : ".MIV"));
+  }
+  // The window's words, with the system's reason for a script's log.
+  const auto status = std::filesystem::status(found, error);
+  if (error || !std::filesystem::exists(status)) {
+    return fail(message, {"File not found", path, "cannot open: " + error.message()});
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return fail(message, {"File not found", path, "cannot open: not a regular file"});
+  }
+  file.open(found, std::ios::binary);
+  if (!file.is_open()) {
+    return fail(message,
+                {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
+  }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return fail(message, {"Cannot read", path});
+
+  FilesState& files = circuit.files;
+  files.current_file = found;
+  files.current_name = file_name_part(found);
+  // Device files are looked for beside the circuit.
+  const std::filesystem::path folder = std::filesystem::absolute(found, error).parent_path();
+  files.data_path = folder.string();
+  files.program_dir = files.data_path;
+  files.no_file_argument = false;
+
+  CircuitContents contents;
+  set_board_defaults(contents.board);
+  contents.plot_key = circuit.plot_key;
+  const ReadOutcome outcome = parse_circuit_text(text, circuit.max_points, contents);
+  if (outcome == ReadOutcome::faulty_board) {
+    return fail(message, {files.current_name, "has a faulty line", "in its board section"});
+  }
+  if (outcome != ReadOutcome::read || !contents.board_read) {
+    return fail(message, {"Improper Mivo file", files.current_name});
+  }
+  for (int i = kParamO; i <= kParamM; ++i) {
+    if (!contents.board.unit_ok[static_cast<std::size_t>(i)]) {
+      return fail(message, {".MIV has bad unit", "in board line " + std::to_string(i)});
+    }
+  }
+
+  const bool long_parts_list = contents.long_parts_list;
+  take_circuit_contents(circuit, contents);
+  circuit.plot_valid = false;  // stored results are not this run's
+  const MessageState& messages = circuit.messages;
+  if (!messages.message_lines[0].empty() || !messages.message_lines[1].empty() ||
+      messages.message_code != 0) {
+    message = take_message(circuit);
+    return false;
+  }
+  if (!check_board_lines(circuit.board, circuit.board_edit, circuit.messages)) {
+    message = take_message(circuit);
+    return false;
+  }
+
+  circuit.parts.parse_mode = true;
+  clear_sweep(circuit.parts);
+  circuit.messages.message_code = 0;
+  circuit.messages.message_lines = {};
+  PartsContext parts = parts_context(circuit, false);
+  if (!parse_parts_list(parts) || !take_device_unit(circuit, false)) {
+    message = take_message(circuit);
+    return false;
+  }
+
+  // The layout is rebuilt as the LAYOUT window replays it, without drawing;
+  // a file whose parts list reaches past i lays out parts j to r as well.
+  LayoutContext layout = make_layout_context(circuit, long_parts_list);
+  if (replay_silently(layout) != ReplayStep::finished) {
+    message = take_message(circuit);
+    return false;
+  }
+  circuit.layout.interactive = true;
+  circuit.parts.replay_pending = false;
+  return true;
+}
+
+}  // namespace mivo

@@ -1,0 +1,35 @@
+// A circuit file's records taken into a circuit, and the whole load that a
+// run without a window does: read, check, parts and the silent replay of the
+// layout. The PARTS window's reader shares the taking of the records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "circuit/circuit.h"
+#include "files/circuit_reader.h"
+#include "layout/layout_ops.h"
+
+namespace mivo {
+
+// The layout operations' view of a circuit; extra_parts_mode admits parts j
+// to r. List faults go to circuit.fatal.
+LayoutContext make_layout_context(Circuit& circuit, bool extra_parts_mode);
+
+// The records of a read file replace those in the circuit: comment, board
+// (with its derived quantities), plot key, part texts (when the file had a
+// parts section; every part is read again either way), stored results and
+// the keystroke list, whose replay is then pending.
+void take_circuit_contents(Circuit& circuit, CircuitContents& contents);
+
+// The pending message lines as the box would show them: blank lines left
+// out, the blanks around each line removed, coded messages loaded first.
+std::vector<std::string> take_message(Circuit& circuit);
+
+// Reads the circuit file at path (a name without extension is a .MIV file),
+// checks its board, reads its parts and rebuilds its layout from the
+// keystroke list without drawing. Device files are looked for beside the
+// circuit. False with the message lines the windows would show.
+bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::string>& message);
+
+}  // namespace mivo

@@ -1,0 +1,29 @@
+// Sweeps of a whole circuit without a window: the points of the grid set up
+// in its analysis state, and the sweep of every joined port that a batch run
+// and the Touchstone export write.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/port_sweep.h"
+#include "circuit/circuit.h"
+#include "circuit/plot_check.h"
+
+namespace mivo {
+
+// Runs the analysis over the grid set up in circuit.analysis (with its point
+// frequencies, or a swept part value at fd) and hands each analysed point's
+// result table to take_point. False with the message lines of a failure;
+// the layout is as before in either case.
+bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
+                    const std::function<void(int)>& take_point);
+
+// Sweeps the circuit: the frequency sweep of its plot key, or the swept part
+// value's range at fd. False with the message lines of the failure. The plot
+// key is checked by check_key (the PLOT window checks its lines as edited).
+bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
+                     const std::function<bool(Circuit&)>& check_key = check_plot_key);
+
+}  // namespace mivo

@@ -1,0 +1,156 @@
+#include "windows/plot/plot_sweep.h"
+
+#include <string>
+
+#include "analysis/sweep.h"
+#include "frame/exit_handler.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "windows/plot/plot_live.h"
+
+namespace mivo {
+
+namespace {
+
+void fatal_to_exit_handler(void* context, int code) {
+  stop_program(*static_cast<Program*>(context), code);
+}
+
+}  // namespace
+
+bool setup_points(Program& program, bool time_domain) {
+  AnalysisState& analysis = program.circuit.analysis;
+  analysis.focus_entry = -1;
+  program.circuit.errors.parse_error = false;
+  bool ok = false;
+  if (time_domain) {
+    const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
+    if (program.entry.entry_cancelled) {
+      // Esc at the prompt: no sweep, and nothing to report.
+      program.circuit.errors.parse_error = true;
+      program.circuit.messages.message_lines = {};
+      return false;
+    }
+    ok = time_domain_grid(analysis, program.circuit.plot_key, program.circuit.board, program.circuit.max_points, ratio,
+                          program.circuit.messages, program.circuit.errors);
+  } else {
+    ok = frequency_grid(analysis, program.circuit.plot_key, program.circuit.max_points, program.circuit.messages,
+                        program.circuit.errors);
+  }
+  if (!ok) {
+    program.circuit.errors.parse_error = true;
+    return false;
+  }
+  if (!select_curves(analysis, program.circuit.plot_key, program.circuit.layout)) {
+    analysis.focus_entry = kEntrySr;  // the line before the four selections
+    program.circuit.errors.parse_error = true;
+    program.circuit.messages.message_code = 16;
+    load_coded_message(program.circuit.messages, ' ');
+    return false;
+  }
+  analysis.start_tick = program.platform.clock->ticks();
+  return true;
+}
+
+void store_point(Program& program, int i) {
+  const bool failed = program.circuit.errors.parse_error;
+  store_point_results(program.circuit.analysis, program.circuit.results, program.circuit.plot_key, program.circuit.board.fd, i,
+                      failed);
+  if (!failed) plot_live_point(program, i);
+}
+
+void run_sweep(Program& program, bool time_domain) {
+  AnalysisState& analysis = program.circuit.analysis;
+  LayoutState& layout = program.circuit.layout;
+  program.circuit.plot_valid = false;
+  if (analysis.memory_error || layout.too_many_parts) {
+    if (analysis.memory_error) {
+      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    } else {
+      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    }
+    return;
+  }
+  if (layout.store.first_net == nullptr) {
+    set_message(program, "No circuit", "to analyse", "");
+    return;
+  }
+  if (!setup_points(program, time_domain)) {
+    show_message(program);
+    return;
+  }
+  program.circuit.plot_valid = true;
+  write_text(program, 5, 10, 7, "Press h to halt");
+  write_text(program, 11, 10, 15, "h");
+
+  for (auto& line : program.circuit.results.lines) {
+    if (line.size() < static_cast<std::size_t>(program.circuit.max_points) + 1) {
+      line.resize(static_cast<std::size_t>(program.circuit.max_points) + 1);
+    }
+  }
+  analysis.fatal = fatal_to_exit_handler;
+  analysis.fatal_context = &program;
+
+  const PlotKey& key = program.circuit.plot_key;
+  const int n = analysis.intervals;
+  const bool component_sweep = program.circuit.parts.sweep_active && !time_domain;
+  bool ran_to_end = false;
+  bool part_message_shown = false;
+  set_point_frequencies(analysis, key.fu, program.circuit.board.fd, component_sweep, time_domain);
+  if (begin_sweep(analysis, layout)) {
+    PartsContext parts = parts_context(program);
+    ran_to_end = true;
+    for (int i = 0; i <= n; ++i) {
+      double f = analysis.x0 + i * analysis.dx;
+      if (component_sweep) {
+        apply_swept_value(program.circuit.parts, program.circuit.board, f);
+        f = program.circuit.board.fd;
+      } else {
+        f = analysis.point_frequencies[static_cast<std::size_t>(i)];
+      }
+      const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
+      if (outcome == PointOutcome::memory_short) {
+        ran_to_end = false;
+        break;
+      }
+      if (outcome == PointOutcome::part_failed) {
+        program.circuit.plot_valid = false;
+        if (!part_message_shown) {
+          show_message(program);
+          part_message_shown = true;
+        }
+      }
+      analysis.frequency = analysis.x0 + i * analysis.dx;
+      store_point(program, i);
+      release_point(analysis);
+      if (const int k = poll_work_key(program); k != 0) {
+        if (k == 'h' || k == 'H') {
+          program.circuit.plot_valid = false;
+          write_text(program, 5, 10, 12, "      HALT     ");
+          ran_to_end = false;
+          break;
+        }
+        beep(program);
+      }
+    }
+  }
+  if (ran_to_end) {
+    std::string points = std::to_string(n + 1);
+    if (points.size() < 3) points.insert(0, 3 - points.size(), ' ');
+    program.circuit.plot_key.text[kEntryPts] = points;
+    program.circuit.plot_key.pts = n + 1;
+  }
+  if (analysis.memory_error || layout.too_many_parts) {
+    program.circuit.plot_valid = false;
+    if (analysis.memory_error) {
+      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    } else {
+      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    }
+  }
+  end_sweep(analysis, layout, program.circuit.parts);
+  analysis.fatal = nullptr;
+  analysis.fatal_context = nullptr;
+}
+
+}  // namespace mivo
