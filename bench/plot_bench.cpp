@@ -27,10 +27,10 @@ class ChainCircuit {
  public:
   ChainCircuit() : platform(make_headless_platform({})), program(platform) {
     std::string error;
-    program.display.open_graphics(error);
+    program.screen.display.open_graphics(error);
     program.screen.graphics_active = true;
     program.circuit.messages.message_column = 1;
-    program.screen.current_window = kPlotWindowNo;
+    program.screen.current_window = kPlotWindow;
     set_board_defaults(program.circuit.board);
     recompute_board(program.circuit);
     const char* lines[] = {"a t 35\xEA 90\xF8", "b a 3dB", "c t 70\xEA 45\xF8"};
@@ -155,7 +155,7 @@ BENCHMARK(BM_FastPlotOf501Points)->Unit(benchmark::kMillisecond);
 // An example circuit read and its layout rebuilt by replay, ready for p.
 bool load_example(Program& program, const std::string& name) {
   std::string error;
-  program.display.open_graphics(error);
+  program.screen.display.open_graphics(error);
   program.screen.graphics_active = true;
   program.circuit.messages.message_column = 1;
   set_board_defaults(program.circuit.board);
@@ -166,7 +166,7 @@ bool load_example(Program& program, const std::string& name) {
   start_replay(program);
   program.screen.current_window = kLayoutWindow;
   run_layout_window(program);
-  program.screen.current_window = kPlotWindowNo;
+  program.screen.current_window = kPlotWindow;
   return true;
 }
 

@@ -18,15 +18,15 @@ void BM_RedrawWindowsAndPresent(benchmark::State& state) {
   Platform platform = make_headless_platform({});
   Program program(platform);
   std::string error;
-  program.display.open_graphics(error);
+  program.screen.display.open_graphics(error);
   program.screen.graphics_active = true;
   for (auto _ : state) {
-    draw_frame(program, 1, 1, 24, 9, 2, 2, 1);
-    draw_frame(program, 1, 11, 24, 21, 14, 3, 1);
-    draw_frame(program, 1, 22, 24, 30, 9, 4, 1);
-    draw_frame(program, 26, 1, 51, 14, 11, 1, 1);
-    for (int row = 12; row <= 29; ++row) write_text(program, 2, row, 7, "a t 50\xEA 90\xF8 Q 75Qd");
-    program.display.present();
+    draw_frame(program.screen, 1, 1, 24, 9, 2, 2, 1);
+    draw_frame(program.screen, 1, 11, 24, 21, 14, 3, 1);
+    draw_frame(program.screen, 1, 22, 24, 30, 9, 4, 1);
+    draw_frame(program.screen, 26, 1, 51, 14, 11, 1, 1);
+    for (int row = 12; row <= 29; ++row) write_text(program.screen, 2, row, 7, "a t 50\xEA 90\xF8 Q 75Qd");
+    program.screen.display.present();
   }
 }
 BENCHMARK(BM_RedrawWindowsAndPresent);

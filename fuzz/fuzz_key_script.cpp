@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const mivo::KeyEvent& event : *keys) {
     for (int window = 1; window <= 4; ++window) {
-      const int code = mivo::key::translate_key(event.raw, window);
+      const int code = mivo::key::translate_key(event.raw, window == 2);
       if (code < 0 || code > 255) __builtin_trap();
     }
   }

@@ -27,17 +27,17 @@ std::uintptr_t g_stack_low = 0;
 std::uintptr_t g_stack_high = 0;
 
 void wait_for_any_key(Program& program) {
-  program.display.present();
-  (void)read_key(program);
+  program.screen.display.present();
+  (void)read_key(program.screen);
 }
 
 void show_crash_screen(Program& program, int code, std::uintptr_t address,
                        std::string& message_text, int& message_column) {
   char location[64];
   std::snprintf(location, sizeof location, "0x%lx", static_cast<unsigned long>(address));
-  write_text(program, 33, 5, 15, "Mivo has crashed!");
-  write_text(program, 30, 7, 15, std::string("Error Address: ") + location);
-  write_text(program, 34, 9, 15, "DOS Error: " + std::to_string(code));
+  write_text(program.screen, 33, 5, 15, "Mivo has crashed!");
+  write_text(program.screen, 30, 7, 15, std::string("Error Address: ") + location);
+  write_text(program.screen, 34, 9, 15, "DOS Error: " + std::to_string(code));
   switch (code) {
     case kExitDivideByZero: message_text = "    Divide by zero"; break;
     case kExitStackOverflow: message_text = "    Stack overflow"; break;
@@ -141,15 +141,15 @@ void on_out_of_memory() {
 void write_run_outputs(Program& program) {
   if (program.outputs_written) return;
   program.outputs_written = true;
-  program.display.present();
+  program.screen.display.present();
   std::string png_error;
   if (!program.options.screenshot_path.empty() &&
-      !program.display.write_png(program.options.screenshot_path, png_error)) {
+      !program.screen.display.write_png(program.options.screenshot_path, png_error)) {
     std::cerr << "mivo: cannot write the screenshot " << program.options.screenshot_path << ": "
               << png_error << "\n";
   }
   if (program.options.dump_path.empty()) return;
-  const std::string dump = program.display.dump_cells();
+  const std::string dump = program.screen.display.dump_cells();
   if (program.options.dump_path == "-") {
     std::cout << dump << std::flush;
     return;
@@ -160,17 +160,17 @@ void write_run_outputs(Program& program) {
 }
 
 int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error_address) {
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   screen.in_exit_handler = true;
   const bool run_time_error = error_address.has_value();
   if (code == kExitNormal && !run_time_error) write_run_outputs(program);
 
   if (screen.graphics_active) {
-    program.display.close_graphics();
+    program.screen.display.close_graphics();
     screen.graphics_active = false;
   }
   if (code != kExitFileNotOpened && code != kExitSettingsMade) {
-    clear_cells(program, 15, 0, 0, 79, 25);
+    clear_cells(program.screen, 15, 0, 0, 79, 25);
   }
   if (code > 10) program.circuit.messages.message_lines[0] = "FATAL ERROR:";
   std::string message_text;
@@ -185,11 +185,11 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
     if ((low_byte >= 8 && low_byte <= 19) || code == kExitHeapExhausted) {
       program.circuit.messages.message_column = 29;
       screen.current_window = kBoardWindow;
-      show_message(program);
+      show_message(program.screen);
     } else {
-      write_text(program, message_column, 13, 15, message_text);
+      write_text(program.screen, message_column, 13, 15, message_text);
     }
-    write_text(program, 35, 16, 15, "Press a key");
+    write_text(program.screen, 35, 16, 15, "Press a key");
     if (program.video_open) {
       wait_for_any_key(program);
     } else {
@@ -208,7 +208,7 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
     }
   }
   write_run_outputs(program);
-  program.platform.video->close();
+  program.screen.platform.video->close();
   return code > 255 ? 255 : code;
 }
 

@@ -22,15 +22,15 @@ int window_of_key(int key) {
 }  // namespace
 
 void confirm_exit(Program& program) {
-  restore_message_area(program);
+  restore_message_area(program.screen);
   // A save the user asked for that failed keeps the program running, with
   // the failure on screen, so that the circuit is not lost.
   if (!offer_save(program)) {
     program.screen.last_key = key::kF1 + program.screen.current_window - 1;
     return;
   }
-  set_message(program, "Exit? Type Esc to", "confirm, or other", "key to resume");
-  const int key = wait_key(program);
+  set_message(program.screen, "Exit? Type Esc to", "confirm, or other", "key to resume");
+  const int key = wait_key(program.screen);
   if (key == key::kEsc) {
     program.screen.last_key = key::kEsc;
   } else {
@@ -40,7 +40,7 @@ void confirm_exit(Program& program) {
       program.screen.keep_key_help_once = true;
     }
   }
-  restore_message_area(program);
+  restore_message_area(program.screen);
 }
 
 bool handle_common_key(Program& program, int key, bool& leave) {
@@ -54,15 +54,15 @@ bool handle_common_key(Program& program, int key, bool& leave) {
       confirm_exit(program);
       leave = program.screen.last_key == key::kEsc;
       return true;
-    case key::kF5: select_background(program, -1); return true;
-    case key::kF6: select_background(program, +1); return true;
+    case key::kF5: select_background(program.screen, -1); return true;
+    case key::kF6: select_background(program.screen, +1); return true;
     case key::kF9:
       // The pager covers the right-hand side; the layout there is rebuilt by
       // replay in its own window, which then hands back to this one.
-      help_pager(program);
+      help_pager(program.screen);
       leave = rebuild_right_side(program, key::kF1 + program.screen.current_window - 1);
       return true;
-    case key::kF10: toggle_key_help(program); return true;
+    case key::kF10: toggle_key_help(program.screen); return true;
     case key::kPrintScreen: export_screen_png(program); return true;
     default: return false;
   }
@@ -70,12 +70,12 @@ bool handle_common_key(Program& program, int key, bool& leave) {
 
 void run_frame_only_window(Program& program) {
   for (;;) {
-    const int key = wait_key(program);
+    const int key = wait_key(program.screen);
     if (key == 0) continue;  // a key without a code is ignored, without a beep
-    restore_message_area(program);
+    restore_message_area(program.screen);
     bool leave = false;
     if (!handle_common_key(program, key, leave)) {
-      beep(program);
+      beep(program.screen);
       continue;
     }
     if (leave) return;
@@ -83,7 +83,7 @@ void run_frame_only_window(Program& program) {
 }
 
 void run_main_loop(Program& program) {
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   do {
     // The help still open belongs to the window that was left, and what it
     // covers depends on that window.
@@ -94,13 +94,13 @@ void run_main_loop(Program& program) {
       if (screen.keep_key_help_once) {
         screen.keep_key_help_once = false;
       } else {
-        close_key_help(program, previous_window);
+        close_key_help(program.screen, previous_window);
       }
     }
-    show_window_key(program, 15);
-    program.windows[static_cast<std::size_t>(screen.current_window)].run(program);
+    show_window_key(program.screen, 15);
+    program.screen.windows[static_cast<std::size_t>(screen.current_window)].run();
     if (!(screen.current_window == kBoardWindow && screen.long_parts_list)) {
-      show_window_key(program, window_colour(screen.current_window));
+      show_window_key(program.screen, window_colour(screen.current_window));
     }
   } while (screen.last_key != key::kEsc);
   stop_program(program, kExitNormal);

@@ -33,12 +33,12 @@ constexpr int kFrameColour = 30;   // yellow on blue
 constexpr int kDetailColour = 23;  // grey on blue
 
 void write_centred(Program& program, int row, std::string_view text) {
-  write_text(program, 41 - static_cast<int>(text.size()) / 2, row, kTitleColour, text);
+  write_text(program.screen, 41 - static_cast<int>(text.size()) / 2, row, kTitleColour, text);
 }
 
 void show_startup_screen(Program& program, std::uint64_t free_bytes) {
-  clear_cells(program, kFrameColour, 0, 0, 79, 24);
-  draw_frame(program, 2, 2, 79, 24, kFrameColour, 0, 0);
+  clear_cells(program.screen, kFrameColour, 0, 0, 79, 24);
+  draw_frame(program.screen, 2, 2, 79, 24, kFrameColour, 0, 0);
   write_centred(program, 5, "M I V O   2 . 3");
   write_centred(program, 7, "Microwave and RF circuit design");
   write_centred(program, 9, "Transmission lines, coupled lines, lumped parts,");
@@ -46,19 +46,19 @@ void show_startup_screen(Program& program, std::uint64_t free_bytes) {
   write_centred(program, 11, "laid out on a printed-circuit board");
   write_centred(program, 13, "S-parameters, Smith chart, time response, artwork");
   write_centred(program, 15, "for Linux");
-  write_text(program, 16, 18, kDetailColour, "System Detected:           Operating Parameters:");
-  write_text(program, 19, 24, kFrameColour, " Press Esc to abort, other key to run Mivo ");
+  write_text(program.screen, 16, 18, kDetailColour, "System Detected:           Operating Parameters:");
+  write_text(program.screen, 19, 24, kFrameColour, " Press Esc to abort, other key to run Mivo ");
   int major = 0;
   int minor = 0;
   os::system_version(major, minor);
-  write_text(program, 16, 20, kDetailColour,
+  write_text(program.screen, 16, 20, kDetailColour,
              "DOS version:  " + std::to_string(major) + "." + std::to_string(minor));
   char memory[32];
   std::snprintf(memory, sizeof memory, "%2.0fk",
                 std::round(static_cast<double>(free_bytes) / 1000));
-  write_text(program, 43, 20, kDetailColour, std::string("Working memory:  ") + memory);
-  write_text(program, 16, 21, kDetailColour, "Graphics:     VGA");
-  write_text(program, 43, 21, kDetailColour, "Overlay memory:  Disc");
+  write_text(program.screen, 43, 20, kDetailColour, std::string("Working memory:  ") + memory);
+  write_text(program.screen, 16, 21, kDetailColour, "Graphics:     VGA");
+  write_text(program.screen, 43, 21, kDetailColour, "Overlay memory:  Disc");
 }
 
 }  // namespace
@@ -71,19 +71,19 @@ int max_points_for(std::uint64_t free_bytes) {
 
 void start_graphics(Program& program) {
   std::string error;
-  if (!program.display.open_graphics(error)) {
+  if (!program.screen.display.open_graphics(error)) {
     program.graphics_error_text = error;
     stop_program(program, kExitGraphicsError);
   }
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   screen.graphics_active = true;
   program.circuit.messages.message_column = 1;
-  program.display.set_palette(13, 30);
-  program.display.set_palette(5, 38);
-  apply_background(program);
-  for (int window = kLayoutWindow; window <= kBoardWindow; ++window) draw_window(program, window);
-  write_file_line(program);
-  update_clock(program);
+  program.screen.display.set_palette(13, 30);
+  program.screen.display.set_palette(5, 38);
+  apply_background(program.screen);
+  for (int window = kLayoutWindow; window <= kBoardWindow; ++window) draw_window(program.screen, window);
+  write_file_line(program.screen);
+  update_clock(program.screen);
   // Result cells for points 0 .. max_points, kept for the run.
   for (auto& line : program.circuit.results.lines) {
     line.assign(static_cast<std::size_t>(program.circuit.max_points) + 1, ResultCell{});
@@ -94,13 +94,13 @@ void start_graphics(Program& program) {
 }
 
 [[noreturn]] void run_program(Program& program) {
-  program.windows = make_window_table();
-  program.display.enter_text_mode();
+  program.screen.windows = make_window_table(program);
+  program.screen.display.enter_text_mode();
   install_fault_handlers(program);
   watch_stop_signals();
   // The window shows the text screen of the start-up as well as the graphics.
   std::string video_error;
-  program.video_open = program.platform.video->open(video_error);
+  program.video_open = program.screen.platform.video->open(video_error);
   if (!program.video_open) {
     program.graphics_error_text = video_error;
     stop_program(program, kExitDriverProblem);
@@ -127,7 +127,7 @@ void start_graphics(Program& program) {
 
   if (files.no_file_argument) {
     show_startup_screen(program, free_bytes);
-    if (read_key(program) == key::kEsc) stop_program(program, kExitNormal);
+    if (read_key(program.screen) == key::kEsc) stop_program(program, kExitNormal);
   }
 
   program.screen.insert_mode = false;

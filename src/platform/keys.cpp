@@ -57,7 +57,7 @@ int bios_scan(const RawKey& raw) {
 
 }  // namespace
 
-int translate_key(const RawKey& raw, int current_window) {
+int translate_key(const RawKey& raw, bool plot_keys) {
   // Shift+Tab has no character: it is the extended code 143.
   const bool shift_tab = raw.ch == kTab && raw.shift && !raw.ctrl && !raw.alt;
   if (raw.ch != 0 && !raw.alt && !shift_tab) {
@@ -67,7 +67,7 @@ int translate_key(const RawKey& raw, int current_window) {
     if (raw.ch == kTab && raw.ctrl) return 0;
     return raw.ch & 0xFF;
   }
-  const bool plot = current_window == kPlotWindow;
+  const bool plot = plot_keys;
   if (raw.alt) {
     if (raw.scan == scan::of_letter('o')) return kOhm;
     if (raw.scan == scan::of_letter('d')) return kDegree;

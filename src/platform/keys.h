@@ -32,14 +32,12 @@ inline constexpr int kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace =
 int of_letter(char letter);
 }  // namespace scan
 
-inline constexpr int kPlotWindow = 2;
-
 // Mivo's key translation: substitutions for Alt+O/D/P/M/U/S (the PLOT window
 // keeps Alt+M and Alt+U and gives µ for Alt+S), Ctrl+[ gives 0, function and
 // cursor keys with Shift, Ctrl or Alt take the PC's codes for those
 // combinations, scan codes above 100 give 0, and Shift with an arrow gives the
 // shifted arrow codes.
-int translate_key(const RawKey& raw, int current_window);
+int translate_key(const RawKey& raw, bool plot_keys);
 
 // Parses a key script: every character stands for itself (UTF-8 µ Ω ° ║ give
 // their code page 437 codes), {Name} for other keys, {{ for a brace.

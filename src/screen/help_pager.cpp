@@ -26,23 +26,23 @@ std::optional<int> scroll_help(int help_top, int key) {
   return std::clamp(top, 0, kHelpTopLimit);
 }
 
-void help_pager(Program& program) {
-  clear_cells(program, 0, 24, 0, 79, 29);
+void help_pager(Screen& screen) {
+  clear_cells(screen, 0, 24, 0, 79, 29);
   const std::string prompt =
       std::string("Use Page Up/Down, ") + '\x18' + '\x19' + " or Space Bar, other key to exit";
-  write_text(program, 27, 30, 10, prompt);
-  program.display.set_colour(15);
-  program.display.rectangle(192, 0, 639, 479);
+  write_text(screen, 27, 30, 10, prompt);
+  screen.display.set_colour(15);
+  screen.display.rectangle(192, 0, 639, 479);
 
   const std::vector<HelpLine>& lines = help_text();
   for (;;) {
     for (int i = 0; i < kHelpPageLines; ++i) {
-      const HelpLine& line = lines[static_cast<std::size_t>(program.screen.help_top + i)];
-      write_text(program, 26, 2 + i, help_colour(line.kind), line.text);
+      const HelpLine& line = lines[static_cast<std::size_t>(screen.help_top + i)];
+      write_text(screen, 26, 2 + i, help_colour(line.kind), line.text);
     }
-    const std::optional<int> top = scroll_help(program.screen.help_top, wait_key(program));
+    const std::optional<int> top = scroll_help(screen.help_top, wait_key(screen));
     if (!top) return;
-    program.screen.help_top = *top;
+    screen.help_top = *top;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "screen/help_text.h"
-#include "windows/program.h"
+#include "screen/screen_state.h"
 
 namespace mivo {
 
@@ -18,6 +18,6 @@ std::optional<int> scroll_help(int help_top, int key);
 
 // Shows the pager until a key other than a scrolling key; the caller
 // rebuilds the right-hand side afterwards.
-void help_pager(Program& program);
+void help_pager(Screen& screen);
 
 }  // namespace mivo

@@ -52,8 +52,8 @@ constexpr const char* kBoardHelp[15] = {
     "p : photo reduct ratio", "m : mitre fraction    ", "Tab : toggle type     ",
 };
 
-void draw_ground_symbol(Program& program) {
-  Display& display = program.display;
+void draw_ground_symbol(Screen& screen) {
+  Display& display = screen.display;
   display.set_colour(15);
   display.line(92 - 4, 374, 92 + 4, 374);
   display.line(92 - 2, 376, 92 + 2, 376);
@@ -61,73 +61,71 @@ void draw_ground_symbol(Program& program) {
 }
 
 // The box of the LAYOUT, PLOT or PARTS window over the BOARD window.
-void show_help_box(Program& program, int window) {
-  draw_frame(program, 1, 22, 24, 30, window_colour(window), window, 2);
+void show_help_box(Screen& screen, int window) {
+  draw_frame(screen, 1, 22, 24, 30, window_colour(window), window, 2);
   for (int i = 0; i < 7; ++i) {
     const HelpEntry& entry = kHelp[window - 1][i];
     const std::string key = entry.key;
-    write_text(program, 2, 23 + i, 15, key);
-    write_text(program, 2 + static_cast<int>(key.size()), 23 + i, 7, entry.text);
+    write_text(screen, 2, 23 + i, 15, key);
+    write_text(screen, 2 + static_cast<int>(key.size()), 23 + i, 7, entry.text);
     const int second = 2 + static_cast<int>(key.size() + std::string_view(entry.text).size());
-    write_text(program, second, 23 + i, 15, entry.key2);
-    write_text(program, second + static_cast<int>(std::string_view(entry.key2).size()), 23 + i, 7,
+    write_text(screen, second, 23 + i, 15, entry.key2);
+    write_text(screen, second + static_cast<int>(std::string_view(entry.key2).size()), 23 + i, 7,
                entry.text2);
   }
 }
 
 }  // namespace
 
-void show_layout_key_help(Program& program) {
-  show_help_box(program, kLayoutWindow);
-  draw_ground_symbol(program);
+void show_layout_key_help(Screen& screen) {
+  show_help_box(screen, kLayoutWindow);
+  draw_ground_symbol(screen);
 }
 
-void show_plot_key_help(Program& program) { show_help_box(program, kPlotWindowNo); }
+void show_plot_key_help(Screen& screen) { show_help_box(screen, kPlotWindow); }
 
-void show_parts_key_help(Program& program) {
-  show_help_box(program, kPartsWindow);
-  write_text(program, 12, 25, 15, "Alt-m,u");
-  write_text(program, 20, 25, 7, "\xE6");
-  write_text(program, 14, 26, 15, "Alt-p");
-  write_text(program, 20, 26, 7, "\xBA");
+void show_parts_key_help(Screen& screen) {
+  show_help_box(screen, kPartsWindow);
+  write_text(screen, 12, 25, 15, "Alt-m,u");
+  write_text(screen, 20, 25, 7, "\xE6");
+  write_text(screen, 14, 26, 15, "Alt-p");
+  write_text(screen, 20, 26, 7, "\xBA");
 }
 
-void show_board_key_help(Program& program) {
-  draw_frame(program, 1, 11, 24, 21, 9, kBoardWindow, 2);
-  const int first = std::clamp(program.circuit.board_edit.scroll_offset, 0, 6);
-  for (int i = 0; i < 8; ++i) write_text(program, 2, 12 + i, 7, kBoardHelp[first + i]);
-  write_text(program, 2, 20, 7, kBoardHelp[14]);
+void show_board_key_help(Screen& screen, int scroll_offset) {
+  draw_frame(screen, 1, 11, 24, 21, 9, kBoardWindow, 2);
+  const int first = std::clamp(scroll_offset, 0, 6);
+  for (int i = 0; i < 8; ++i) write_text(screen, 2, 12 + i, 7, kBoardHelp[first + i]);
+  write_text(screen, 2, 20, 7, kBoardHelp[14]);
 }
 
-void show_key_help(Program& program) {
-  const int window = program.screen.current_window;
+void show_key_help(Screen& screen) {
+  const int window = screen.current_window;
   if (window < kLayoutWindow || window > kBoardWindow) return;
-  if (auto* show = program.windows[static_cast<std::size_t>(window)].show_key_help) show(program);
+  if (const auto& show = screen.windows[static_cast<std::size_t>(window)].show_key_help) show();
 }
 
-void toggle_key_help(Program& program) {
-  ScreenState& screen = program.screen;
+void toggle_key_help(Screen& screen) {
   if (screen.key_help_shown) {
-    close_key_help(program, screen.current_window);
+    close_key_help(screen, screen.current_window);
     return;
   }
   screen.key_help_shown = true;
-  show_key_help(program);
+  show_key_help(screen);
 }
 
-void close_key_help(Program& program, int window) {
-  ScreenState& screen = program.screen;
+void close_key_help(Screen& screen, int window) {
   screen.key_help_shown = false;
   if (window < kLayoutWindow || window > kBoardWindow) return;
-  const int covered = program.windows[static_cast<std::size_t>(window)].help_covers;
+  const int covered = screen.windows[static_cast<std::size_t>(window)].help_covers;
   // Over the BOARD window stands the extended PARTS window while it is on.
   const bool extended = covered == kBoardWindow && screen.long_parts_list;
-  draw_window(program, extended ? kPartsWindow : covered, extended);
+  draw_window(screen, extended ? kPartsWindow : covered, extended);
 }
 
-void draw_window(Program& program, int window, bool extended) {
+void draw_window(Screen& screen, int window, bool extended) {
   if (window < kLayoutWindow || window > kBoardWindow) return;
-  if (auto* draw = program.windows[static_cast<std::size_t>(window)].draw) draw(program, extended);
+  if (const auto& draw = screen.windows[static_cast<std::size_t>(window)].draw) draw(extended);
 }
 
 }  // namespace mivo

@@ -1,14 +1,52 @@
-// Screen-wide state shared by the windows: which window runs, the last key,
-// the edit mode, and what covers the left column.
+// The screen layer's object: the display and the platform services it draws
+// and reads keys through, the screen-wide state shared by the windows (which
+// window runs, the last key, the edit mode, what covers the left column), the
+// window table, and the few things of the circuit the screen shows (its
+// messages and file name). What only the frame can do (end the run, answer
+// a stop signal, write a finished script's outputs) reaches it as callbacks.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "files/files_state.h"
+#include "messages/message_state.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "screen/text_entry_state.h"
+#include "screen/window_interface.h"
 
 namespace mivo {
 
-enum Window : int { kLayoutWindow = 1, kPlotWindowNo = 2, kPartsWindow = 3, kBoardWindow = 4 };
+enum Window : int { kLayoutWindow = 1, kPlotWindow = 2, kPartsWindow = 3, kBoardWindow = 4 };
 
-struct ScreenState {
+struct Screen {
+  Screen(Platform& platform_services, MessageState& circuit_messages, ErrorState& circuit_errors,
+         FilesState& circuit_files)
+      : platform(platform_services),
+        display(*platform_services.video),
+        messages(circuit_messages),
+        errors(circuit_errors),
+        files(circuit_files) {}
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  Platform& platform;
+  Display display;
+  MessageState& messages;
+  ErrorState& errors;
+  FilesState& files;
+  TextEntryState entry;
+  WindowTable windows{};  // filled by the frame at start-up
+
+  // Ends the run with the code through the exit handler.
+  std::function<void(int code)> stop;
+  // A SIGINT, SIGTERM or SIGHUP read in place of a key (outside the exit
+  // handler): the run ends.
+  std::function<void(int signal_number)> stop_signal;
+  // A key script has run out: the screenshot and dump it asked for are written.
+  std::function<void()> script_ended;
+
   int current_window = kBoardWindow;
   int last_key = 0;
   bool insert_mode = false;

@@ -72,22 +72,22 @@ bool EntryEdit::apply(int key, int kind, bool wildcards_allowed) {
   return false;
 }
 
-std::string input_text(Program& program, std::string_view prompt, std::string_view hint, int kind) {
-  TextEntryState& entry = program.entry;
+std::string input_text(Screen& screen, std::string_view prompt, std::string_view hint, int kind) {
+  TextEntryState& entry = screen.entry;
   const int t = kind <= 20 ? 1 : 0;
   const int h = hint.empty() ? 0 : 1;
   int b = 26 + t + h;  // 0-based row of the first entry line
-  const bool modified_before = program.circuit.files.circuit_changed;
+  const bool modified_before = screen.files.circuit_changed;
 
   // The box's inner rows are 0-based 25 + t to 28, 22 cells wide.
   const int first_row = 25 + t;
-  draw_frame(program, 1, 25 + t, 24, 30, 12, 5, 0);
-  write_text_at(program, 1, first_row, 14, prompt.substr(0, kEntryWidth));
-  write_text_at(program, 1, b, 14, "?");
+  draw_frame(screen, 1, 25 + t, 24, 30, 12, 5, 0);
+  write_text_at(screen, 1, first_row, 14, prompt.substr(0, kEntryWidth));
+  write_text_at(screen, 1, b, 14, "?");
 
   EntryEdit edit;
-  edit.insert_mode = program.screen.insert_mode;
-  if (program.screen.last_key < 128) {
+  edit.insert_mode = screen.insert_mode;
+  if (screen.last_key < 128) {
     entry.buffer.clear();
   } else if (kind >= 0 && entry.buffer.size() > static_cast<std::size_t>(kind)) {
     entry.buffer.resize(static_cast<std::size_t>(kind));  // kept from a longer entry
@@ -95,7 +95,7 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
   if (entry.preset_mode) {
     entry.buffer = entry.preset.substr(0, kBufferLimit);
     if (!entry.buffer.empty()) {
-      clear_cells(program, 0, 1, first_row, 10, 28);
+      clear_cells(screen, 0, 1, first_row, 10, 28);
       b = first_row;
     }
   }
@@ -107,7 +107,7 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
   auto fit_rows = [&] {
     const int last_row = b + static_cast<int>(edit.buffer.size() + 1) / 22;
     if (last_row <= 28 || b <= first_row) return;
-    clear_cells(program, 0, 1, first_row, 22, 28);
+    clear_cells(screen, 0, 1, first_row, 22, 28);
     b = first_row;
   };
   auto show_buffer = [&] {
@@ -116,39 +116,39 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
     int row = b;
     for (char ch : edit.buffer) {
       if (row > 28) return;  // never onto the frame
-      write_text_at(program, column, row, 14, std::string_view(&ch, 1));
+      write_text_at(screen, column, row, 14, std::string_view(&ch, 1));
       if (++column > 22) {
         column = 1;
         ++row;
       }
     }
-    if (row <= 28) write_text_at(program, column, row, 14, " ");
+    if (row <= 28) write_text_at(screen, column, row, 14, " ");
   };
   if (edit.buffer.empty()) {
-    write_text_at(program, 1, 26 + t, 14, hint.substr(0, kEntryWidth));
+    write_text_at(screen, 1, 26 + t, 14, hint.substr(0, kEntryWidth));
   } else {
     show_buffer();
   }
 
   int key = 0;
   for (;;) {
-    blink_cursor(program, edit.p % 22 + 2, edit.p / 22 + b + 1, 14);
-    key = wait_key(program);
+    blink_cursor(screen, edit.p % 22 + 2, edit.p / 22 + b + 1, 14);
+    key = wait_key(screen);
     if (key == key::kEnter || key == key::kEsc) break;
     const bool changed = edit.apply(key, kind, entry.wildcards_allowed);
-    program.screen.insert_mode = edit.insert_mode;
+    screen.insert_mode = edit.insert_mode;
     if (key == key::kAltC) {
-      clear_cells(program, 0, 1, b, 22, 28);
-      write_text_at(program, 1, b, 14, "?");
+      clear_cells(screen, 0, 1, b, 22, 28);
+      write_text_at(screen, 1, b, 14, "?");
     }
-    if (changed && entry.preset_mode) program.circuit.files.circuit_changed = true;
+    if (changed && entry.preset_mode) screen.files.circuit_changed = true;
     show_buffer();
   }
 
   if (key == key::kEsc) {
     if (entry.preset_mode) {
       edit.buffer = entry.preset;
-      program.circuit.files.circuit_changed = modified_before;
+      screen.files.circuit_changed = modified_before;
     } else {
       edit.buffer.clear();
     }
@@ -159,7 +159,7 @@ std::string input_text(Program& program, std::string_view prompt, std::string_vi
   entry.buffer = edit.buffer;
   std::string result = edit.buffer;
   if (entry.preset_mode) entry.buffer.clear();
-  force_restore(program);
+  force_restore(screen);
   return result;
 }
 

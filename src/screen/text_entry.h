@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "windows/program.h"
+#include "screen/screen_state.h"
 
 namespace mivo {
 
@@ -28,6 +28,6 @@ struct EntryEdit {
 
 // Asks for a line of text; sets entry_cancelled. kind 12 and 64 are file-name
 // entries, 15 a number entry, any other value general text of that length.
-std::string input_text(Program& program, std::string_view prompt, std::string_view hint, int kind);
+std::string input_text(Screen& screen, std::string_view prompt, std::string_view hint, int kind);
 
 }  // namespace mivo

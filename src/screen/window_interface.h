@@ -5,23 +5,22 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 namespace mivo {
 
-struct Program;
-
 struct WindowInterface {
   // The key loop; returns with the next window's key or a confirmed Esc in last_key.
-  void (*run)(Program&) = nullptr;
+  std::function<void()> run;
   // Draws the whole window; extended asks the PARTS window for its long
   // view a..r (the other windows have one size).
-  void (*draw)(Program&, bool extended) = nullptr;
+  std::function<void(bool extended)> draw;
   // Draws the window's F10 key-help box.
-  void (*show_key_help)(Program&) = nullptr;
+  std::function<void()> show_key_help;
   // The window that the key-help box stands over, drawn again when it closes.
   int help_covers = 0;
   // Called after the message box is removed while this window runs.
-  void (*message_area_restored)(Program&) = nullptr;
+  std::function<void()> message_area_restored;
 };
 
 // Windows 1 (LAYOUT) to 4 (BOARD); entry 0 is unused.

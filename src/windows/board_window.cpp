@@ -40,20 +40,20 @@ int parameter_of_row(const BoardEditState& window, int row) {
 
 void write_board_line(Program& program, int row) {
   const int index = parameter_of_row(program.circuit.board_edit, row);
-  write_text(program, 2, row, 7, program.circuit.board.board_line[index] + " ");
+  write_text(program.screen, 2, row, 7, program.circuit.board.board_line[index] + " ");
 }
 
 void write_type_text(Program& program) {
-  write_text(program, 2, kTypeRow, 7, board_type_text(program.circuit.board.board_type));
+  write_text(program.screen, 2, kTypeRow, 7, board_type_text(program.circuit.board.board_type));
 }
 
 void draw_board_lines(Program& program) {
   for (int row = kFirstRow; row <= kLastRow; ++row) {
-    clear_cells(program, 0, 1, row - 1, 22, row - 1);
+    clear_cells(program.screen, 0, 1, row - 1, 22, row - 1);
     write_board_line(program, row);
   }
   if (program.screen.key_help_shown && program.screen.current_window == kBoardWindow) {
-    show_key_help(program);  // the help follows the parameters on view
+    show_key_help(program.screen);  // the help follows the parameters on view
   }
 }
 
@@ -61,7 +61,7 @@ void draw_board_lines(Program& program) {
 // cursor on the fault when its row is on view. Returns true when all lines read.
 bool check_lines(Program& program) {
   BoardEditState& window = program.circuit.board_edit;
-  restore_message_area(program);
+  restore_message_area(program.screen);
   const bool accepted = check_board_lines(program.circuit.board, window, program.circuit.messages);
   // The row being left shows the line as it now reads, also when a later
   // line is the one at fault.
@@ -71,7 +71,7 @@ bool check_lines(Program& program) {
     window.edit_row = window.error_row;
     window.edit_column = std::clamp(window.error_column, kFirstColumn, kLastColumn);
   }
-  show_message(program);
+  show_message(program.screen);
   return false;
 }
 
@@ -89,7 +89,7 @@ void move_up(Program& program) {
     --window.scroll_offset;
     draw_board_lines(program);
   } else {
-    beep(program);
+    beep(program.screen);
   }
 }
 
@@ -106,7 +106,7 @@ void move_down(Program& program, bool wrap) {
     window.scroll_offset = 0;
     draw_board_lines(program);
   } else {
-    beep(program);
+    beep(program.screen);
   }
 }
 
@@ -168,7 +168,7 @@ bool may_leave(Program& program) {
   if (messages.message_code != 0) {
     // The connector lines (of impedance zd) cannot be made on this board.
     load_coded_message(messages, ' ');
-    show_message(program);
+    show_message(program.screen);
     return false;
   }
   PartsContext context = parts_context(program);
@@ -176,7 +176,7 @@ bool may_leave(Program& program) {
   if (!parse_parts_list(context)) {
     // The fault lies in the board, not at a place in the part's line.
     program.circuit.errors.error_column_valid = false;
-    show_message(program);
+    show_message(program.screen);
     return false;
   }
   // The layout is rebuilt on the new board (its end clears board_changed).
@@ -187,8 +187,8 @@ bool may_leave(Program& program) {
 }  // namespace
 
 void draw_board_window(Program& program) {
-  draw_frame(program, 1, 22, 24, 30, 9, kBoardWindow, 1);
-  if (program.screen.current_window == kBoardWindow) show_window_key(program, 15);
+  draw_frame(program.screen, 1, 22, 24, 30, 9, kBoardWindow, 1);
+  if (program.screen.current_window == kBoardWindow) show_window_key(program.screen, 15);
   for (int row = kFirstRow; row <= kLastRow; ++row) write_board_line(program, row);
   write_type_text(program);
 }
@@ -200,10 +200,10 @@ void run_board_window(Program& program) {
     window.edit_column = std::min(window.edit_column, end_column(program));
     window.edit_column = std::max(window.edit_column, kFirstColumn);
     window.error = false;
-    blink_cursor(program, window.edit_column, window.edit_row, 7);
-    const int key = wait_key(program);
+    blink_cursor(program.screen, window.edit_column, window.edit_row, 7);
+    const int key = wait_key(program.screen);
     if (key == 0) continue;  // a key without a code is ignored
-    if (key != key::kEsc) restore_message_area(program);
+    if (key != key::kEsc) restore_message_area(program.screen);
 
     bool leave = false;
     if (key == key::kF4 || edit_line(program, key)) {
@@ -219,13 +219,13 @@ void run_board_window(Program& program) {
     } else if (key >= key::kF1 && key <= key::kF3) {
       leave = may_leave(program);
     } else if (!handle_common_key(program, key, leave)) {
-      beep(program);
+      beep(program.screen);
     }
 
     std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
     if (line.size() > 16) {
       assign_message(program.circuit.messages, "", "Line too long", "");
-      show_message(program);
+      show_message(program.screen);
       line.pop_back();
     }
     if (window.line_edited) {

@@ -29,7 +29,7 @@ void start_replay(Program& program) {
   start_replay(context);
   program.circuit.layout.saved_window_key = program.screen.last_key;
   program.screen.last_key = key::kF1;
-  if (program.screen.graphics_active) write_text(program, 5, 10, 12, "Checking Circuit");
+  if (program.screen.graphics_active) write_text(program.screen, 5, 10, 12, "Checking Circuit");
 }
 
 }  // namespace mivo

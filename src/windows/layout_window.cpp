@@ -44,12 +44,12 @@ Pixel map_board(const Program& program, double x, double y) {
 }
 
 void dot(Program& program, Pixel p, int colour) {
-  program.display.bar(p.x, p.y, p.x + 1, p.y + 1, colour);
+  program.screen.display.bar(p.x, p.y, p.x + 1, p.y + 1, colour);
 }
 
 // A part's letter: in colour 12 over a black outline, or plain.
 void draw_letter(Program& program, Pixel centre, char letter, bool outlined) {
-  Display& display = program.display;
+  Display& display = program.screen.display;
   const std::string text(1, letter);
   if (outlined) {
     display.set_colour(0);
@@ -94,8 +94,8 @@ void draw_outline(Program& program, PartBox box) {
     box.a.y -= h;
     box.b.y += h;
   }
-  program.display.set_colour(kOutlineColour);
-  program.display.rectangle(std::min(box.a.x, box.b.x), std::min(box.a.y, box.b.y),
+  program.screen.display.set_colour(kOutlineColour);
+  program.screen.display.rectangle(std::min(box.a.x, box.b.x), std::min(box.a.y, box.b.y),
                             std::max(box.a.x, box.b.x), std::max(box.a.y, box.b.y));
 }
 
@@ -107,14 +107,14 @@ void polygon(Program& program, std::initializer_list<Pixel> corners) {
   }
   points.push_back(corners.begin()->x);
   points.push_back(corners.begin()->y);
-  program.display.set_colour(kOutlineColour);
-  program.display.polygon(points);
+  program.screen.display.set_colour(kOutlineColour);
+  program.screen.display.polygon(points);
 }
 
 // Runs the context's operation on the program's layout.
 LayoutContext context_of(Program& program) {
   LayoutContext context = make_layout_context(program);
-  context.shift_held = program.platform.keyboard->shift_held();
+  context.shift_held = program.screen.platform.keyboard->shift_held();
   return context;
 }
 
@@ -137,7 +137,7 @@ void write_current_part_line(Program& program, int colour) {
 
 // The white cross over the 9 x 9 cell around the cursor, with what it covers.
 SavedImage draw_cursor(Program& program) {
-  Display& display = program.display;
+  Display& display = program.screen.display;
   const int left = kBoardLeft + program.circuit.layout.pixel_x - 4;
   const int top = kBoardTop + program.circuit.layout.pixel_y - 4;
   SavedImage saved = display.get_image(left - 1, top, left + 8, top + 8);
@@ -167,14 +167,14 @@ void draw_key_result(Program& program) {
   }
   layout.draw_requests.clear();
   layout.redraw_requested = false;
-  if (layout.beep_requested) beep(program);
+  if (layout.beep_requested) beep(program.screen);
   layout.beep_requested = false;
 }
 
 // Shows what a key left in the message lines or as a coded message.
 void show_key_message(Program& program) {
   if (program.circuit.messages.message_code != 0) load_coded_message(program.circuit.messages, ' ');
-  show_message(program);
+  show_message(program.screen);
 }
 
 // The replay stopped before its end: the layout as far as it came, the
@@ -182,7 +182,7 @@ void show_key_message(Program& program) {
 void end_stopped_replay(Program& program) {
   program.circuit.layout.replay_stopped = false;
   program.circuit.layout.interactive = true;
-  clear_cells(program, 0, 0, 9, 23, 9);  // "Checking Circuit"
+  clear_cells(program.screen, 0, 0, 9, 23, 9);  // "Checking Circuit"
   redraw_layout(program);
   show_key_message(program);
   program.screen.last_key = key::kF3;
@@ -193,7 +193,7 @@ void end_stopped_replay(Program& program) {
 void draw_port(Program& program, int port, int colour) {
   const BoardPort& record = program.circuit.layout.store.ports[static_cast<std::size_t>(port)];
   const Pixel p = map_board(program, record.x, record.y);
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.bar(p.x - 2, p.y - 2, p.x + 3, p.y + 2, colour);
   display.set_colour(colour);
   const std::string digit(1, static_cast<char>('0' + port));
@@ -215,7 +215,7 @@ void draw_port_connection(Program& program, const Net& node, int port) {
   Pixel q = map_board(program, record.x, record.y);
   q.x += left_side ? 2 : -2;
   if (n.y < q.y) hy = -hy;
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(kPortPathColour);
   if (std::fabs(node.y - record.y) < w / 2) {
     display.line(q.x, q.y + hy, n.x, q.y + hy);
@@ -234,7 +234,7 @@ void draw_port_connection(Program& program, const Net& node, int port) {
 
 void draw_ground(Program& program, double x, double y) {
   const Pixel g = map_board(program, x, y);
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(kGroundColour);
   display.line(g.x - 4, g.y, g.x + 4, g.y);
   display.line(g.x - 2, g.y + 2, g.x + 2, g.y + 2);
@@ -252,7 +252,7 @@ void draw_part(Program& program, const Net& net) {
   const double ex = std::abs(dx) * len + std::abs(dy) * wid;
   const double ey = std::abs(dy) * len + std::abs(dx) * wid;
   const char letter = part.text.empty() ? '?' : part.text[0];
-  Display& display = program.display;
+  Display& display = program.screen.display;
   const PartBox box = part_box(program, net.x, net.y, direction, ex, ey);
   const Pixel start = map_board(program, net.x, net.y);
   const Pixel end = map_board(program, net.x + dx * len, net.y + dy * len);
@@ -329,10 +329,10 @@ void draw_part(Program& program, const Net& net) {
 
 void redraw_layout(Program& program) {
   LayoutState& layout = program.circuit.layout;
-  program.display.reset_viewport();
-  clear_cells(program, 0, 24, 0, 51, 13);
-  draw_frame(program, 26, 1, 51, 14, 11, kLayoutWindow, 1);
-  if (program.screen.current_window == kLayoutWindow) show_window_key(program, 15);
+  program.screen.display.reset_viewport();
+  clear_cells(program.screen, 0, 24, 0, 51, 13);
+  draw_frame(program.screen, 26, 1, 51, 14, 11, kLayoutWindow, 1);
+  if (program.screen.current_window == kLayoutWindow) show_window_key(program.screen, 15);
   LayoutContext context = make_layout_context(program);
   if (layout.store.first_net == nullptr || !layout.store.ports_made) settle_empty_layout(context);
   for (int port = 1; port <= layout.port_count; ++port) draw_port(program, port, kFreePortColour);
@@ -366,20 +366,20 @@ void show_displacement(Program& program) {
   if (std::fabs(dx) > r) text = format_with_prefix("x ", dx, 8);
   if (std::fabs(dy) > r) text = format_with_prefix("y ", -dy, 8);
   if (text.empty()) return;
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(kPortPathColour);
   const int outer[] = {25, 154, 30, 149, 35, 154, 25, 154};
   const int inner[] = {24, 154, 30, 148, 36, 154, 24, 154};
   display.polygon(outer);
   display.polygon(inner);
-  write_text(program, 6, 10, 7, text);
+  write_text(program.screen, 6, 10, 7, text);
 }
 
 void restore_layout_part_line(Program& program) { write_current_part_line(program, 15); }
 
 void run_layout_window(Program& program) {
   LayoutState& layout = program.circuit.layout;
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   layout.selection_failed = false;
   if (layout.current_part == nullptr) layout.current_part = &program.circuit.parts.parts[0];
   layout.previous_x = layout.cursor_x;
@@ -387,7 +387,7 @@ void run_layout_window(Program& program) {
   // A rebuild keeps "Checking Circuit" on view and draws at its end.
   if (layout.interactive) {
     redraw_layout(program);
-    force_restore(program);
+    force_restore(program.screen);
   }
 
   for (;;) {
@@ -404,16 +404,16 @@ void run_layout_window(Program& program) {
         program.circuit.parts.replay_pending = false;
         program.circuit.board_edit.board_changed = false;
         redraw_layout(program);
-        restore_message_area(program);
+        restore_message_area(program.screen);
         key = layout.saved_window_key != 0 ? layout.saved_window_key : key::kF1;
         screen.last_key = key;
       }
     } else {
       const SavedImage under = draw_cursor(program);
-      key = wait_key(program);
-      program.display.put_image(under);
+      key = wait_key(program.screen);
+      program.screen.display.put_image(under);
       if (key == 0) continue;  // a key without a code is ignored
-      restore_message_area(program);
+      restore_message_area(program.screen);
     }
 
     bool leave = false;
@@ -421,14 +421,14 @@ void run_layout_window(Program& program) {
       write_current_part_line(program, 7);  // the first part becomes current
       erase_circuit(program);
       redraw_layout(program);
-      force_restore(program);
+      force_restore(program.screen);
       program.circuit.files.circuit_changed = true;
     } else if (layout.interactive && ((key >= key::kF1 && key <= key::kF10) || key == key::kEsc)) {
       // F9: the help pager, then the layout rebuilt by replay in this window.
-      if (!handle_common_key(program, key, leave) && key != key::kF1) beep(program);
+      if (!handle_common_key(program, key, leave) && key != key::kF1) beep(program.screen);
     } else {
       if (layout.interactive && screen.key_help_shown && key >= 'k' && key <= 'r') {
-        close_key_help(program, kLayoutWindow);
+        close_key_help(program.screen, kLayoutWindow);
       }
       const PartRecord* before = layout.current_part;
       LayoutContext context = context_of(program);
@@ -448,7 +448,7 @@ void run_layout_window(Program& program) {
     show_displacement(program);
     if (layout.interactive) {
       show_key_message(program);
-      if (layout.pause_requested) delay_ms(program, 1000);
+      if (layout.pause_requested) delay_ms(program.screen, 1000);
       layout.pause_requested = false;
     } else {
       program.circuit.messages.message_lines = {};

@@ -49,7 +49,7 @@ bool is_part_character(int key) {
 int row_of(int part) { return kFirstRow + part; }
 
 // The last part the current view can reach with the cursor.
-int last_reachable(const ScreenState& screen) {
+int last_reachable(const Screen& screen) {
   if (!screen.long_parts_list) return kLastNormal;
   return screen.key_help_shown ? kLastExtendedWithHelp : kLastPart;
 }
@@ -66,8 +66,8 @@ void set_current(Program& program, int part, int index) {
 }
 
 void show_error(Program& program) {
-  if (program.circuit.messages.message_code != 0) show_coded_message(program);
-  show_message(program);
+  if (program.circuit.messages.message_code != 0) show_coded_message(program.screen);
+  show_message(program.screen);
 }
 
 std::string readout_line(std::string_view label, double value, int code) {
@@ -76,37 +76,37 @@ std::string readout_line(std::string_view label, double value, int code) {
 
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   if (program.circuit.layout.extra_parts_used) {
-    set_message(program, "Cannot toggle.", "Extra parts used", "in Layout.");
+    set_message(program.screen, "Cannot toggle.", "Extra parts used", "in Layout.");
     return;
   }
   if (screen.long_parts_list) set_current(program, 0, kFirstEditable);
   screen.long_parts_list = !screen.long_parts_list;
   screen.key_help_shown = false;
   // The extended window, or the BOARD window under the normal one.
-  force_restore(program);
+  force_restore(program.screen);
   if (!screen.long_parts_list) draw_parts_window(program, false);
 }
 
 void toggle_parts_help(Program& program) {
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   if (!screen.key_help_shown && program.parts_window.current > kLastExtendedWithHelp) {
     set_current(program, 0, kFirstEditable);
   }
   screen.key_help_shown = !screen.key_help_shown;
   if (screen.key_help_shown) {
-    show_key_help(program);
+    show_key_help(program.screen);
   } else {
-    force_restore(program);
+    force_restore(program.screen);
   }
 }
 
 void edit_comment(Program& program) {
-  program.entry.preset_mode = true;
-  program.entry.preset = program.circuit.comment_line;
-  program.circuit.comment_line = input_text(program, "Enter note", "", 86);
-  program.entry.preset_mode = false;
+  program.screen.entry.preset_mode = true;
+  program.screen.entry.preset = program.circuit.comment_line;
+  program.circuit.comment_line = input_text(program.screen, "Enter note", "", 86);
+  program.screen.entry.preset_mode = false;
 }
 
 // A device read that rewrote the fd line redraws the BOARD window, unless
@@ -123,10 +123,10 @@ void show_board_if_changed(Program& program) {
 void show_device_comment(Program& program, int part_index) {
   const std::string& comment = program.circuit.devices.reader.device_comment;
   const int top = part_index >= 'n' - 'a' ? 11 : 25;
-  draw_frame(program, 1, top, 24, top + 5, 12, 5, 1);
-  write_text(program, 3, top + 1, 13, comment.substr(0, 21));
+  draw_frame(program.screen, 1, top, 24, top + 5, 12, 5, 1);
+  write_text(program.screen, 3, top + 1, 13, comment.substr(0, 21));
   for (std::size_t at = 21, row = static_cast<std::size_t>(top) + 2; at < comment.size(); at += 22, ++row) {
-    write_text(program, 2, static_cast<int>(row), 13, comment.substr(at, 22));
+    write_text(program.screen, 2, static_cast<int>(row), 13, comment.substr(at, 22));
   }
   if (top == 11) program.screen.parts_redraw_pending = true;
   program.circuit.messages.message_box_shown = true;
@@ -134,7 +134,7 @@ void show_device_comment(Program& program, int part_index) {
 
 // F1..F4: the list must read before the window is left.
 bool may_leave(Program& program) {
-  restore_message_area(program);
+  restore_message_area(program.screen);
   program.circuit.messages.message_code = 0;
   program.circuit.messages.message_lines = {};
   program.circuit.parts.parse_mode = true;
@@ -148,15 +148,15 @@ bool may_leave(Program& program) {
   show_board_if_changed(program);
   if (ok) {
     if (reader.singular_rows > 0) {
-      set_message(program, "Warning!", "indef part has", "singular matrix");
-      show_message(program);
+      set_message(program.screen, "Warning!", "indef part has", "singular matrix");
+      show_message(program.screen);
     }
     return true;
   }
   program.circuit.layout.interactive = true;
   const int failing = std::max(program.circuit.errors.error_part, 0);
   set_current(program, failing, kFirstEditable);
-  show_message(program);
+  show_message(program.screen);
   return false;
 }
 
@@ -194,7 +194,7 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
       read = read_device_part(context, part_index, false);
       show_board_if_changed(program);
       break;
-    default: beep(program); return;
+    default: beep(program.screen); return;
   }
   if (!read) {
     part.valid = false;
@@ -209,12 +209,12 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
       return;
     }
     if (!reader.frequency_spec) {
-      show_information(program, "", "No frequency spec.", "");
+      show_information(program.screen, "", "No frequency spec.", "");
       return;
     }
     std::string unit_line = "Freq unit " + reader.device_unit;
     if (!reader.reference_note.empty()) unit_line += " " + reader.reference_note;
-    show_information(program, readout_line("Lo_F ", reader.device_low_frequency, 16),
+    show_information(program.screen, readout_line("Lo_F ", reader.device_low_frequency, 16),
                      readout_line("Hi_F ", reader.device_high_frequency, 16), unit_line);
     return;
   }
@@ -252,32 +252,32 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     lines[2] = "Dispersion!";
   }
   program.circuit.errors.error_part = part_index;
-  show_information(program, lines[0], lines[1], lines[2]);
+  show_information(program.screen, lines[0], lines[1], lines[2]);
 }
 
 void write_part_line(Program& program, int part, int colour) {
   const std::string& text = program.circuit.parts.parts[static_cast<std::size_t>(part)].text;
   std::string line = text + " ";
   line.resize(22, ' ');
-  write_text(program, kTextColumn, row_of(part), colour, line);
+  write_text(program.screen, kTextColumn, row_of(part), colour, line);
 }
 
 void draw_parts_window(Program& program, bool extended) {
-  draw_frame(program, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
-  if (program.screen.current_window == kPartsWindow) show_window_key(program, 15);
+  draw_frame(program.screen, 1, 11, 24, extended ? 30 : 21, 14, kPartsWindow, 1);
+  if (program.screen.current_window == kPartsWindow) show_window_key(program.screen, 15);
   const int last = extended ? kLastPart : kLastNormal;
   for (int part = 0; part <= last; ++part) write_part_line(program, part, 7);
 }
 
 void run_parts_window(Program& program) {
   PartsWindowState& window = program.parts_window;
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   draw_parts_window(program, screen.long_parts_list);
-  if (screen.key_help_shown) show_key_help(program);
+  if (screen.key_help_shown) show_key_help(program.screen);
   set_current(program, window.current, window.cursor_index);
 
   for (;;) {
-    program.entry.preset_mode = false;
+    program.screen.entry.preset_mode = false;
     if (program.circuit.errors.error_column_valid) {
       window.cursor_index = program.circuit.errors.error_column;
       program.circuit.errors.error_column_valid = false;
@@ -289,8 +289,8 @@ void run_parts_window(Program& program) {
     const bool replayed_key = !program.circuit.layout.interactive && key != key::kF3 &&
                               ((key >= key::kF1 && key <= key::kF4) || key == key::kEsc);
     if (!replayed_key) {
-      blink_cursor(program, kTextColumn + window.cursor_index, row_of(window.current), 7);
-      key = wait_key(program);
+      blink_cursor(program.screen, kTextColumn + window.cursor_index, row_of(window.current), 7);
+      key = wait_key(program.screen);
       if (key == 0) continue;  // a key without a code is ignored
     }
 
@@ -311,53 +311,53 @@ void run_parts_window(Program& program) {
       if (result.too_long) {
         assign_message(program.circuit.messages, "", "Line too long", "");
         program.circuit.errors.error_part = window.current;
-        show_message(program);
+        show_message(program.screen);
       }
       continue;
     }
     switch (key) {
       case key::kEnter: {
-        restore_message_area(program);  // the box must not cover the new line
+        restore_message_area(program.screen);  // the box must not cover the new line
         const int next = window.current >= last_reachable(screen) ? 0 : window.current + 1;
         set_current(program, next, kFirstEditable);
         break;
       }
       case key::kUp:
       case key::kDown: {
-        restore_message_area(program);
+        restore_message_area(program.screen);
         const int next = window.current + (key == key::kUp ? -1 : 1);
         if (next < 0 || next > last_reachable(screen)) {
-          beep(program);
+          beep(program.screen);
         } else {
           set_current(program, next, window.cursor_index);
         }
         break;
       }
       case '=':
-        restore_message_area(program);  // also a comment box still on screen
+        restore_message_area(program.screen);  // also a comment box still on screen
         show_part_readout(program, window.current, false);
         break;
       case kCtrlD: {
         // The device read-out; other parts have none under this key.
         const char letter = type_letter(part);
         if (letter != 'd' && letter != 'i') {
-          beep(program);
+          beep(program.screen);
           break;
         }
-        restore_message_area(program);
+        restore_message_area(program.screen);
         show_part_readout(program, window.current, true);
         break;
       }
       case key::kF10:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         toggle_parts_help(program);
         break;
       case key::kTab:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         toggle_extended_view(program);
         break;
       case kCtrlN:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         edit_comment(program);
         break;
       case key::kF1:
@@ -380,7 +380,7 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlR:
       case kAltR:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         // A file read sends the window round the main loop to its return
         // window, by way of the replay of its layout when it has one.
         leave = read_command(program);
@@ -388,19 +388,19 @@ void run_parts_window(Program& program) {
         break;
       case kCtrlP:
       case kAltF:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         enter_data_path(program);
         break;
       case kCtrlE:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         erase_circuit(program);
-        draw_window(program, kLayoutWindow);
+        draw_window(program.screen, kLayoutWindow);
         program.circuit.files.circuit_changed = true;
         break;
       case key::kF8: leave = show_file_list(program, kPartsWindow); break;
       default:
-        restore_message_area(program);
-        if (!handle_common_key(program, key, leave)) beep(program);
+        restore_message_area(program.screen);
+        if (!handle_common_key(program, key, leave)) beep(program.screen);
         break;
     }
     if (leave) break;

@@ -1,29 +1,17 @@
-// The program object: it owns every piece of program-wide state and the
-// platform services; windows and routines receive it by reference.
+// The program object of the windows: the circuit, the screen and the state
+// each window keeps between visits. Windows, their commands and the frame
+// receive it by reference; the model and the screen layer never see it.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "circuit/circuit.h"
-#include "analysis/point_results.h"
 #include "artwork/artwork_state.h"
-#include "messages/message_state.h"
-#include "analysis/plot_key.h"
 #include "windows/plot/plot_state.h"
 #include "screen/screen_state.h"
-#include "screen/text_entry_state.h"
-#include "screen/window_interface.h"
-#include "board/board.h"
 #include "windows/commands/file_list.h"
-#include "files/files_state.h"
-#include "layout/layout_model.h"
-#include "parts/device_files.h"
-#include "parts/line_models.h"
-#include "parts/part_record.h"
 #include "windows/parts_window_state.h"
-#include "platform/display.h"
-#include "platform/platform.h"
 
 namespace mivo {
 
@@ -36,18 +24,14 @@ struct RunOptions {
 };
 
 struct Program {
-  explicit Program(Platform& platform_services)
-      : platform(platform_services), display(*platform_services.video) {}
+  // The screen's callbacks end the run through the exit handler.
+  explicit Program(Platform& platform_services);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
-  Platform& platform;
-  Display display;
   RunOptions options;
-  WindowTable windows{};  // filled by the frame at start-up
-
   Circuit circuit;
-
-  ScreenState screen;
-  TextEntryState entry;
+  Screen screen;
   FileListState file_list;
   PartsWindowState parts_window;
   PlotWindowState plot_window;

@@ -54,10 +54,10 @@ class Sweep : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    program.display.open_graphics(error);
+    program.screen.display.open_graphics(error);
     program.screen.graphics_active = true;
     program.circuit.messages.message_column = 1;
-    program.screen.current_window = kPlotWindowNo;
+    program.screen.current_window = kPlotWindow;
     set_board_defaults(program.circuit.board);
     compute_board_derived(program.circuit.board, program.circuit.messages, program.circuit.errors);
     program.circuit.messages = MessageState{};
@@ -100,7 +100,7 @@ class Sweep : public ::testing::Test {
         program.circuit.results.lines[static_cast<std::size_t>(curve)][static_cast<std::size_t>(i)];
     return {c.re, c.im};
   }
-  std::string screen_text() { return program.display.dump_cells(); }
+  std::string screen_text() { return program.screen.display.dump_cells(); }
   void use_keyboard(std::deque<int> polls) {
     platform.headless = false;
     platform.keyboard = std::make_unique<PollKeyboard>(std::move(polls));
@@ -299,7 +299,7 @@ TEST_F(Sweep, MemoryShortageEndsTheSweepAndStaysUntilReset) {
 
   // Even with room again, the flag refuses the next request.
   program.circuit.analysis.budget.capacity = std::size_t{64} << 20;
-  program.display.fill_cells(0, 0, 0, 79, 29);
+  program.screen.display.fill_cells(0, 0, 0, 79, 29);
   run_sweep(program, false);
   EXPECT_FALSE(program.circuit.plot_valid);
   EXPECT_NE(screen_text().find("analyse circuit"), std::string::npos);

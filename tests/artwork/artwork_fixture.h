@@ -61,15 +61,15 @@ class ArtworkProgram {
     printer = recorder.get();
     platform.printer = std::move(recorder);
     program = std::make_unique<Program>(platform);
-    program->display.open_graphics(error);
+    program->screen.display.open_graphics(error);
     program->screen.graphics_active = true;
     program->circuit.messages.message_column = 1;
-    program->screen.current_window = kPlotWindowNo;
+    program->screen.current_window = kPlotWindow;
     builder = std::make_unique<LayoutBuilder>(program->circuit.board, program->circuit.layout);
   }
 
   // The character cells of the screen, one row a line.
-  std::string screen() const { return program->display.dump_cells(); }
+  std::string screen() const { return program->screen.display.dump_cells(); }
   bool on_screen(const std::string& text) const { return screen().find(text) != std::string::npos; }
   int beeps() const { return static_cast<CountingSpeaker&>(*platform.speaker).beeps; }
   std::uint64_t elapsed_ms() const { return platform.clock->milliseconds(); }

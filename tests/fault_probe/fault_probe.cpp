@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   mivo::Platform platform = mivo::make_headless_platform({});
   static mivo::Program program(platform);
   program.options.dump_path = argv[2];
-  program.display.enter_text_mode();
+  program.screen.display.enter_text_mode();
   program.video_open = true;
   mivo::install_fault_handlers(program);
   const std::string fault = argv[1];

@@ -27,14 +27,14 @@ struct Screen {
 class ExitHandlerTest : public ::testing::Test {
  protected:
   ExitHandlerTest() : platform(make_headless_platform({})), program(platform) {
-    program.display.enter_text_mode();
+    program.screen.display.enter_text_mode();
     program.video_open = true;
     program.circuit.files.current_name = "AMP.MIV";
   }
   Screen run(int code, std::optional<std::uintptr_t> address = std::nullopt) {
     status = exit_handler(program, code, address);
     Screen screen;
-    std::istringstream lines(program.display.dump_cells());
+    std::istringstream lines(program.screen.display.dump_cells());
     for (std::string line; std::getline(lines, line);) screen.rows.push_back(line);
     return screen;
   }
@@ -67,11 +67,11 @@ TEST_F(ExitHandlerTest, ProgramStopsShowTheirTextsAtTheirPlaces) {
   };
   for (const Case& c : cases) {
     Program fresh(platform);
-    fresh.display.enter_text_mode();
+    fresh.screen.display.enter_text_mode();
     fresh.video_open = true;
     fresh.circuit.files.current_name = "AMP.MIV";
     const int result = exit_handler(fresh, c.code, std::nullopt);
-    std::istringstream lines(fresh.display.dump_cells());
+    std::istringstream lines(fresh.screen.display.dump_cells());
     Screen screen;
     for (std::string line; std::getline(lines, line);) screen.rows.push_back(line);
     EXPECT_EQ(result, c.code);
@@ -107,7 +107,7 @@ TEST(ExitHandlerKeys, CtrlBreakAtPressAKeyKeepsTheStatus) {
   // second, normal end that would report success.
   Platform platform = make_headless_platform({KeyEvent{KeyEvent::Kind::ctrl_break, {}}});
   Program program(platform);
-  program.display.enter_text_mode();
+  program.screen.display.enter_text_mode();
   program.video_open = true;
   EXPECT_EQ(exit_handler(program, kExitOldSystem, std::nullopt), kExitOldSystem);
 }
@@ -125,10 +125,10 @@ TEST_F(ExitHandlerTest, RunTimeErrorsShowTheCrashScreen) {
                         {kExitInvalidFloat, 25, "Invalid floating point operation"}};
   for (const Case& c : cases) {
     Program fresh(platform);
-    fresh.display.enter_text_mode();
+    fresh.screen.display.enter_text_mode();
     fresh.video_open = true;
     EXPECT_EQ(exit_handler(fresh, c.code, 0x401000), c.code);
-    std::istringstream lines(fresh.display.dump_cells());
+    std::istringstream lines(fresh.screen.display.dump_cells());
     Screen screen;
     for (std::string line; std::getline(lines, line);) screen.rows.push_back(line);
     EXPECT_TRUE(screen.has(5, "Mivo has crashed!", 33)) << c.code;
@@ -147,7 +147,7 @@ TEST_F(ExitHandlerTest, HeapExhaustedShowsTheBox) {
 }
 
 TEST_F(ExitHandlerTest, CodeTenKeepsTheScreenAndAddsTheBox) {
-  write_text(program, 1, 1, 30, "earlier text");
+  write_text(program.screen, 1, 1, 30, "earlier text");
   program.circuit.messages.message_lines = {"", "Made SETUP.MIV", ""};
   const Screen screen = run(kExitSettingsMade);
   EXPECT_EQ(screen.row(1), "earlier text");
@@ -157,16 +157,16 @@ TEST_F(ExitHandlerTest, CodeTenKeepsTheScreenAndAddsTheBox) {
 
 TEST_F(ExitHandlerTest, NormalEndShowsNothingAndStatusIsTheCode) {
   std::string error;
-  program.display.open_graphics(error);
+  program.screen.display.open_graphics(error);
   program.screen.graphics_active = true;
-  write_text(program, 1, 1, 7, "window");
+  write_text(program.screen, 1, 1, 7, "window");
   const Screen screen = run(kExitNormal);
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(program.display.graphics_mode());
+  EXPECT_FALSE(program.screen.display.graphics_mode());
   for (const auto& row : screen.rows) EXPECT_TRUE(row.empty());
   EXPECT_EQ(beeps(), 0);
   Program big(platform);
-  big.display.enter_text_mode();
+  big.screen.display.enter_text_mode();
   EXPECT_EQ(exit_handler(big, 300, std::nullopt), 255);  // statuses stop at 255
 }
 

@@ -25,9 +25,9 @@ namespace lk = layout_key;
 class LayoutDrawing : public ::testing::Test {
  protected:
   LayoutDrawing() : platform(make_headless_platform({})), program(platform) {
-    program.windows = make_window_table();
+    program.screen.windows = make_window_table(program);
     std::string error;
-    program.display.open_graphics(error);
+    program.screen.display.open_graphics(error);
     program.screen.graphics_active = true;
     program.screen.current_window = kLayoutWindow;
     set_board_defaults(program.circuit.board);
@@ -58,7 +58,7 @@ class LayoutDrawing : public ::testing::Test {
     redraw_layout(program);
   }
 
-  int at(int x, int y) const { return program.display.get_pixel(x, y); }
+  int at(int x, int y) const { return program.screen.display.get_pixel(x, y); }
   int count(int left, int top, int right, int bottom, int colour) const {
     int n = 0;
     for (int y = top; y <= bottom; ++y) {

@@ -51,7 +51,7 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
       {"Ω typed directly", RawKey{234, 0, false, false, false}, 3, kOhm},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(translate_key(c.raw, c.window), c.expected) << c.what;
+    EXPECT_EQ(translate_key(c.raw, c.window == 2), c.expected) << c.what;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(KeyTranslation, ModifiedFunctionAndCursorKeysTakeThePcCodes) {
       {"Shift+Del stays Del", with(scan::kDel, true, false, false), kDel},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(translate_key(c.raw, 3), c.expected) << c.what;
+    EXPECT_EQ(translate_key(c.raw, false), c.expected) << c.what;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(KeyScript, NamesCharactersAndBraces) {
   auto keys = parse_key_script("t 50\xCE\xA9{{{Alt+O}{F3}{Shift+Up}{Ctrl+N}\n{Ctrl+Break}", error);
   ASSERT_TRUE(keys) << error;
   ASSERT_EQ(keys->size(), 11u);
-  auto code = [&](int i) { return translate_key((*keys)[i].raw, 3); };
+  auto code = [&](int i) { return translate_key((*keys)[i].raw, false); };
   EXPECT_EQ(code(0), 't');
   EXPECT_EQ(code(4), kOhm);
   EXPECT_EQ(code(5), '{');
@@ -116,7 +116,7 @@ TEST(KeyScript, ControlCharactersStandForThemselves) {
   auto keys = parse_key_script("a\tb\r\n", error);
   ASSERT_TRUE(keys) << error;
   ASSERT_EQ(keys->size(), 3u);  // line ends only lay the file out
-  EXPECT_EQ(translate_key((*keys)[1].raw, 3), kTab);
+  EXPECT_EQ(translate_key((*keys)[1].raw, false), kTab);
 }
 
 TEST(KeyScript, RefusesUnknownNamesAndCharacters) {

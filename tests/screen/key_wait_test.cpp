@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "screen/screen.h"
+#include "windows/program.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/stop_signals.h"
@@ -102,11 +103,11 @@ class KeyWaitTest : public ::testing::Test {
     platform.clock = std::make_unique<FakeClock>(time);
     program = std::make_unique<Program>(platform);
     std::string error;
-    program->display.open_graphics(error);
+    program->screen.display.open_graphics(error);
     program->screen.graphics_active = true;
     program->screen.current_window = kPartsWindow;
     program->screen.clock_minute = 0;  // the clock line shows 10:00
-    program->display.present();        // the screen as it stands is shown
+    program->screen.display.present();        // the screen as it stands is shown
     screen->presents.clear();
   }
   HostTime time;
@@ -118,8 +119,8 @@ class KeyWaitTest : public ::testing::Test {
 
 TEST_F(KeyWaitTest, BlinkingCursorSleepsUntilEachBlinkAndShowsEachOnce) {
   start({{1000, 'a'}});
-  blink_cursor(*program, 5, 12, 7);
-  EXPECT_EQ(read_key(*program), 'a');
+  blink_cursor(program->screen, 5, 12, 7);
+  EXPECT_EQ(read_key(program->screen), 'a');
   // About six blinks a second, each drawn, then shown after at most one
   // display frame: a dozen sleeps in the second, not hundreds of polls.
   EXPECT_LE(keys->waits.size(), 16u);
@@ -135,21 +136,21 @@ TEST_F(KeyWaitTest, BlinkingCursorSleepsUntilEachBlinkAndShowsEachOnce) {
 TEST_F(KeyWaitTest, HiddenWindowDoesNotBlinkAndSleepsUntilTheMinute) {
   start({{5000, 'a'}});
   screen->shown = false;
-  blink_cursor(*program, 5, 12, 7);
+  blink_cursor(program->screen, 5, 12, 7);
   // One sleep towards the next minute (10 s away), ended by the key.
   ASSERT_EQ(keys->waits.size(), 1u);
   EXPECT_GE(keys->waits[0], 10000);
-  EXPECT_EQ(read_key(*program), 'a');
+  EXPECT_EQ(read_key(program->screen), 'a');
 }
 
 TEST_F(KeyWaitTest, ClockWakesTheWaitAtTheMinuteOnly) {
   start({{30000, 'a'}});
   program->screen.clock_line = "F9 Help  F8 Dir list  10:00";
-  EXPECT_EQ(wait_key(*program), 'a');
+  EXPECT_EQ(wait_key(program->screen), 'a');
   // Sleeps: to 10:01 (10 s), the frame with the new minute, then towards
   // 10:02, which the key ends.
   EXPECT_LE(keys->waits.size(), 4u);
-  EXPECT_NE(program->display.dump_cells().find("10:01"), std::string::npos);
+  EXPECT_NE(program->screen.display.dump_cells().find("10:01"), std::string::npos);
   ASSERT_FALSE(screen->presents.empty());
   EXPECT_GE(screen->presents.front(), 10000u);
 }
@@ -158,8 +159,8 @@ TEST_F(KeyWaitTest, QueuedKeysAreAllReadBeforeTheNextFrameIsShown) {
   start({{0, 'a'}, {0, 'b'}, {0, 'c'}, {100, 'd'}});
   std::string read;
   for (int i = 0; i < 4; ++i) {
-    write_text(*program, 1 + i, 2, 7, "x");  // each key changes the screen
-    read += static_cast<char>(wait_key(*program));
+    write_text(program->screen, 1 + i, 2, 7, "x");  // each key changes the screen
+    read += static_cast<char>(wait_key(program->screen));
   }
   EXPECT_EQ(read, "abcd");
   // Nothing is shown while a, b and c wait; the frame after them is shown
@@ -191,7 +192,7 @@ TEST(StopSignals, EndTheRunWithTheirStatusAndKeepAChangedCircuit) {
           program.circuit.files.current_name = "AMP.MIV";
           program.circuit.files.circuit_changed = true;
           raise_stop_request(c.signal_number);
-          (void)wait_key(program);
+          (void)wait_key(program.screen);
         },
         ::testing::ExitedWithCode(c.status), "")
         << "signal " << c.signal_number;
@@ -207,7 +208,7 @@ TEST(StopSignals, InsideTheExitHandlerOnlyEndItsWait) {
   Program program(platform);
   program.screen.in_exit_handler = true;
   raise_stop_request(SIGTERM);
-  EXPECT_EQ(read_key(program), key::kEnter);
+  EXPECT_EQ(read_key(program.screen), key::kEnter);
   EXPECT_EQ(peek_stop_signal(), 0);
 }
 

@@ -1,5 +1,6 @@
 // The screen layer on the headless platform: entry box, message box, frames.
 #include "screen/screen.h"
+#include "windows/program.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class SnapshotKeyboard final : public Keyboard {
       : keys_(keys.begin(), keys.end()), program_(program) {}
   bool key_waiting() override { return true; }
   KeyEvent read_key() override {
-    if (program_ != nullptr) snapshots.push_back(program_->display.dump_cells());
+    if (program_ != nullptr) snapshots.push_back(program_->screen.display.dump_cells());
     if (keys_.empty()) return KeyEvent{KeyEvent::Kind::script_end, {}};
     KeyEvent next = keys_.front();
     keys_.pop_front();
@@ -58,14 +59,14 @@ class ScreenTest : public ::testing::Test {
     ASSERT_TRUE(keys) << error;
     platform = make_headless_platform(*keys);
     program = std::make_unique<Program>(platform);
-    program->windows = make_window_table();
-    program->display.open_graphics(error);
+    program->screen.windows = make_window_table(*program);
+    program->screen.display.open_graphics(error);
     program->screen.graphics_active = true;
     program->circuit.messages.message_column = 1;
     program->screen.current_window = kPartsWindow;
   }
   std::string row(int r) {
-    std::istringstream lines(program->display.dump_cells());
+    std::istringstream lines(program->screen.display.dump_cells());
     std::string line;
     for (int i = 0; i < r && std::getline(lines, line); ++i) {
     }
@@ -93,16 +94,16 @@ class ScreenTest : public ::testing::Test {
 
 TEST_F(ScreenTest, EntryWithEnterReturnsTheText) {
   start("AMP2{Enter}");
-  const std::string text = input_text(*program, "File to read:", "", kEntryFileName);
+  const std::string text = input_text(program->screen, "File to read:", "", kEntryFileName);
   EXPECT_EQ(text, "AMP2");
-  EXPECT_FALSE(program->entry.entry_cancelled);
+  EXPECT_FALSE(program->screen.entry.entry_cancelled);
 }
 
 TEST_F(ScreenTest, EntryWithEscIsCancelledAndEmpty) {
   start("AMP2{Esc}");
-  const std::string text = input_text(*program, "File to read:", "", kEntryFileName);
+  const std::string text = input_text(program->screen, "File to read:", "", kEntryFileName);
   EXPECT_EQ(text, "");
-  EXPECT_TRUE(program->entry.entry_cancelled);
+  EXPECT_TRUE(program->screen.entry.entry_cancelled);
 }
 
 TEST_F(ScreenTest, EntryBoxLayoutWithHintAndWrap) {
@@ -114,52 +115,52 @@ TEST_F(ScreenTest, EntryBoxLayoutWithHintAndWrap) {
     // Draw the box and leave at the end of the script (Enter answers nothing).
     start("12{Enter}");
     program->screen.last_key = 'i';
-    EXPECT_EQ(input_text(*program, " Integer fd/df", "     <10>", kEntryNumber), "12");
+    EXPECT_EQ(input_text(program->screen, " Integer fd/df", "     <10>", kEntryNumber), "12");
   }
   // Long entries wrap after 21 characters on the first line.
   start("abcdefghijklmnopqrstuvwxyz{Enter}");
   program->screen.last_key = 14;
-  const std::string note = input_text(*program, "Enter note", "", 86);
+  const std::string note = input_text(program->screen, "Enter note", "", 86);
   EXPECT_EQ(note, "abcdefghijklmnopqrstuvwxyz");
 }
 
 TEST_F(ScreenTest, PresetEntryEscRestoresTextAndModifiedFlag) {
   start("xyz{Esc}");
-  program->entry.preset_mode = true;
-  program->entry.preset = "old comment";
+  program->screen.entry.preset_mode = true;
+  program->screen.entry.preset = "old comment";
   program->circuit.files.circuit_changed = false;
-  EXPECT_EQ(input_text(*program, "Enter note", "", 86), "old comment");
+  EXPECT_EQ(input_text(program->screen, "Enter note", "", 86), "old comment");
   EXPECT_FALSE(program->circuit.files.circuit_changed);
-  EXPECT_TRUE(program->entry.entry_cancelled);
-  EXPECT_TRUE(program->entry.buffer.empty());
+  EXPECT_TRUE(program->screen.entry.entry_cancelled);
+  EXPECT_TRUE(program->screen.entry.buffer.empty());
 }
 
 TEST_F(ScreenTest, PresetEntryEditSetsModified) {
   start("{End}!{Enter}");
-  program->entry.preset_mode = true;
-  program->entry.preset = "note";
-  EXPECT_EQ(input_text(*program, "Enter note", "", 86), "note!");
+  program->screen.entry.preset_mode = true;
+  program->screen.entry.preset = "note";
+  EXPECT_EQ(input_text(program->screen, "Enter note", "", 86), "note!");
   EXPECT_TRUE(program->circuit.files.circuit_changed);
 }
 
 TEST_F(ScreenTest, ExtendedKeyKeepsThePreviousBuffer) {
   start("ab{Enter}{Enter}");
   program->screen.last_key = 'r';
-  EXPECT_EQ(input_text(*program, "File to read:", "", kEntryFileName), "ab");
+  EXPECT_EQ(input_text(program->screen, "File to read:", "", kEntryFileName), "ab");
   program->screen.last_key = key::kF8;  // opened by an extended key: keeps "ab"
-  EXPECT_EQ(input_text(*program, "File to read:", "", kEntryFileName), "ab");
+  EXPECT_EQ(input_text(program->screen, "File to read:", "", kEntryFileName), "ab");
 }
 
 TEST_F(ScreenTest, MessageNeedsLineOneOrTwo) {
   start("");
-  set_message(*program, "", "", "only three");
+  set_message(program->screen, "", "", "only three");
   EXPECT_FALSE(program->circuit.messages.message_box_shown);
   EXPECT_EQ(beeps(), 0);
-  set_message(*program, "", "second", "");
+  set_message(program->screen, "", "second", "");
   EXPECT_TRUE(program->circuit.messages.message_box_shown);
   EXPECT_EQ(row(28), "\u2502        second        \u2502");
   EXPECT_EQ(beeps(), 1);
-  show_information(*program, "l = 1 mm", "", "");
+  show_information(program->screen, "l = 1 mm", "", "");
   EXPECT_EQ(beeps(), 1);  // information does not beep
   EXPECT_EQ(program->circuit.messages.message_colour, 12);
 }
@@ -167,16 +168,16 @@ TEST_F(ScreenTest, MessageNeedsLineOneOrTwo) {
 TEST_F(ScreenTest, MessageAboutALatePartStandsHigh) {
   start("");
   program->circuit.errors.error_part = 'p' - 'a';
-  set_message(*program, "bad", "part", "");
+  set_message(program->screen, "bad", "part", "");
   EXPECT_EQ(row(12), "\u2502         bad          \u2502");
-  restore_message_area(*program);
+  restore_message_area(program->screen);
   program->circuit.errors.error_part = 'm' - 'a';
-  set_message(*program, "bad", "part", "");
+  set_message(program->screen, "bad", "part", "");
   EXPECT_EQ(row(27), "\u2502         bad          \u2502");
-  restore_message_area(*program);
+  restore_message_area(program->screen);
   program->circuit.errors.error_part = -1;
   program->screen.parts_cursor_row = 25;  // the cursor's line in row 25 or below
-  set_message(*program, "bad", "line", "");
+  set_message(program->screen, "bad", "line", "");
   EXPECT_EQ(row(12), "\u2502         bad          \u2502");
 }
 
@@ -184,8 +185,8 @@ TEST_F(ScreenTest, CodedMessageCarriesTheTypeLetter) {
   start("");
   program->circuit.messages.message_code = 7;
   program->circuit.errors.error_type_letter = 'q';
-  show_coded_message(*program);
-  show_message(*program);
+  show_coded_message(program->screen);
+  show_message(program->screen);
   EXPECT_EQ(row(27), "\u2502    Invalid qline     \u2502");
 }
 
@@ -210,7 +211,7 @@ TEST_F(ScreenTest, EntryBoxRowsForEachKind) {
   for (const Case& c : cases) {
     SnapshotKeyboard& keys = start_with_snapshots("{Enter}");
     program->screen.last_key = 'r';
-    input_text(*program, c.prompt, c.hint, c.kind);
+    input_text(program->screen, c.prompt, c.hint, c.kind);
     ASSERT_EQ(keys.snapshots.size(), 1u) << c.prompt;
     const std::string& shown = keys.snapshots[0];
     EXPECT_EQ(cells_of(shown, c.frame_row), "#" + std::string(22, '#') + "#") << c.prompt;
@@ -237,7 +238,7 @@ TEST_F(ScreenTest, EntryTextWrapsAndNeverReachesTheFrame) {
     for (std::size_t i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
     SnapshotKeyboard& keys = start_with_snapshots(text + "{Enter}");
     program->screen.last_key = 14;
-    EXPECT_EQ(input_text(*program, "Enter note", "", 86), text);
+    EXPECT_EQ(input_text(program->screen, "Enter note", "", 86), text);
     const std::string& shown = keys.snapshots.back();
     EXPECT_EQ(cells_of(shown, c.first_row).substr(2, 21), text.substr(0, 21)) << c.length;
     EXPECT_EQ(
@@ -256,12 +257,12 @@ TEST_F(ScreenTest, EntryTextWrapsAndNeverReachesTheFrame) {
 TEST_F(ScreenTest, LongPromptAndHintStayInsideTheBox) {
   SnapshotKeyboard& keys = start_with_snapshots("{Enter}");
   program->screen.last_key = 's';
-  input_text(*program, "Save to <a_long_circuit_name_v2.miv>", "", kEntryFileName);
+  input_text(program->screen, "Save to <a_long_circuit_name_v2.miv>", "", kEntryFileName);
   const std::string prompt_row = cells_of(keys.snapshots[0], 26);
   EXPECT_EQ(prompt_row, "#Save to <a_long_circui#");  // cut to the 22 inner cells
   SnapshotKeyboard& hinted = start_with_snapshots("{Enter}");
   program->screen.last_key = 'i';
-  input_text(*program, " Integer fd/df", " a hint far wider than the box", kEntryNumber);
+  input_text(program->screen, " Integer fd/df", " a hint far wider than the box", kEntryNumber);
   EXPECT_EQ(cells_of(hinted.snapshots[0], 28), "# a hint far wider than#");
 }
 
@@ -269,15 +270,15 @@ TEST_F(ScreenTest, KeptTextIsCutToTheKind) {
   // A text kept from a long entry does not overfill a short one.
   start(std::string(60, 'a') + "{Enter}{Enter}");
   program->screen.last_key = 'r';
-  EXPECT_EQ(input_text(*program, "File to read:", "", kEntryFileName), std::string(60, 'a'));
+  EXPECT_EQ(input_text(program->screen, "File to read:", "", kEntryFileName), std::string(60, 'a'));
   program->screen.last_key = key::kF8;
-  EXPECT_EQ(input_text(*program, "Enter filespec", "", kEntryFileSpec), std::string(12, 'a'));
+  EXPECT_EQ(input_text(program->screen, "Enter filespec", "", kEntryFileSpec), std::string(12, 'a'));
 }
 
 TEST_F(ScreenTest, OverlongMessageLinesStayInsideTheBox) {
   start("");
   program->circuit.messages.message_lines = {std::string(30, 'x'), "ok", ""};
-  show_message(*program);
+  show_message(program->screen);
   EXPECT_EQ(row(27), "\u2502" + std::string(22, 'x') + "\u2502");
 }
 
@@ -296,7 +297,7 @@ TEST_F(ScreenTest, BoardHelpFollowsTheScrollPosition) {
     start("");
     program->screen.current_window = kBoardWindow;
     program->circuit.board_edit.scroll_offset = c.scroll;
-    show_key_help(*program);
+    show_key_help(program->screen);
     EXPECT_EQ(row(12), std::string("\u2502") + c.first + "\u2502") << c.scroll;
     EXPECT_EQ(row(20), "\u2502Tab : toggle type     \u2502") << c.scroll;
   }
@@ -307,19 +308,19 @@ TEST_F(ScreenTest, ClosingTheHelpRestoresWhatItCovered) {
   // window that runs next.
   start("");
   program->screen.current_window = kBoardWindow;
-  toggle_key_help(*program);
+  toggle_key_help(program->screen);
   ASSERT_TRUE(row(11).find(" BOARD HELP ") != std::string::npos);
   program->screen.current_window = kLayoutWindow;
-  close_key_help(*program, kBoardWindow);
+  close_key_help(program->screen, kBoardWindow);
   EXPECT_FALSE(program->screen.key_help_shown);
   EXPECT_NE(row(11).find(" F3 : PARTS "), std::string::npos) << row(11);
 
   start("");
   program->screen.current_window = kLayoutWindow;
-  toggle_key_help(*program);
+  toggle_key_help(program->screen);
   ASSERT_NE(row(22).find(" LAYOUT HELP "), std::string::npos);
   program->screen.current_window = kBoardWindow;
-  close_key_help(*program, kLayoutWindow);
+  close_key_help(program->screen, kLayoutWindow);
   EXPECT_NE(row(22).find(" F4 : BOARD "), std::string::npos) << row(22);
 }
 

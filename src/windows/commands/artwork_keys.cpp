@@ -33,17 +33,17 @@ bool artwork_folder_exists(Program& program, const std::string& path) {
   if (folder.empty()) folder = ".";
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return true;
-  set_message(program, "Full, bad, or", "non existant disc", "");
+  set_message(program.screen, "Full, bad, or", "non existant disc", "");
   return false;
 }
 
 void write_hpgl_artwork(Program& program) {
   if (layout_empty(program.circuit.layout)) {
-    set_message(program, "No circuit", "to do HPGL file", "");
+    set_message(program.screen, "No circuit", "to do HPGL file", "");
     return;
   }
-  const std::string name = input_text(program, "HP-GL filename:(*.HPG)", "", kEntryFileName);
-  if (name.empty() || program.entry.entry_cancelled) return;
+  const std::string name = input_text(program.screen, "HP-GL filename:(*.HPG)", "", kEntryFileName);
+  if (name.empty() || program.screen.entry.entry_cancelled) return;
   const std::string path = artwork_file_path(program, name, ".HPG");
   if (!artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
@@ -51,13 +51,13 @@ void write_hpgl_artwork(Program& program) {
   // name keeps its content until the board is known to fit the paper.
   std::ofstream file(path, std::ios::binary | std::ios::app);
   if (!file) {
-    set_message(program, "Cannot create", shown, "");
+    set_message(program.screen, "Cannot create", shown, "");
     return;
   }
   file.close();
-  const Paper paper = select_paper(input_text(program, "Select Paper Size", " A,B,A4,A3: (A)", 10));
+  const Paper paper = select_paper(input_text(program.screen, "Select Paper Size", " A,B,A4,A3: (A)", 10));
   if (!board_fits_paper(program.circuit.board, paper)) {
-    set_message(program, "Reduction ratio", "too large", "Edit .miv file");
+    set_message(program.screen, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
   const std::string text =
@@ -74,47 +74,47 @@ void write_hpgl_artwork(Program& program) {
     written = static_cast<bool>(file);
   }
   if (!written) {
-    set_message(program, "Cannot write", shown, "");
+    set_message(program.screen, "Cannot write", shown, "");
     return;
   }
-  show_information(program, "HP-GL data", "written to file", shown);
+  show_information(program.screen, "HP-GL data", "written to file", shown);
 }
 
 
 bool printer_ready(Program& program, std::string_view title) {
-  if (!program.platform.printer) program.platform.printer = make_stream_printer();
-  Printer& printer = *program.platform.printer;
+  if (!program.screen.platform.printer) program.screen.platform.printer = make_stream_printer();
+  Printer& printer = *program.screen.platform.printer;
   printer.set_fallback_file(default_printer_file(program.circuit.files));
   int status = printer.status();
   for (int tries = 0; status != kPrinterReady && tries < 10; ++tries) {
-    set_message(program, title, "Printer Offline", "");
-    delay_ms(program, 1000);
+    set_message(program.screen, title, "Printer Offline", "");
+    delay_ms(program.screen, 1000);
     status = printer.status();
   }
   const bool ready = status == kPrinterReady;
   if (ready) {
-    show_information(program, title, "Printer OK", "");
-    delay_ms(program, 500);
+    show_information(program.screen, title, "Printer OK", "");
+    delay_ms(program.screen, 500);
   } else {
-    set_message(program, title, "Abandoning Print", "");
-    delay_ms(program, 1000);
+    set_message(program.screen, title, "Abandoning Print", "");
+    delay_ms(program.screen, 1000);
   }
-  force_restore(program);
+  force_restore(program.screen);
   return ready;
 }
 
 bool enter_labels(Program& program, std::string_view title) {
   if (!printer_ready(program, title)) return false;
-  if (!program.platform.printer->initialise()) {
+  if (!program.screen.platform.printer->initialise()) {
     // Ready a moment ago, and now it does not open.
-    set_message(program, title, "Printer Offline", "Abandoning Print");
+    set_message(program.screen, title, "Printer Offline", "Abandoning Print");
     return false;
   }
   std::string hint = " Enter label #1";
   for (int n = 0; n < 2; ++n) {
     hint.back() = static_cast<char>('1' + n);
     program.artwork.labels[static_cast<std::size_t>(n)] =
-        input_text(program, title, hint, kLabelLength).substr(0, kLabelLength);
+        input_text(program.screen, title, hint, kLabelLength).substr(0, kLabelLength);
   }
   return true;
 }
@@ -122,12 +122,12 @@ bool enter_labels(Program& program, std::string_view title) {
 void print_artwork(Program& program) {
   const Board& board = program.circuit.board;
   if (layout_empty(program.circuit.layout)) {
-    set_message(program, "No circuit", "to do artwork", "");
+    set_message(program.screen, "No circuit", "to do artwork", "");
     return;
   }
   // p s = 203 itself is accepted, also when the product rounds a hair above.
   if (!(board.p * board.s <= kMaxArtworkMm + 1e-9)) {
-    set_message(program, "Reduction ratio", "too large", "Edit .miv file");
+    set_message(program.screen, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
   const PrinterKind kind = printer_kind(board);
@@ -140,34 +140,34 @@ void print_artwork(Program& program) {
   const std::string title = kind == PrinterKind::laserjet ? "  LaserJet Art" : " Dot-Matrix Art";
 
   if (!enter_labels(program, title)) return;
-  show_information(program, title, "Press h to halt", "");
-  Printer& printer = *program.platform.printer;
+  show_information(program.screen, title, "Press h to halt", "");
+  Printer& printer = *program.screen.platform.printer;
   const auto halt = [&program] {
-    const int key = poll_work_key(program);
+    const int key = poll_work_key(program.screen);
     if (key == 'h' || key == 'H') return true;
-    if (key != 0) beep(program);
+    if (key != 0) beep(program.screen);
     return false;
   };
   const auto sink = [&printer](std::string_view bytes) { return printer.send(bytes); };
   const PrintEnd end = run_print(band, shapes, program.artwork.labels, halt, sink);
   const bool closed = printer.finish();
   if (end == PrintEnd::halted) {
-    show_information(program, title, "HALT", "");
+    show_information(program.screen, title, "HALT", "");
   } else if (end == PrintEnd::failed || !closed) {
-    set_message(program, title, "Printer error", "Abandoning Print");
+    set_message(program.screen, title, "Printer error", "Abandoning Print");
   } else {
-    show_information(program, title, "Artwork completed", "");
+    show_information(program.screen, title, "Artwork completed", "");
   }
 }
 
 
 void write_gerber_artwork(Program& program) {
   if (layout_empty(program.circuit.layout)) {
-    set_message(program, "No circuit", "to do Gerber file", "");
+    set_message(program.screen, "No circuit", "to do Gerber file", "");
     return;
   }
-  const std::string entered = input_text(program, "Gerber name:(*.GTL)", "", kEntryFileName);
-  if (entered.empty() || program.entry.entry_cancelled) return;
+  const std::string entered = input_text(program.screen, "Gerber name:(*.GTL)", "", kEntryFileName);
+  if (entered.empty() || program.screen.entry.entry_cancelled) return;
   // The entered name without its extension names all three files.
   std::string path = artwork_file_path(program, entered, ".GTL");
   const std::string last = file_name_part(path);
@@ -184,18 +184,18 @@ void write_gerber_artwork(Program& program) {
       std::filesystem::exists(files.outline, error) ||
       std::filesystem::exists(files.preview, error)) {
     // Files of the name are replaced only when the user says so.
-    set_message(program, "Files exist!",
+    set_message(program.screen, "Files exist!",
                 (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
-    const int key = wait_key(program);
-    restore_message_area(program);
+    const int key = wait_key(program.screen);
+    restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return;
   }
   std::string failed;
   if (!write_fabrication_files(program.circuit.board, program.circuit.layout, files, true, program.circuit.files.current_name, failed)) {
-    set_message(program, "Cannot write", file_name_part(failed), "");
+    set_message(program.screen, "Cannot write", file_name_part(failed), "");
     return;
   }
-  show_information(program, "Gerber and preview", "written to files", file_name_part(base) + ".*");
+  show_information(program.screen, "Gerber and preview", "written to files", file_name_part(base) + ".*");
 }
 
 

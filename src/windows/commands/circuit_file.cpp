@@ -75,10 +75,10 @@ void take_settings_header(Program& program, const CircuitContents& contents) {
 void report_bad_units(Program& program, const Board& board) {
   for (int i = kParamO; i <= kParamM; ++i) {
     if (board.unit_ok[static_cast<std::size_t>(i)]) continue;
-    set_message(program, ".MIV has bad unit", board_key(i) + "number. Default",
+    set_message(program.screen, ".MIV has bad unit", board_key(i) + "number. Default",
                 "used. Press a key");
-    wait_key(program);
-    restore_message_area(program);
+    wait_key(program.screen);
+    restore_message_area(program.screen);
   }
 }
 
@@ -135,7 +135,7 @@ class TextScreenBox {
   TextScreenBox& operator=(const TextScreenBox&) = delete;
 
  private:
-  ScreenState& screen_;
+  Screen& screen_;
   int window_;
 };
 
@@ -158,7 +158,7 @@ void check_read_circuit(Program& program) {
   clear_sweep(program.circuit.parts);
   bool error = false;
   if (!check_board_lines(program.circuit.board, program.circuit.board_edit, program.circuit.messages)) {
-    show_message(program);
+    show_message(program.screen);
     error = true;
   } else {
     program.circuit.messages.message_code = 0;
@@ -167,12 +167,12 @@ void check_read_circuit(Program& program) {
     // A device file's unit taken by the board: the board and parts again.
     if (!parse_parts_list(context) || !take_device_unit(program.circuit, program.screen.current_window == kPartsWindow)) {
       program.circuit.messages.quiet_message = program.circuit.files.file_read_once;
-      show_message(program);
+      show_message(program.screen);
       error = true;
     }
   }
-  if (error) delay_ms(program, 1000);
-  force_restore(program);
+  if (error) delay_ms(program.screen, 1000);
+  force_restore(program.screen);
   redraw_plot(program);
   program.circuit.files.file_read_once = true;
 }
@@ -241,8 +241,8 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     if (outcome != ReadOutcome::read || !contents.board_read) {
       {
         const TextScreenBox box(program);
-        set_message(program, "Improper Mivo file", "", files.current_name);
-        delay_ms(program, 1000);
+        set_message(program.screen, "Improper Mivo file", "", files.current_name);
+        delay_ms(program.screen, 1000);
       }
       // The previous file is no longer proper either.
       if (retries >= 1) return keep_circuit();
@@ -255,12 +255,12 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     take_contents(program, contents);
     files.current_file = path;
     if (program.screen.graphics_active) {
-      write_file_line(program);
+      write_file_line(program.screen);
       check_read_circuit(program);
     }
     program.screen.last_key = window_key(files.return_window);
     files.previous_file = files.current_file;
-    apply_background(program);
+    apply_background(program.screen);
     return true;
   }
 }
@@ -273,8 +273,8 @@ std::string circuit_text_of(const Program& program, const std::string& first_lin
 SaveOutcome save_circuit(Program& program) {
   FilesState& files = program.circuit.files;
   const std::string entry =
-      input_text(program, "Save to <" + files.current_name + ">", "", kEntryFileName);
-  const bool cancelled = program.entry.entry_cancelled;
+      input_text(program.screen, "Save to <" + files.current_name + ">", "", kEntryFileName);
+  const bool cancelled = program.screen.entry.entry_cancelled;
   std::string target;
   if (entry.empty()) {
     target = is_settings_current(files) ? files.settings_path : files.current_file;
@@ -300,9 +300,9 @@ SaveOutcome save_circuit(Program& program) {
     const bool same_file = std::filesystem::exists(files.current_file, error) &&
                            std::filesystem::equivalent(target, files.current_file, error);
     if (!same_file || is_settings_current(files)) {
-      set_message(program, "File exists!", file_name_part(target), "Over write? Y/N");
-      const int key = wait_key(program);
-      restore_message_area(program);
+      set_message(program.screen, "File exists!", file_name_part(target), "Over write? Y/N");
+      const int key = wait_key(program.screen);
+      restore_message_area(program.screen);
       if (key != 'Y' && key != 'y') {
         files.circuit_changed = false;
         return SaveOutcome::not_saved;
@@ -319,14 +319,14 @@ SaveOutcome save_circuit(Program& program) {
              : comment_first_line(program.circuit.comment_line);
   const OutputResult written = replace_file(target, circuit_text_of(program, first_line), backup);
   if (!written.ok) {
-    set_message(program, "Invalid filename", "or disc error",
+    set_message(program.screen, "Invalid filename", "or disc error",
                 "DOS Error " + std::to_string(written.error_number));
     return SaveOutcome::failed;
   }
   files.current_file = target;
   files.current_name = name;
   if (settings_target) files.settings_path = target;
-  if (!program.screen.large_smith) write_file_line(program);
+  if (!program.screen.large_smith) write_file_line(program.screen);
   files.circuit_changed = false;
   return SaveOutcome::saved;
 }
@@ -343,28 +343,28 @@ bool offer_save(Program& program) {
   program.circuit.messages.message_code = 0;
   if (error) {
     program.circuit.messages.quiet_message = true;
-    set_message(program, "Warning!", files.current_name, "has an error");
-    delay_ms(program, 1500);
-    restore_message_area(program);
+    set_message(program.screen, "Warning!", files.current_name, "has an error");
+    delay_ms(program.screen, 1500);
+    restore_message_area(program.screen);
     return true;
   }
   program.circuit.messages.message_lines = {};
   if (!files.circuit_changed) return true;
   program.circuit.messages.quiet_message = true;
-  set_message(program, files.current_name, "has been changed", "Save?  Press Y/N");
+  set_message(program.screen, files.current_name, "has been changed", "Save?  Press Y/N");
   int answer = 0;
   while (answer != 'Y' && answer != 'N') {
-    const int key = wait_key(program);
+    const int key = wait_key(program.screen);
     answer = key < 128 ? std::toupper(key) : 0;
   }
-  restore_message_area(program);
+  restore_message_area(program.screen);
   if (answer == 'N') return true;
   return save_circuit(program) != SaveOutcome::failed;
 }
 
 bool read_command(Program& program) {
   if (!offer_save(program)) return false;
-  const std::string entry = input_text(program, "File to read:", "", kEntryFileName);
+  const std::string entry = input_text(program.screen, "File to read:", "", kEntryFileName);
   if (entry.empty()) return false;
   std::string path = make_file_name(program.circuit.files, entry);
   return read_circuit_file(program, path, false);

@@ -16,10 +16,10 @@ bool open_for_reading(Program& program, std::ifstream& file, std::string& path, 
   FilesState& files = program.circuit.files;
   if (path != files.settings_path) files.not_found_hint.clear();
   const bool graphics = program.screen.graphics_active;
-  if (!graphics) clear_cells(program, 0, 0, 0, 79, 24);
+  if (!graphics) clear_cells(program.screen, 0, 0, 0, 79, 24);
   assign_message(program.circuit.messages, "File not found", file_name_part(path), files.not_found_hint);
-  if (show_box) show_message(program);
-  if (!graphics) delay_ms(program, 1000);
+  if (show_box) show_message(program.screen);
+  if (!graphics) delay_ms(program.screen, 1000);
   return false;
 }
 
@@ -32,18 +32,18 @@ bool disc_has_room(Program& program, const std::string& path) {
   const std::uint64_t needed =
       bytes_needed_for_save(program.circuit.plot_valid, program.circuit.results.last_index, shown);
   if (needed < os::free_space_bytes(folder)) return true;
-  set_message(program, "Full, bad, or", "non existant disc", "");
+  set_message(program.screen, "Full, bad, or", "non existant disc", "");
   return false;
 }
 
 void enter_data_path(Program& program) {
   FilesState& files = program.circuit.files;
-  std::string path = input_text(program, "Enter new path :", "", kEntryFileName);
+  std::string path = input_text(program.screen, "Enter new path :", "", kEntryFileName);
   if (path.empty()) return;
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   path = expand_home(path).substr(0, kMaxPathLength);
   if (!os::change_dir(path)) {
-    set_message(program, path.substr(0, kMessageLineLength), "Path does", "not exist!");
+    set_message(program.screen, path.substr(0, kMessageLineLength), "Path does", "not exist!");
   } else {
     files.path_changed = true;
     files.data_path = path;

@@ -147,7 +147,7 @@ constexpr int kCyan = 3;
 // The listing is drawn by exclusive-or onto its blue ground, as the
 // highlight is onto cyan; 0-based cells.
 void xor_text(Program& program, int column, int row, int colour, std::string_view text) {
-  program.display.xor_cells(column - 1, row - 1, colour, text);
+  program.screen.display.xor_cells(column - 1, row - 1, colour, text);
 }
 
 std::string shown_name(const FileEntry& entry) {
@@ -166,7 +166,7 @@ void draw_entry(Program& program, const FileListState& list, const FileEntry& en
                 bool highlighted) {
   const int column = entry_column(list, index);
   const int row = 2 + index % kFileListRows;
-  clear_cells(program, highlighted ? kCyan : kBlue, column - 1, row - 1, column + 6, row - 1);
+  clear_cells(program.screen, highlighted ? kCyan : kBlue, column - 1, row - 1, column + 6, row - 1);
   xor_text(program, column, row, highlighted ? 12 : 15, shown_name(entry));
 }
 
@@ -177,7 +177,7 @@ void draw_page(Program& program, const FileListState& list, const std::vector<Fi
   for (int c = 0; c < columns; ++c) {
     const int column = 26 + c * (list.long_view ? 28 : 11);
     const int left = c == 0 ? column : column - 2;
-    clear_cells(program, kBlue, left - 1, 1, std::min(column + width - 1, 78), kFileListRows);
+    clear_cells(program.screen, kBlue, left - 1, 1, std::min(column + width - 1, 78), kFileListRows);
   }
   for (int i = 0; i <= file_page_end(list, count); ++i) {
     const FileEntry& entry = entries[static_cast<std::size_t>(list.page_start + i)];
@@ -193,23 +193,23 @@ void draw_header(Program& program, const std::vector<FileEntry>& entries, bool w
   const FileListState& list = program.file_list;
   char count[8];
   std::snprintf(count, sizeof count, "%3d", static_cast<int>(entries.size()));
-  clear_cells(program, kBlue, 25, 0, 28, 0);
+  clear_cells(program.screen, kBlue, 25, 0, 28, 0);
   xor_text(program, 26, 1, 14, count);
   if (with_pattern) {
     std::string text = list.file_spec + "  " + program.circuit.files.data_path;
     // A long path keeps its end, where the folder's own name is.
     if (text.size() > 50) text = "..." + text.substr(text.size() - 47);
-    clear_cells(program, kBlue, 29, 0, 78, 0);
+    clear_cells(program.screen, kBlue, 29, 0, 78, 0);
     xor_text(program, 30, 1, 14, text);
   }
-  program.display.set_colour(15);
-  program.display.line(192, 0, 639, 0);
-  program.display.rectangle(192, 0, 639, 479);
+  program.screen.display.set_colour(15);
+  program.screen.display.line(192, 0, 639, 0);
+  program.screen.display.rectangle(192, 0, 639, 479);
 }
 
 void draw_status(Program& program, const std::vector<FileEntry>& entries) {
   const FileListState& list = program.file_list;
-  clear_cells(program, kBlue, 25, 29, 48, 29);
+  clear_cells(program.screen, kBlue, 25, 29, 48, 29);
   if (!entries.empty()) {
     const int number = list.page_start + list.cursor + 1;
     xor_text(program, 26, 30, 14, "#" + std::to_string(number));
@@ -224,9 +224,9 @@ enum class ListOutcome { kLeave, kChosen, kReadAgain };
 
 ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& entries) {
   program.circuit.messages.quiet_message = true;
-  set_message(program, "", "Delete file Y/N", "");
-  const int answer = read_key(program);
-  restore_message_area(program);
+  set_message(program.screen, "", "Delete file Y/N", "");
+  const int answer = read_key(program.screen);
+  restore_message_area(program.screen);
   if (answer != 'Y' && answer != 'y') return ListOutcome::kReadAgain;
   FileListState& list = program.file_list;
   const FileEntry& entry = entries[static_cast<std::size_t>(list.page_start + list.cursor)];
@@ -237,7 +237,7 @@ ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& e
       entry.name;
   std::error_code error;
   if (!std::filesystem::remove(path, error) || error) {
-    beep(program);
+    beep(program.screen);
     return ListOutcome::kReadAgain;
   }
   file_list_after_delete(list);
@@ -261,7 +261,7 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
     }
     draw_status(program, entries);
     const int previous = list.cursor;
-    int key = read_key(program);
+    int key = read_key(program.screen);
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     bool redraw = false;
     switch (key) {
@@ -291,9 +291,9 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         if (count == 0) break;
         return delete_highlighted(program, entries);
       case 'F': {
-        program.entry.wildcards_allowed = true;
-        const std::string pattern = input_text(program, "Enter filespec", "", kEntryFileSpec);
-        program.entry.wildcards_allowed = false;
+        program.screen.entry.wildcards_allowed = true;
+        const std::string pattern = input_text(program.screen, "Enter filespec", "", kEntryFileSpec);
+        program.screen.entry.wildcards_allowed = false;
         if (pattern.empty()) break;
         list.file_spec = normalise_file_pattern(pattern);
         list.page_start = list.cursor = 0;
@@ -322,10 +322,10 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
 }  // namespace
 
 bool show_file_list(Program& program, int resume_window) {
-  restore_message_area(program);
+  restore_message_area(program.screen);
   if (!offer_save(program)) return false;
   program.screen.large_smith = true;
-  clear_cells(program, kBlue, 24, 0, 79, 29);
+  clear_cells(program.screen, kBlue, 24, 0, 79, 29);
   xor_text(program, 50, 30, 14, "Sort");
   xor_text(program, 56, 30, 11, "S,V,P,D,F \x1B\x18\x19\x1A Enter Esc");
   std::vector<FileEntry> entries;
@@ -336,15 +336,15 @@ bool show_file_list(Program& program, int resume_window) {
     if (!collect_file_entries(program.circuit.files.data_path, program.file_list.file_spec, entries,
                               &more_files)) {
       entries.clear();
-      set_message(program, "Cannot read", "the data path", "");
+      set_message(program.screen, "Cannot read", "the data path", "");
     } else if (more_files) {
       // The list holds 512 names; say so rather than hide the rest.
-      show_information(program, "More than 512", "files: 512 of", "them are listed");
+      show_information(program.screen, "More than 512", "files: 512 of", "them are listed");
     }
     sort_file_entries(entries, program.file_list.by_date);
     outcome = run_list(program, entries, with_pattern);
   }
-  restore_message_area(program);
+  restore_message_area(program.screen);
   // The chosen circuit is read before the right-hand side is rebuilt, so
   // that the one replay there draws the circuit now held.
   program.circuit.files.return_window = resume_window;

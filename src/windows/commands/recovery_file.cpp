@@ -42,7 +42,7 @@ void mention_recovery_file(Program& program) {
   const std::string circuit = current_circuit_path(program.circuit.files);
   std::error_code error;
   if (circuit.empty() || !std::filesystem::is_regular_file(recovery_path(circuit), error)) return;
-  set_message(program, "Recovery file exists:", file_name_part(recovery_path(circuit)), "");
+  set_message(program.screen, "Recovery file exists:", file_name_part(recovery_path(circuit)), "");
 }
 
 }  // namespace mivo

@@ -138,38 +138,38 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
                             std::string_view extension) {
   const std::string default_name = with_extension(stem, extension);
   const std::string entry =
-      input_text(program, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
-  if (program.entry.entry_cancelled) return "";
+      input_text(program.screen, std::string(what) + " <" + default_name + ">", "", kEntryFileName);
+  if (program.screen.entry.entry_cancelled) return "";
   const std::string path = output_path_of(
       program.circuit.files, entry.empty() ? default_name : with_extension(entry, extension));
   const std::string shown = file_name_part(path);
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    set_message(program, shown.substr(0, kMessageLineLength), "is a folder:", "nothing written");
+    set_message(program.screen, shown.substr(0, kMessageLineLength), "is a folder:", "nothing written");
     return "";
   }
   if (fs::exists(path, error)) {
-    set_message(program, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
-    const int key = wait_key(program);
-    restore_message_area(program);
+    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program.screen);
+    restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return "";
   }
   return path;
 }
 
 void export_touchstone(Program& program) {
-  restore_message_area(program);
+  restore_message_area(program.screen);
   if (program.circuit.analysis.memory_error) {
-    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
     return;
   }
   if (program.circuit.layout.too_many_parts) {
-    set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
   const int ports = highest_joined_port(program.circuit.layout);
   if (program.circuit.layout.store.first_net == nullptr || ports == 0) {
-    set_message(program, "No connected port", "to write a", "Touchstone file");
+    set_message(program.screen, "No connected port", "to write a", "Touchstone file");
     return;
   }
   // A component sweep gives a table of the swept value, named as the batch
@@ -192,7 +192,7 @@ void export_touchstone(Program& program) {
   plotted.restore(program.circuit.analysis);
   if (!swept) {
     message.resize(3);
-    set_message(program, message[0], message[1], message[2]);
+    set_message(program.screen, message[0], message[1], message[2]);
     return;
   }
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
@@ -201,28 +201,28 @@ void export_touchstone(Program& program) {
                                    program.circuit.parts.sweep, sweep,
                                    program.circuit.files.current_name), "");
   if (!written.ok) {
-    set_message(program, "Cannot write", shown, reason_text(written.error_number));
+    set_message(program.screen, "Cannot write", shown, reason_text(written.error_number));
     return;
   }
-  show_information(program, table ? "Sweep table written:" : "Touchstone written:", shown, "");
+  show_information(program.screen, table ? "Sweep table written:" : "Touchstone written:", shown, "");
 }
 
 void export_screen_png(Program& program) {
   // The picture is the screen as it was when the key came, without the
   // entry box and messages that follow.
-  const std::vector<std::uint8_t> pixels = program.display.pixels();
-  const std::array<std::uint32_t, 16> palette = program.display.palette_rgb();
-  restore_message_area(program);
+  const std::vector<std::uint8_t> pixels = program.screen.display.pixels();
+  const std::array<std::uint32_t, 16> palette = program.screen.display.palette_rgb();
+  restore_message_area(program.screen);
   const std::string path =
       ask_output_path(program, "PNG file", circuit_stem(program.circuit.files), ".PNG");
   if (path.empty()) return;
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const int failed = write_png_whole(path, pixels, palette);
   if (failed != 0) {
-    set_message(program, "Cannot write", shown, reason_text(failed));
+    set_message(program.screen, "Cannot write", shown, reason_text(failed));
     return;
   }
-  show_information(program, "Screen written:", shown, "");
+  show_information(program.screen, "Screen written:", shown, "");
 }
 
 }  // namespace mivo

@@ -110,7 +110,7 @@ std::vector<std::pair<int, int>> symbol_pixels(int shape) {
 }
 
 void draw_marker_symbol(Program& program, int x, int y, int shape) {
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(kCurveColour[(shape - 1) & 3]);
   switch (shape) {
     case 1: display.rectangle(x - 3, y - 3, x + 3, y + 3); break;
@@ -138,7 +138,7 @@ void save_under_symbol(Program& program, int x, int y, int slot, int shape) {
   saved.shape = shape;
   std::size_t i = 0;
   for (const auto& [dx, dy] : symbol_pixels(shape)) {
-    saved.pixels[i++] = static_cast<std::uint8_t>(program.display.get_pixel(x + dx, y + dy));
+    saved.pixels[i++] = static_cast<std::uint8_t>(program.screen.display.get_pixel(x + dx, y + dy));
   }
   saved.saved = true;
 }
@@ -149,7 +149,7 @@ void restore_under_symbol(Program& program, int k) {
     if (!saved.saved) continue;
     std::size_t i = 0;
     for (const auto& [dx, dy] : symbol_pixels(saved.shape)) {
-      program.display.put_pixel(saved.x + dx, saved.y + dy, saved.pixels[i++]);
+      program.screen.display.put_pixel(saved.x + dx, saved.y + dy, saved.pixels[i++]);
     }
     saved.saved = false;
   }
@@ -210,13 +210,13 @@ void show_marker_frequency(Program& program, int n) {
   const double f = results.start + n * results.step;
   const PartsList& parts = program.circuit.parts;
   if (!parts.sweep_active) {
-    write_text(program, 6, 4, 7, "f");
-    write_text(program, 19, 4, 7, std::string(1, program.circuit.board.frequency_prefix) + "Hz");
-    write_text(program, 8, 4, 2, format_with_prefix("", f, 19));
+    write_text(program.screen, 6, 4, 7, "f");
+    write_text(program.screen, 19, 4, 7, std::string(1, program.circuit.board.frequency_prefix) + "Hz");
+    write_text(program.screen, 8, 4, 2, format_with_prefix("", f, 19));
   } else {
-    write_text(program, 2, 4, 7, parts.sweep.part_label);
-    write_text(program, 19, 4, 7, parts.sweep.unit_label);
-    write_text(program, 9, 4, 2, format_with_prefix("", f, 18));
+    write_text(program.screen, 2, 4, 7, parts.sweep.part_label);
+    write_text(program.screen, 19, 4, 7, parts.sweep.unit_label);
+    write_text(program.screen, 9, 4, 2, format_with_prefix("", f, 18));
   }
 }
 
@@ -226,25 +226,25 @@ void show_marker_value(Program& program, int k, int n) {
   const Polar polar = marker_angle(cell->re, cell->im);
   const int row = k + 4;
   if (polar.magnitude <= 1e-10) {
-    write_text(program, 7, row, 2, " <-200 dB        ");
+    write_text(program.screen, 7, row, 2, " <-200 dB        ");
   } else if (polar.magnitude >= 1e10) {
-    write_text(program, 7, row, 2, " >200 dB         ");
+    write_text(program.screen, 7, row, 2, " >200 dB         ");
   } else {
-    write_text(program, 8, row, 2, format_with_prefix("", 20 * std::log10(polar.magnitude), 13));
-    write_text(program, 17, row, 2, format_with_prefix("", polar.angle, 14));
+    write_text(program.screen, 8, row, 2, format_with_prefix("", 20 * std::log10(polar.magnitude), 13));
+    write_text(program.screen, 17, row, 2, format_with_prefix("", polar.angle, 14));
   }
 }
 
 void show_impedance(Program& program) {
   PlotWindowState& window = program.plot_window;
   if (!window.timing_shown) {
-    set_message(program, "The circuit must", "be plotted first", "Press P or F");
+    set_message(program.screen, "The circuit must", "be plotted first", "Press P or F");
     return;
   }
   const int entry = window.current;
   const int row = window.lines[static_cast<std::size_t>(entry)].row;
   if (row > 8) {
-    beep(program);
+    beep(program.screen);
     return;
   }
   const int k = entry - kEntryS1 + 1;
@@ -253,11 +253,11 @@ void show_impedance(Program& program) {
       is_selection_line(entry) ? marker_cell(program, k, window.marker_index) : nullptr;
   if (!is_selection_line(entry) || !line_active(program, k) || text.size() < 3 ||
       text[1] != text[2] || cell == nullptr || !cell->valid) {
-    set_message(program, "Only for S11,S22,", "S33 and S44 ", "when ports joined");
+    set_message(program.screen, "Only for S11,S22,", "S33 and S44 ", "when ports joined");
     return;
   }
   if (!window.readout_shown) {
-    draw_frame(program, 1, 26, 24, 30, 12, 5, 0);
+    draw_frame(program.screen, 1, 26, 24, 30, 12, 5, 0);
     for (const int y : {422, 438, 454}) draw_marker_symbol(program, 19, y, k);
     window.readout_shown = true;
   }
@@ -270,11 +270,11 @@ void show_impedance(Program& program) {
     text.resize(19, ' ');
     return text;
   };
-  write_text(program, 5, 27, 7,
+  write_text(program.screen, 5, 27, 7,
              row_text(format_with_prefix(std::string("R") + form + " :   ", z.r, 31)));
-  write_text(program, 5, 28, 7,
+  write_text(program.screen, 5, 28, 7,
              row_text(format_with_prefix(std::string("X") + form + " : j ", z.x, 31)));
-  write_text(program, 5, 29, 7, row_text(format_with_prefix("VSWR   ", z.vswr, 15)));
+  write_text(program.screen, 5, 29, 7, row_text(format_with_prefix("VSWR   ", z.vswr, 15)));
   program.circuit.messages.message_box_shown = true;
 }
 

@@ -31,7 +31,7 @@ void rect_segment(Display& display, int x1, int y1, int x2, int y2) {
 
 void draw_to(Program& program, CurvePens& pens, const MappedPoint& point, int x, int colour, int k,
              bool dots) {
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(colour);
   if (!program.screen.large_smith) {
     if (pens.rect_placed) rect_segment(display, pens.rect_x, pens.rect_y, x, point.y);
@@ -164,7 +164,7 @@ void draw_dot(Program& program, int x, int y, int k) {
   const int colour = kCurveColour[k & 3];
   const int x0 = x + kShift[k & 3][0];
   const int y0 = y + kShift[k & 3][1];
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.put_pixel(x0, y0, colour);
   display.put_pixel(x0 + 1, y0, colour);
   display.put_pixel(x0, y0 + 1, colour);
@@ -182,13 +182,13 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
   if (time_mode) {
     const std::string& sr = key.text[kEntrySr];
     const int length = static_cast<int>(sr.size());
-    write_text(program, 31 - length, 16, 7, sr);
-    write_text(program, 30 - length, 29, 7, "-" + sr);
-    write_text(program, 32, 30, 7, format_with_prefix("", program.plot_window.time_start, 16));
-    write_text(program, 72, 30, 7, format_with_prefix("", program.plot_window.time_stop, 16));
-    write_text(program, 29, 21, 7, "S");
-    write_text(program, 53, 30, 7, "t  sec");
-    write_text(program, 55, 30, 7, std::string(1, time_prefix(program.circuit.board.frequency_prefix)));
+    write_text(program.screen, 31 - length, 16, 7, sr);
+    write_text(program.screen, 30 - length, 29, 7, "-" + sr);
+    write_text(program.screen, 32, 30, 7, format_with_prefix("", program.plot_window.time_start, 16));
+    write_text(program.screen, 72, 30, 7, format_with_prefix("", program.plot_window.time_stop, 16));
+    write_text(program.screen, 29, 21, 7, "S");
+    write_text(program.screen, 53, 30, 7, "t  sec");
+    write_text(program.screen, 55, 30, 7, std::string(1, time_prefix(program.circuit.board.frequency_prefix)));
     return;
   }
   sync_plot_lines(program);
@@ -199,31 +199,31 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
     }
   }
   if (first_line == 1) {
-    write_text(program, 29, 21, 7, "S");
-    Display& display = program.display;
+    write_text(program.screen, 29, 21, 7, "S");
+    Display& display = program.screen.display;
     display.set_colour(7);
     display.line(219, 320, 219, 332);
     display.line(235, 320, 235, 332);
-    write_text(program, 29, 22, 7, "dB");
+    write_text(program.screen, 29, 22, 7, "dB");
   } else if (first_line == 3) {
-    write_text(program, 31, 29, 7, "Start");
-    write_text(program, 75, 29, 7, "Stop");
+    write_text(program.screen, 31, 29, 7, "Start");
+    write_text(program.screen, 75, 29, 7, "Stop");
   }
   const PartsList& parts = program.circuit.parts;
   if (parts.sweep_active) {
     const std::string name = parts.sweep.part_label + " : " + parts.sweep.unit_label;
-    write_text(program, 55 - static_cast<int>(name.size()) / 2, 30, 7, name);
+    write_text(program.screen, 55 - static_cast<int>(name.size()) / 2, 30, 7, name);
   } else {
-    write_text(program, 53, 30, 7, "f  Hz");
-    write_text(program, 55, 30, 7, std::string(1, program.circuit.board.frequency_prefix));
+    write_text(program.screen, 53, 30, 7, "f  Hz");
+    write_text(program.screen, 55, 30, 7, std::string(1, program.circuit.board.frequency_prefix));
   }
 }
 
 void draw_plot_frame(Program& program, bool time_mode) {
-  clear_cells(program, 0, 24, 15, 79, 29);
-  if (!time_mode) clear_cells(program, 0, 1, 1, 22, 7);
+  clear_cells(program.screen, 0, 24, 15, 79, 29);
+  if (!time_mode) clear_cells(program.screen, 0, 1, 1, 22, 7);
   draw_plot_labels(program, 1, time_mode);
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(10);
   display.rectangle(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom);
   display.set_colour(2);
@@ -248,12 +248,12 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
     const int colour = previous ? kPreviousColour[k] : kCurveColour[k];
     CurvePens pens;
     for (int n = 0; n <= last; ++n) {
-      const int typed = poll_work_key(program);
+      const int typed = poll_work_key(program.screen);
       if (typed == 'h' || typed == 'H') {
         program.screen.last_key = typed;
         return false;
       }
-      if (typed != 0) beep(program);
+      if (typed != 0) beep(program.screen);
       const int x = point_column(program, n);
       const ResultCell& cell = cells[static_cast<std::size_t>(n)];
       MappedPoint point;

@@ -52,7 +52,7 @@ void draw_plot_line(Program& program, int entry, bool recompute_column) {
   if (line.right_aligned && recompute_column) {
     line.column = line.right_end - static_cast<int>(line.text.size());
   }
-  write_text(program, line.column, line.row, 7, line.text + " ");
+  write_text(program.screen, line.column, line.row, 7, line.text + " ");
   if (is_selection_line(entry) && line.text.size() > 1) {
     const int k = entry - kEntryS1 + 1;
     draw_marker_symbol(program, 15, 16 * k + 56, k);
@@ -80,7 +80,7 @@ void tidy_selection_line(Program& program, int entry) {
   if (line.text.size() >= 3 && line.text.find(' ') == std::string::npos) return;
   line.text = "S";
   take_selection_text(program, entry);
-  write_text(program, line.column - 2, line.row, 7, "     ");
+  write_text(program.screen, line.column - 2, line.row, 7, "     ");
 }
 
 }  // namespace mivo

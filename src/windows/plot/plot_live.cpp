@@ -13,7 +13,7 @@ namespace {
 bool readouts_seen(Program& program, int n) {
   if (program.plot_window.fast_plot) return false;
   if (n >= program.circuit.analysis.intervals) return true;
-  return program.platform.clock->milliseconds() >= program.display.present_due_ms();
+  return program.screen.platform.clock->milliseconds() >= program.screen.display.present_due_ms();
 }
 
 }  // namespace

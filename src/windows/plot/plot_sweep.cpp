@@ -24,8 +24,8 @@ bool setup_points(Program& program, bool time_domain) {
   program.circuit.errors.parse_error = false;
   bool ok = false;
   if (time_domain) {
-    const std::string ratio = input_text(program, " Integer fd/df", "     <10>", kEntryNumber);
-    if (program.entry.entry_cancelled) {
+    const std::string ratio = input_text(program.screen, " Integer fd/df", "     <10>", kEntryNumber);
+    if (program.screen.entry.entry_cancelled) {
       // Esc at the prompt: no sweep, and nothing to report.
       program.circuit.errors.parse_error = true;
       program.circuit.messages.message_lines = {};
@@ -48,7 +48,7 @@ bool setup_points(Program& program, bool time_domain) {
     load_coded_message(program.circuit.messages, ' ');
     return false;
   }
-  analysis.start_tick = program.platform.clock->ticks();
+  analysis.start_tick = program.screen.platform.clock->ticks();
   return true;
 }
 
@@ -65,23 +65,23 @@ void run_sweep(Program& program, bool time_domain) {
   program.circuit.plot_valid = false;
   if (analysis.memory_error || layout.too_many_parts) {
     if (analysis.memory_error) {
-      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+      set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
     } else {
-      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+      set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
     }
     return;
   }
   if (layout.store.first_net == nullptr) {
-    set_message(program, "No circuit", "to analyse", "");
+    set_message(program.screen, "No circuit", "to analyse", "");
     return;
   }
   if (!setup_points(program, time_domain)) {
-    show_message(program);
+    show_message(program.screen);
     return;
   }
   program.circuit.plot_valid = true;
-  write_text(program, 5, 10, 7, "Press h to halt");
-  write_text(program, 11, 10, 15, "h");
+  write_text(program.screen, 5, 10, 7, "Press h to halt");
+  write_text(program.screen, 11, 10, 15, "h");
 
   for (auto& line : program.circuit.results.lines) {
     if (line.size() < static_cast<std::size_t>(program.circuit.max_points) + 1) {
@@ -116,21 +116,21 @@ void run_sweep(Program& program, bool time_domain) {
       if (outcome == PointOutcome::part_failed) {
         program.circuit.plot_valid = false;
         if (!part_message_shown) {
-          show_message(program);
+          show_message(program.screen);
           part_message_shown = true;
         }
       }
       analysis.frequency = analysis.x0 + i * analysis.dx;
       store_point(program, i);
       release_point(analysis);
-      if (const int k = poll_work_key(program); k != 0) {
+      if (const int k = poll_work_key(program.screen); k != 0) {
         if (k == 'h' || k == 'H') {
           program.circuit.plot_valid = false;
-          write_text(program, 5, 10, 12, "      HALT     ");
+          write_text(program.screen, 5, 10, 12, "      HALT     ");
           ran_to_end = false;
           break;
         }
-        beep(program);
+        beep(program.screen);
       }
     }
   }
@@ -143,9 +143,9 @@ void run_sweep(Program& program, bool time_domain) {
   if (analysis.memory_error || layout.too_many_parts) {
     program.circuit.plot_valid = false;
     if (analysis.memory_error) {
-      set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+      set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
     } else {
-      set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+      set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
     }
   }
   end_sweep(analysis, layout, program.circuit.parts);

@@ -63,7 +63,7 @@ void edit_current_line(Program& program, int key) {
   PlotLine& line = line_of(program, window.current);
   const bool typed = is_typed_character(key);
   if (typed && is_selection_line(window.current) && key != ' ' && (key < '1' || key > '4')) {
-    beep(program);
+    beep(program.screen);
     return;
   }
   if (key == key::kHome) {
@@ -85,7 +85,7 @@ void edit_current_line(Program& program, int key) {
          (line.column + length - 1 >= line.right_end ||
           line.column + window.cursor_index >= line.right_end)) ||
         (moved_right && line.column + window.cursor_index >= line.right_end)) {
-      write_text(program, line.right_end - 1, line.row, 7, " ");
+      write_text(program.screen, line.right_end - 1, line.row, 7, " ");
       --line.column;
       draw_plot_line(program, window.current, false);
     }
@@ -95,19 +95,19 @@ void edit_current_line(Program& program, int key) {
     take_selection_text(program, window.current);
     draw_plot_line(program, window.current, false);
   }
-  if (result.too_long) set_message(program, "", "Line too long", "");
+  if (result.too_long) set_message(program.screen, "", "Line too long", "");
 }
 
 void move_line(Program& program, int step) {
   PlotWindowState& window = program.plot_window;
-  restore_message_area(program);
+  restore_message_area(program.screen);
   tidy_selection_line(program, window.current);
   set_current(program, ring_step(program, window.current, step));
   const PlotLine& line = line_of(program, window.current);
   if (is_selection_line(window.current) && line.text == "S") {
     const int k = window.current - kEntryS1 + 1;
     draw_marker_symbol(program, 15, 16 * k + 56, k);
-    write_text(program, line.column, line.row, 7, "S");
+    write_text(program.screen, line.column, line.row, 7, "S");
   }
 }
 
@@ -119,10 +119,10 @@ void prepare_leaving(Program& program, int key) {
 }
 
 void write_elapsed_time(Program& program, std::uint32_t start_ticks) {
-  const std::uint32_t ticks = program.platform.clock->ticks() - start_ticks;
+  const std::uint32_t ticks = program.screen.platform.clock->ticks() - start_ticks;
   char text[32];
   std::snprintf(text, sizeof text, "Time%6.2f secs", ticks / 18.2);
-  write_text(program, 5, 10, 7, text);
+  write_text(program.screen, 5, 10, 7, text);
 }
 
 }  // namespace
@@ -155,8 +155,8 @@ bool check_plot_parameters(Program& program) {
 }
 
 void show_plot_error(Program& program) {
-  if (program.circuit.messages.message_code != 0) show_coded_message(program);
-  show_message(program);
+  if (program.circuit.messages.message_code != 0) show_coded_message(program.screen);
+  show_message(program.screen);
   PlotWindowState& window = program.plot_window;
   window.cursor_index = line_of(program, window.current).first_editable;
 }
@@ -190,8 +190,8 @@ bool derive_plot_values(Program& program) {
 
 void draw_plot_window(Program& program) {
   sync_plot_lines(program);
-  draw_frame(program, 1, 1, 24, 9, 2, kPlotWindowNo, 1);
-  if (program.screen.current_window == kPlotWindowNo) show_window_key(program, 15);
+  draw_frame(program.screen, 1, 1, 24, 9, 2, kPlotWindow, 1);
+  if (program.screen.current_window == kPlotWindow) show_window_key(program.screen, 15);
   derive_plot_values(program);
   draw_smith_chart(program);
   if (!program.screen.large_smith) draw_plot_frame(program, false);
@@ -218,15 +218,15 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
               bool mark_points) {
   PlotWindowState& window = program.plot_window;
   if (program.circuit.analysis.memory_error) {
-    set_message(program, "Not enough memory", "for Mivo to", "analyse circuit");
+    set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
     return;
   }
   if (program.circuit.layout.too_many_parts) {
-    set_message(program, "Too many parts in", "circuit for Mivo", "to analyse");
+    set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
     return;
   }
   int remembered = window.current;
-  restore_message_area(program);
+  restore_message_area(program.screen);
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
     show_plot_error(program);
@@ -261,7 +261,7 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     if (analyse && completed) {
       window.timing_shown = true;
       write_elapsed_time(program, program.circuit.analysis.start_tick);
-      beep(program);
+      beep(program.screen);
     }
     place_markers(program, 0);
   } else {
@@ -273,15 +273,15 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
 
 void run_plot_window(Program& program) {
   PlotWindowState& window = program.plot_window;
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   sync_plot_lines(program);
   set_current(program, window.current);
   window.entry_line = window.current;
 
   for (;;) {
     const PlotLine& line = line_of(program, window.current);
-    blink_cursor(program, line.column + window.cursor_index, line.row, 7);
-    const int key = wait_key(program);
+    blink_cursor(program.screen, line.column + window.cursor_index, line.row, 7);
+    const int key = wait_key(program.screen);
     if (key == 0) continue;  // a key without a code is ignored
 
     if (is_typed_character(key) || key == key::kIns || key == key::kDel || key == key::kBackspace ||
@@ -310,11 +310,11 @@ void run_plot_window(Program& program) {
       case 's':
       case 'S': time_response(program, key == 's' || key == 'S'); break;
       case key::kTab:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         toggle_grid(program);
         break;
       case key::kMicro:  // Alt+S in this window
-        restore_message_area(program);
+        restore_message_area(program.screen);
         // Back to the small chart the layout window rebuilds the layout
         // first; the window comes back with F2 (not a leaving of the window).
         if (toggle_smith_size(program, key::kF2)) return;
@@ -327,21 +327,21 @@ void run_plot_window(Program& program) {
         break;
       case key::kPgUp:
       case key::kPgDn:
-        if (!window.readout_shown) restore_message_area(program);
+        if (!window.readout_shown) restore_message_area(program.screen);
         place_markers(program, key == key::kPgUp ? 1 : -1);
         if (window.readout_shown) show_impedance(program);
         break;
       case kCtrlS:
       case key::kAltA:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         save_circuit(program);
         break;
       case kCtrlA:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         artwork_key(program);
         break;
       case kCtrlG:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         write_gerber_artwork(program);
         break;
       case key::kAltT:
@@ -351,12 +351,12 @@ void run_plot_window(Program& program) {
       case key::kAltN: export_screen_png(program); break;
       case key::kF8:
         tidy_selection_line(program, window.current);
-        leave = show_file_list(program, kPlotWindowNo);
+        leave = show_file_list(program, kPlotWindow);
         break;
       case key::kF1:
       case key::kF3:
       case key::kF4:
-        restore_message_area(program);
+        restore_message_area(program.screen);
         tidy_selection_line(program, window.current);
         screen.last_key = key;
         prepare_leaving(program, key);  // may send the key through the layout's replay
@@ -370,8 +370,8 @@ void run_plot_window(Program& program) {
         }
         break;
       default:
-        restore_message_area(program);
-        if (!handle_common_key(program, key, leave)) beep(program);
+        restore_message_area(program.screen);
+        if (!handle_common_key(program, key, leave)) beep(program.screen);
         break;
     }
     if (leave) return;

@@ -65,16 +65,16 @@ void draw_clipped_circle(Program& program, int a, double dx, double dy, double c
   const int first = static_cast<int>(std::lround(start));
   for (int i = 1; i <= pieces; ++i) {
     const int theta = first + (i - 1) * step;
-    program.display.arc(x, y, theta, theta + 1, a);
+    program.screen.display.arc(x, y, theta, theta + 1, a);
   }
 }
 
 void draw_smith_chart(Program& program) {
   const bool large = program.screen.large_smith;
   if (large) {
-    clear_cells(program, 0, 24, 0, 79, 29);
+    clear_cells(program.screen, 0, 24, 0, 79, 29);
   } else {
-    clear_cells(program, 0, 52, 0, 79, 13);
+    clear_cells(program.screen, 0, 52, 0, 79, 13);
   }
   const SmithGeometry& smith = program.plot_window.smith;
   const int cx = smith.centre_x;
@@ -82,7 +82,7 @@ void draw_smith_chart(Program& program) {
   const int r = smith.radius;
   const double sr = program.circuit.plot_key.sr;
   const int s = program.plot_window.admittance_grid ? -1 : 1;
-  Display& display = program.display;
+  Display& display = program.screen.display;
   display.set_colour(10);
   display.line(cx - r, cy, cx + r, cy);
   display.circle(cx, cy, r);
@@ -115,7 +115,7 @@ void draw_smith_chart(Program& program) {
   if (large) {
     draw_plot_labels(program, 3, false);
   } else {
-    write_text(program, 53, 15, 7, program.screen.clock_line);
+    write_text(program.screen, 53, 15, 7, program.screen.clock_line);
   }
 }
 
@@ -133,7 +133,7 @@ void toggle_grid(Program& program) {
 
 bool toggle_smith_size(Program& program, int next_key) {
   PlotWindowState& window = program.plot_window;
-  ScreenState& screen = program.screen;
+  Screen& screen = program.screen;
   if (!screen.large_smith) {
     screen.large_smith = true;
     if (window.current == kEntryDu || window.current == kEntryDl) {
@@ -159,13 +159,13 @@ bool rebuild_right_side(Program& program, int next_key) {
     redraw_stored_curves(program);
     return false;
   }
-  clear_cells(program, 0, 24, 0, 79, 29);
+  clear_cells(program.screen, 0, 24, 0, 79, 29);
   window.smith = kSmallSmith;
   draw_plot_frame(program, false);
-  draw_window(program, kLayoutWindow);
+  draw_window(program.screen, kLayoutWindow);
   program.screen.last_key = next_key;
   start_replay(program);
-  write_file_line(program);
+  write_file_line(program.screen);
   program.screen.clock_minute = -1;  // the clock was not written meanwhile
   draw_smith_chart(program);
   redraw_stored_curves(program);

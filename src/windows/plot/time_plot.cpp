@@ -28,20 +28,20 @@ void draw_time_curve(Program& program, const TimeSamples& h, double period, int 
   for (int m = 0; m < kTimeSamples; ++m) {
     const std::optional<int> x = time_pixel_x(shown_time(m, period), period);
     const std::optional<int> y = time_pixel_y(h[static_cast<std::size_t>(m)], sr);
-    if (x && y) program.display.put_pixel(*x, *y, colour);
+    if (x && y) program.screen.display.put_pixel(*x, *y, colour);
   }
 }
 
 }  // namespace
 
 void time_response(Program& program, bool step) {
-  restore_message_area(program);
+  restore_message_area(program.screen);
   if (program.circuit.parts.sweep_active) {
-    set_message(program, "Frequency", "sweep needed", "for time plot");
+    set_message(program.screen, "Frequency", "sweep needed", "for time plot");
     return;
   }
   if (program.screen.large_smith) {
-    set_message(program, "Unavailable", "with large ", "Smith chart");
+    set_message(program.screen, "Unavailable", "with large ", "Smith chart");
     return;
   }
   run_plot(program, true, false, true, false);
@@ -52,7 +52,7 @@ void time_response(Program& program, bool step) {
   const int k0 = static_cast<int>(std::lround(analysis.x0 / df));
   const int k1 = k0 + analysis.intervals;
   if (k1 > kMaxHarmonic) {
-    set_message(program, "", "fmax/df too large", "");
+    set_message(program.screen, "", "fmax/df too large", "");
     return;
   }
   // The period in the time unit that mirrors the frequency unit (ns for GHz).
@@ -73,10 +73,10 @@ void time_response(Program& program, bool step) {
     draw_time_curve(program, h, period, kCurveColour[k]);
   }
 
-  show_information(program, "Type any key", "to return to the", "frequency domain");
-  wait_key(program);
+  show_information(program.screen, "Type any key", "to return to the", "frequency domain");
+  wait_key(program.screen);
   window.time_mode = false;
-  restore_message_area(program);
+  restore_message_area(program.screen);
   redraw_plot(program);
 }
 

@@ -73,7 +73,7 @@ TEST_F(MarkerTest, SymbolsCoverExactlyTheirSavedPixels) {
   start();
   const std::size_t sizes[] = {24, 13, 16, 17};
   for (int shape = 1; shape <= 4; ++shape) {
-    program->display.bar(0, 0, 639, 479, 0);
+    program->screen.display.bar(0, 0, 639, 479, 0);
     draw_marker_symbol(*program, 100, 100, shape);
     std::set<std::pair<int, int>> drawn;
     for (int y = 90; y <= 110; ++y) {
@@ -93,7 +93,7 @@ TEST_F(MarkerTest, SymbolsCoverExactlyTheirSavedPixels) {
 
 TEST_F(MarkerTest, SaveAndRestoreGivesThePixelsBack) {
   start();
-  for (int x = 90; x <= 110; ++x) program->display.put_pixel(x, 100, 5);
+  for (int x = 90; x <= 110; ++x) program->screen.display.put_pixel(x, 100, 5);
   save_under_symbol(*program, 100, 100, 0, 1);
   save_under_symbol(*program, 100, 100, 4, 1);
   draw_marker_symbol(*program, 100, 100, 1);

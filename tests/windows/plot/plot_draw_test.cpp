@@ -197,7 +197,7 @@ TEST_F(PlotDrawing, DotsOfTheFourLinesStayApart) {
     EXPECT_EQ(count(kCurveColour[k], 90, 90, 110, 110), 4) << k;
     EXPECT_EQ(pixel(100 + dx[k], 100 + dy[k]), kCurveColour[k]);
     EXPECT_EQ(pixel(101 + dx[k], 101 + dy[k]), kCurveColour[k]);
-    program->display.bar(90, 90, 110, 110, 0);
+    program->screen.display.bar(90, 90, 110, 110, 0);
   }
 }
 
@@ -265,7 +265,7 @@ TEST_F(PlotDrawing, LargeChartDrawsNoRectangularCurve) {
 
 TEST_F(PlotDrawing, HStopsTheDrawingAndOtherKeysBeep) {
   start("xh");
-  program->platform.keyboard->key_waiting();  // the program has waited for a key before
+  program->screen.platform.keyboard->key_waiting();  // the program has waited for a key before
   check_plot_parameters(*program);
   fill(0, 50, 0, 0.04, [](int) { return std::complex<double>(0.1, 0); });
   EXPECT_FALSE(draw_curves(*program, false, false, false));

@@ -27,10 +27,10 @@ class PlotFixture : public ::testing::Test {
     ASSERT_TRUE(keys) << error;
     platform = make_headless_platform(*keys);
     program = std::make_unique<Program>(platform);
-    program->display.open_graphics(error);
+    program->screen.display.open_graphics(error);
     program->screen.graphics_active = true;
     program->circuit.messages.message_column = 1;
-    program->screen.current_window = kPlotWindowNo;
+    program->screen.current_window = kPlotWindow;
     sync_plot_lines(*program);
     derive_plot_values(*program);
   }
@@ -54,7 +54,7 @@ class PlotFixture : public ::testing::Test {
     }
     program->circuit.plot_key.selection_active[static_cast<std::size_t>(k)] = true;
   }
-  int pixel(int x, int y) const { return program->display.get_pixel(x, y); }
+  int pixel(int x, int y) const { return program->screen.display.get_pixel(x, y); }
   // How many pixels of the rectangle have the colour.
   int count(int colour, int left, int top, int right, int bottom) const {
     int n = 0;
@@ -64,7 +64,7 @@ class PlotFixture : public ::testing::Test {
     return n;
   }
   std::string row(int r) const {
-    std::istringstream lines(program->display.dump_cells());
+    std::istringstream lines(program->screen.display.dump_cells());
     std::string line;
     for (int i = 0; i < r && std::getline(lines, line); ++i) {
     }

@@ -136,7 +136,7 @@ TEST_F(PlotRunTest, PreviousCurvesAreDarkAndAHaltedPlotHasNone) {
 
 TEST_F(PlotRunTest, HHaltsTheSweep) {
   start_circuit("h");
-  program->platform.keyboard->key_waiting();  // the program has waited for a key before
+  program->screen.platform.keyboard->key_waiting();  // the program has waited for a key before
   run_plot(*program, true, false, false, false);
   EXPECT_FALSE(program->circuit.plot_valid);
   EXPECT_FALSE(program->curves_shown);
@@ -231,7 +231,7 @@ TEST_F(PlotRunTest, RandomKeysNeverDrawOutsideTheFrames) {
   for (int round = 0; round < 2000 && !endless.used_up(); ++round) {
     run_plot_window(*program);
     // Back in the window, as the main loop would bring it.
-    program->screen.current_window = kPlotWindowNo;
+    program->screen.current_window = kPlotWindow;
     const auto curve_colour = [this](int x, int y) {
       const int c = pixel(x, y);
       return c == 12 || c == 11 || c == 13 || c == 14 || c == 4 || c == 3 || c == 2 || c == 5;
