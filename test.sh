@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test: the debug build, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer (each with
 # an install into a temporary prefix whose installed program is run on an
-# example, the ctest "install_e2e"), and a short run of every fuzz target.
+# example, the ctest "install_e2e"), the parallel analysis under
+# ThreadSanitizer, and a short run of every fuzz target.
 set -eu
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -15,6 +16,11 @@ ctest --preset debug
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+
+# Circuits analysed in parallel threads, under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs" --target mivo_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/mivo_tests --gtest_filter='ParallelAnalysis.*'
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"

@@ -12,8 +12,6 @@
 #include <fstream>
 
 #include "artwork/hpgl_artwork.h"
-#include "screen/screen.h"
-#include "screen/text_entry.h"
 #include "files/file_output.h"
 #include "files/paths.h"
 #include "platform/png_writer.h"

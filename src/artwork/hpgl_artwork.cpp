@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "screen/screen.h"
-#include "screen/text_entry.h"
 #include "files/file_output.h"
 #include "files/paths.h"
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen/screen.h"
-#include "screen/text_entry.h"
 #include "platform/printer.h"
 
 namespace mivo {

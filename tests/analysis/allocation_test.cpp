@@ -13,6 +13,12 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The replaced new takes its memory from malloc, so free is its delete; GCC
+// warns about the pair once it inlines the replacement (optimised builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
