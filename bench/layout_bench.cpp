@@ -52,13 +52,7 @@ struct Layout {
 void BM_ReplayFullKeystrokeList(benchmark::State& state) {
   Layout l;
   for (auto _ : state) {
-    start_replay(l.context);
-    int key = 0;
-    ReplayStep step = ReplayStep::key;
-    while ((step = next_replay_key(l.context, key)) == ReplayStep::key) {
-      apply_layout_key(l.context, key);
-    }
-    if (step != ReplayStep::finished) state.SkipWithError("the replay stopped");
+    if (replay_silently(l.context) != ReplayStep::finished) state.SkipWithError("the replay stopped");
     benchmark::DoNotOptimize(l.layout.store.first_net);
   }
   int nets = 0;

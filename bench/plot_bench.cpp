@@ -17,6 +17,7 @@
 #include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
 #include "parts/parts_list.h"
+#include "../tests/support/network_builder.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -41,17 +42,12 @@ class ChainCircuit {
     program.circuit.parts.parse_mode = true;
     PartsContext context = parts_context(program);
     parse_parts_list(context);
+    LayoutBuilder build{program.circuit.layout, program.circuit.parts};
     Net* nodes[4];
-    for (Net*& n : nodes) n = &add_net(nullptr);
-    join_port(*nodes[0], 1);
-    join_port(*nodes[3], 2);
-    for (int i = 0; i < 3; ++i) {
-      PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(i)];
-      Net& net = add_net(&part);
-      connect(net, 1, *nodes[i]);
-      connect(net, 2, *nodes[i + 1]);
-      ++part.use_count;
-    }
+    for (Net*& n : nodes) n = &build.node();
+    build.join_port(*nodes[0], 1);
+    build.join_port(*nodes[3], 2);
+    for (int i = 0; i < 3; ++i) build.place(i, {nodes[i], nodes[i + 1]});
     program.circuit.plot_key.text[kEntryPts] = "501";
     program.circuit.plot_key.text[kEntryS1] = "S11";
     program.circuit.plot_key.text[kEntryS2] = "S21";
@@ -62,42 +58,6 @@ class ChainCircuit {
   Platform platform;
   Program program;
 
- private:
-  Net& add_net(PartRecord* part) {
-    LayoutStore& store = program.circuit.layout.store;
-    Net& n = store.nets.emplace_back();
-    n.part = part;
-    n.is_node = part == nullptr;
-    if (store.last_net == nullptr) {
-      store.first_net = &n;
-    } else {
-      store.last_net->next = &n;
-    }
-    store.last_net = &n;
-    return n;
-  }
-  Con& add_con(Net& net) {
-    Con& c = program.circuit.layout.store.cons.emplace_back();
-    c.owner = &net;
-    Con** link = &net.first_con;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = &c;
-    ++net.con_count;
-    return c;
-  }
-  void connect(Net& part_net, int terminal, Net& node) {
-    Con& c = add_con(part_net);
-    c.terminal = static_cast<std::int16_t>(terminal);
-    Con& branch = add_con(node);
-    c.mate = &branch;
-    branch.mate = &c;
-  }
-  void join_port(Net& node, int port) {
-    Con& c = add_con(node);
-    c.port_number = static_cast<std::int16_t>(port);
-    ++node.port_count;
-    program.circuit.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
-  }
 };
 
 // The analysis alone: 501 points through the screen-free engine.

@@ -21,15 +21,6 @@
 
 namespace mivo {
 
-namespace {
-
-bool fail(std::vector<std::string>& message, std::vector<std::string> lines) {
-  message = std::move(lines);
-  return false;
-}
-
-}  // namespace
-
 void end_batch_run(int code) {
   std::cout.flush();
   std::cerr << "mivo: FATAL ERROR: " << list_fault_name(code) << "\n";
@@ -45,7 +36,7 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
     const std::string& value = **given;
     // The PLOT window's lines hold 8 characters.
     if (value.empty() || value.size() > 8) {
-      return fail(message, {"Bad value", "\"" + value.substr(0, 12) + "\"", "(1 to 8 characters)"});
+      return fail_with(message, {"Bad value", "\"" + value.substr(0, 12) + "\"", "(1 to 8 characters)"});
     }
     circuit.plot_key.text[static_cast<std::size_t>(entry)] = value;
   }

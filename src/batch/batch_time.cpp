@@ -38,7 +38,7 @@ bool sweep_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
     message = std::move(lines);
     return false;
   };
-  if (layout.too_many_parts) return fail({"Too many parts in", "circuit for Mivo", "to analyse"});
+  if (Message refusal = analysis_refusal(circuit); !refusal.empty()) return fail(std::move(refusal));
   if (layout.store.first_net == nullptr) return fail({"No circuit", "to analyse"});
   if (circuit.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
   circuit.errors.parse_error = false;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
 #include "analysis/plot_key.h"
@@ -48,6 +49,12 @@ struct Circuit {
   // is empty or returns, the analysis exits with the code.
   std::function<void(int code)> fatal;
 };
+
+// A failure of a whole-circuit routine: its message lines, and false.
+inline bool fail_with(std::vector<std::string>& message, std::vector<std::string> lines) {
+  message = std::move(lines);
+  return false;
+}
 
 // The parts reader's view of a circuit; in_parts_window tells the reader
 // that the PARTS window is the current window.

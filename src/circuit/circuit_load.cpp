@@ -15,15 +15,6 @@
 
 namespace mivo {
 
-namespace {
-
-bool fail(std::vector<std::string>& message, std::vector<std::string> lines) {
-  message = std::move(lines);
-  return false;
-}
-
-}  // namespace
-
 LayoutContext make_layout_context(Circuit& circuit, bool extra_parts_mode) {
   LayoutContext context{circuit.layout,
                         circuit.parts,
@@ -94,18 +85,18 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
   // The window's words, with the system's reason for a script's log.
   const auto status = std::filesystem::status(found, error);
   if (error || !std::filesystem::exists(status)) {
-    return fail(message, {"File not found", path, "cannot open: " + error.message()});
+    return fail_with(message, {"File not found", path, "cannot open: " + error.message()});
   }
   if (!std::filesystem::is_regular_file(status)) {
-    return fail(message, {"File not found", path, "cannot open: not a regular file"});
+    return fail_with(message, {"File not found", path, "cannot open: not a regular file"});
   }
   file.open(found, std::ios::binary);
   if (!file.is_open()) {
-    return fail(message,
+    return fail_with(message,
                 {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
   }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return fail(message, {"Cannot read", path});
+  if (file.bad()) return fail_with(message, {"Cannot read", path});
 
   FilesState& files = circuit.files;
   files.current_file = found;
@@ -121,14 +112,14 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
   contents.plot_key = circuit.plot_key;
   const ReadOutcome outcome = parse_circuit_text(text, circuit.max_points, contents);
   if (outcome == ReadOutcome::faulty_board) {
-    return fail(message, {files.current_name, "has a faulty line", "in its board section"});
+    return fail_with(message, {files.current_name, "has a faulty line", "in its board section"});
   }
   if (outcome != ReadOutcome::read || !contents.board_read) {
-    return fail(message, {"Improper Mivo file", files.current_name});
+    return fail_with(message, {"Improper Mivo file", files.current_name});
   }
   for (int i = kParamO; i <= kParamM; ++i) {
     if (!contents.board.unit_ok[static_cast<std::size_t>(i)]) {
-      return fail(message, {".MIV has bad unit", "in board line " + std::to_string(i)});
+      return fail_with(message, {".MIV has bad unit", "in board line " + std::to_string(i)});
     }
   }
 

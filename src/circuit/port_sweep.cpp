@@ -6,14 +6,11 @@
 
 namespace mivo {
 
-namespace {
-
-bool fail(std::vector<std::string>& message, std::vector<std::string> lines) {
-  message = std::move(lines);
-  return false;
+std::vector<std::string> analysis_refusal(const Circuit& circuit) {
+  if (circuit.analysis.memory_error) return {"Not enough memory", "for Mivo to", "analyse circuit"};
+  if (circuit.layout.too_many_parts) return {"Too many parts in", "circuit for Mivo", "to analyse"};
+  return {};
 }
-
-}  // namespace
 
 bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
                     const std::function<void(int)>& take_point) {
@@ -46,7 +43,10 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
     }
     release_point(analysis);
   }
-  if (!ok && message.empty()) message = {"Not enough memory", "for Mivo to", "analyse circuit"};
+  if (!ok && message.empty()) {
+    analysis.memory_error = true;
+    message = analysis_refusal(circuit);
+  }
   end_sweep(analysis, layout, circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;
@@ -57,9 +57,10 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
                      const std::function<bool(Circuit&)>& check_key) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
-  if (layout.too_many_parts)
-    return fail(message, {"Too many parts in", "circuit for Mivo", "to analyse"});
-  if (layout.store.first_net == nullptr) return fail(message, {"No circuit", "to analyse"});
+  if (std::vector<std::string> refusal = analysis_refusal(circuit); !refusal.empty()) {
+    return fail_with(message, std::move(refusal));
+  }
+  if (layout.store.first_net == nullptr) return fail_with(message, {"No circuit", "to analyse"});
 
   if (!check_key(circuit)) {
     message = take_message(circuit);

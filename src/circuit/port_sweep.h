@@ -13,6 +13,10 @@
 
 namespace mivo {
 
+// Why the circuit cannot be analysed at all: the store ran short of memory,
+// or the layout went past the node limit. Empty when it can be.
+std::vector<std::string> analysis_refusal(const Circuit& circuit);
+
 // Runs the analysis over the grid set up in circuit.analysis (with its point
 // frequencies, or a swept part value at fd) and hands each analysed point's
 // result table to take_point. False with the message lines of a failure;

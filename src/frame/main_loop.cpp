@@ -68,20 +68,6 @@ bool handle_common_key(Program& program, int key, bool& leave) {
   }
 }
 
-void run_frame_only_window(Program& program) {
-  for (;;) {
-    const int key = wait_key(program.screen);
-    if (key == 0) continue;  // a key without a code is ignored, without a beep
-    restore_message_area(program.screen);
-    bool leave = false;
-    if (!handle_common_key(program, key, leave)) {
-      beep(program.screen);
-      continue;
-    }
-    if (leave) return;
-  }
-}
-
 void run_main_loop(Program& program) {
   Screen& screen = program.screen;
   do {

@@ -17,8 +17,4 @@ void confirm_exit(Program& program);
 // leave is set when the window is to return to the main loop.
 bool handle_common_key(Program& program, int key, bool& leave);
 
-// Until a window's own key loop exists: F1..F4, Esc and the common keys; any
-// other key beeps.
-void run_frame_only_window(Program& program);
-
 }  // namespace mivo

@@ -202,11 +202,6 @@ int Display::cell_colour(int column, int row) const {
   return cell_colours_[row * kColumns + column];
 }
 
-void Display::set_cursor_cell(int column, int row) {
-  cursor_column_ = std::clamp(column, 0, kColumns - 1);
-  cursor_row_ = std::clamp(row, 0, kGraphicsRows - 1);
-}
-
 // --- raster ----------------------------------------------------------------
 
 void Display::raw_pixel(int x, int y, int colour) {

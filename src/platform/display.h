@@ -56,7 +56,6 @@ class Display {
   void xor_cells(int column, int row, int colour, std::string_view text);
   unsigned char cell_char(int column, int row) const;
   int cell_colour(int column, int row) const;
-  void set_cursor_cell(int column, int row);
   int cursor_column() const { return cursor_column_; }
   int cursor_row() const { return cursor_row_; }
 

@@ -16,73 +16,13 @@
 #include "analysis/snapshots.h"
 #include "analysis/sweep.h"
 #include "layout/layout_model.h"
+#include "../support/network_builder.h"
 
 namespace mivo {
 
 using cx = std::complex<double>;
 
 inline cx to_cx(const Complex& c) { return {c.re, c.im}; }
-
-// Builds a layout record by record, as the layout operations would.
-struct LayoutBuilder {
-  LayoutState& layout;
-  PartsList& parts;
-
-  LayoutStore& store() { return layout.store; }
-
-  Net& add_net(PartRecord* p, bool node) {
-    Net& n = store().nets.emplace_back();
-    n.part = p;
-    n.is_node = node;
-    if (store().last_net == nullptr) {
-      store().first_net = &n;
-    } else {
-      store().last_net->next = &n;
-    }
-    store().last_net = &n;
-    return n;
-  }
-
-  Con& add_con(Net& net) {
-    Con& c = store().cons.emplace_back();
-    c.owner = &net;
-    Con** link = &net.first_con;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = &c;
-    ++net.con_count;
-    return c;
-  }
-
-  Net& node(bool grounded = false) {
-    Net& n = add_net(nullptr, true);
-    n.grounded = grounded;
-    return n;
-  }
-
-  // Places part index with terminal t on nodes[t - 1].
-  Net& place(int index, std::initializer_list<Net*> nodes) {
-    PartRecord& p = parts.parts[static_cast<std::size_t>(index)];
-    Net& net = add_net(&p, false);
-    std::int16_t terminal = 1;
-    for (Net* at : nodes) {
-      Con& c = add_con(net);
-      c.terminal = terminal++;
-      Con& branch = add_con(*at);
-      c.mate = &branch;
-      branch.mate = &c;
-    }
-    ++p.use_count;
-    return net;
-  }
-
-  void join_port(Net& at, int port) {
-    Con& c = add_con(at);
-    c.port_number = static_cast<std::int16_t>(port);
-    ++at.port_count;
-    store().ports[static_cast<std::size_t>(port)].joined = true;
-    if (port > 2) layout.port_count = 4;
-  }
-};
 
 class NetworkFixture : public PartsFixture {
  protected:

@@ -631,11 +631,7 @@ TEST_F(KeyDrawnSweep, EverySweepLeavesTheLayoutIdentical) {
   run_sweep(program, false);
   EXPECT_TRUE(program.circuit.plot_valid);
   LayoutContext context = make_layout_context(program);
-  start_replay(context);
-  int key = 0;
-  ReplayStep step;
-  while ((step = next_replay_key(context, key)) == ReplayStep::key) apply_layout_key(context, key);
-  EXPECT_EQ(step, ReplayStep::finished);
+  EXPECT_EQ(replay_silently(context), ReplayStep::finished);
 }
 
 }  // namespace

@@ -120,16 +120,7 @@ class LayoutFixture : public ::testing::Test {
   }
 
   // Erases and replays the keystroke list; returns how the replay ended.
-  ReplayStep replay() {
-    start_replay(context);
-    for (;;) {
-      int key = 0;
-      const ReplayStep step = next_replay_key(context, key);
-      if (step != ReplayStep::key) return step;
-      apply_layout_key(context, key);
-      if (layout.replay_stopped) return ReplayStep::changed;
-    }
-  }
+  ReplayStep replay() { return replay_silently(context); }
 
   Board board;
   MessageState messages;

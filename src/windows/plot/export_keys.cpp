@@ -13,6 +13,7 @@
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
 #include "screen/screen.h"
+#include "windows/plot/plot_sweep.h"
 #include "screen/text_entry.h"
 #include "files/file_output.h"
 #include "files/paths.h"
@@ -159,14 +160,7 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
 
 void export_touchstone(Program& program) {
   restore_message_area(program.screen);
-  if (program.circuit.analysis.memory_error) {
-    set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
-    return;
-  }
-  if (program.circuit.layout.too_many_parts) {
-    set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
-    return;
-  }
+  if (analysis_refused(program)) return;
   const int ports = highest_joined_port(program.circuit.layout);
   if (program.circuit.layout.store.first_net == nullptr || ports == 0) {
     set_message(program.screen, "No connected port", "to write a", "Touchstone file");

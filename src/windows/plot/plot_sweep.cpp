@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/sweep.h"
+#include "circuit/port_sweep.h"
 #include "frame/exit_handler.h"
 #include "screen/screen.h"
 #include "screen/text_entry.h"
@@ -17,6 +18,13 @@ void fatal_to_exit_handler(void* context, int code) {
 }
 
 }  // namespace
+
+bool analysis_refused(Program& program) {
+  const std::vector<std::string> refusal = analysis_refusal(program.circuit);
+  if (refusal.empty()) return false;
+  set_message(program.screen, refusal[0], refusal[1], refusal[2]);
+  return true;
+}
 
 bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.circuit.analysis;
@@ -63,14 +71,7 @@ void run_sweep(Program& program, bool time_domain) {
   AnalysisState& analysis = program.circuit.analysis;
   LayoutState& layout = program.circuit.layout;
   program.circuit.plot_valid = false;
-  if (analysis.memory_error || layout.too_many_parts) {
-    if (analysis.memory_error) {
-      set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
-    } else {
-      set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
-    }
-    return;
-  }
+  if (analysis_refused(program)) return;
   if (layout.store.first_net == nullptr) {
     set_message(program.screen, "No circuit", "to analyse", "");
     return;
@@ -140,14 +141,7 @@ void run_sweep(Program& program, bool time_domain) {
     program.circuit.plot_key.text[kEntryPts] = points;
     program.circuit.plot_key.pts = n + 1;
   }
-  if (analysis.memory_error || layout.too_many_parts) {
-    program.circuit.plot_valid = false;
-    if (analysis.memory_error) {
-      set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
-    } else {
-      set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
-    }
-  }
+  if (analysis_refused(program)) program.circuit.plot_valid = false;
   end_sweep(analysis, layout, program.circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;

@@ -6,6 +6,9 @@
 
 namespace mivo {
 
+// Shows why the circuit cannot be analysed at all, if it cannot.
+bool analysis_refused(Program& program);
+
 // The whole sweep; afterwards plot_valid tells whether it completed.
 void run_sweep(Program& program, bool time_domain);
 // Validates and computes the grid, the curve selections and the port needs;

@@ -217,14 +217,7 @@ void redraw_plot(Program& program) {
 void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode,
               bool mark_points) {
   PlotWindowState& window = program.plot_window;
-  if (program.circuit.analysis.memory_error) {
-    set_message(program.screen, "Not enough memory", "for Mivo to", "analyse circuit");
-    return;
-  }
-  if (program.circuit.layout.too_many_parts) {
-    set_message(program.screen, "Too many parts in", "circuit for Mivo", "to analyse");
-    return;
-  }
+  if (analysis_refused(program)) return;
   int remembered = window.current;
   restore_message_area(program.screen);
   tidy_selection_line(program, window.current);

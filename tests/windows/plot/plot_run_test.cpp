@@ -10,6 +10,7 @@
 #include "windows/plot/markers.h"
 #include "parts/parts_list.h"
 #include "plot_fixture.h"
+#include "../../support/network_builder.h"
 
 namespace mivo {
 namespace {
@@ -27,54 +28,15 @@ class PlotRunTest : public PlotFixture {
     PartsContext context = parts_context(*program);
     ASSERT_TRUE(parse_parts_list(context)) << program->circuit.messages.message_lines[1];
     // Port 1 - node - attenuator - node - port 2.
-    LayoutStore& store = program->circuit.layout.store;
-    Net& n1 = add_net(nullptr);
-    Net& n2 = add_net(nullptr);
-    join_port(n1, 1);
-    join_port(n2, 2);
-    Net& a = add_net(&part);
-    connect(a, 1, n1);
-    connect(a, 2, n2);
-    ++part.use_count;
-    (void)store;
+    LayoutBuilder build{program->circuit.layout, program->circuit.parts};
+    Net& n1 = build.node();
+    Net& n2 = build.node();
+    build.join_port(n1, 1);
+    build.join_port(n2, 2);
+    build.place(0, {&n1, &n2});
     set_line(kEntryS1, "S21");
     set_line(kEntryS2, "S11");
     program->plot_window.current = kEntryS1;
-  }
-  Net& add_net(PartRecord* part) {
-    LayoutStore& store = program->circuit.layout.store;
-    Net& n = store.nets.emplace_back();
-    n.part = part;
-    n.is_node = part == nullptr;
-    if (store.last_net == nullptr) {
-      store.first_net = &n;
-    } else {
-      store.last_net->next = &n;
-    }
-    store.last_net = &n;
-    return n;
-  }
-  Con& add_con(Net& net) {
-    Con& c = program->circuit.layout.store.cons.emplace_back();
-    c.owner = &net;
-    Con** link = &net.first_con;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = &c;
-    ++net.con_count;
-    return c;
-  }
-  void connect(Net& part_net, int terminal, Net& node) {
-    Con& c = add_con(part_net);
-    c.terminal = static_cast<std::int16_t>(terminal);
-    Con& branch = add_con(node);
-    c.mate = &branch;
-    branch.mate = &c;
-  }
-  void join_port(Net& node, int port) {
-    Con& c = add_con(node);
-    c.port_number = static_cast<std::int16_t>(port);
-    ++node.port_count;
-    program->circuit.layout.store.ports[static_cast<std::size_t>(port)].joined = true;
   }
 };
 
