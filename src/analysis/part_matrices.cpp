@@ -160,7 +160,7 @@ bool device_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& p
   if (part.device_matrices == nullptr || n < 1 || n > kMaxTerminals || context.devices == nullptr ||
       point.analysis == nullptr) {
     context.errors.parse_error = true;
-    context.messages.message_code = 32;
+    context.messages.message_code = kDeviceFrequencyRange;
     return false;
   }
   if (point.index == 0 || part.point_matrices == nullptr) {
@@ -180,7 +180,7 @@ bool device_matrix(PartsContext& context, PartRecord& part, const MatrixPoint& p
   if (!m.present) {
     // "Frequency out of" / "range given" / "in device file".
     context.errors.parse_error = true;
-    context.messages.message_code = 32;
+    context.messages.message_code = kDeviceFrequencyRange;
     return false;
   }
   PartMatrix& s = new_matrix(part, point, n);

@@ -48,7 +48,7 @@ bool sweep_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
     return fail(take_message(circuit));
   }
   if (!select_curves(analysis, circuit.plot_key, layout)) {
-    circuit.messages.message_code = 16;
+    circuit.messages.message_code = kNoConnectedPair;
     return fail(take_message(circuit));
   }
   sweep.df = analysis.dx;

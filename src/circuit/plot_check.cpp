@@ -34,18 +34,18 @@ bool check_plot_parameters(Circuit& circuit, const std::array<std::string, 10>& 
   if (!du) return false;
   const std::optional<double> dl = read(kEntryDl);
   if (!dl) return false;
-  if (*dl >= *du) return fail(33, kEntryDl);
+  if (*dl >= *du) return fail(kPlotDbOrder, kEntryDl);
   const std::optional<double> fl = read(kEntryFl);
   if (!fl) return false;
-  if (*fl < 0 && !swept) return fail(34, kEntryFl);
+  if (*fl < 0 && !swept) return fail(kPlotNegativeFrequency, kEntryFl);
   const std::optional<double> fu = read(kEntryFu);
   if (!fu) return false;
-  if (*fu < 0 && !swept) return fail(34, kEntryFu);
-  if (*fl >= *fu) return fail(35, kEntryFu);
+  if (*fu < 0 && !swept) return fail(kPlotNegativeFrequency, kEntryFu);
+  if (*fl >= *fu) return fail(kPlotXOrder, kEntryFu);
   const std::optional<double> sr = read(kEntrySr);
   if (!sr || *sr <= 0) {
     circuit.messages.message_lines = {};
-    return fail(22, kEntrySr);
+    return fail(kSmithRadius, kEntrySr);
   }
   PlotKey& key = circuit.plot_key;
   key.du = *du;

@@ -83,7 +83,7 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
     ports = p;
   }
   if (ports == 0) {
-    circuit.messages.message_code = 16;
+    circuit.messages.message_code = kNoConnectedPair;
     message = take_message(circuit);
     return false;
   }

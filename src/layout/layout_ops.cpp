@@ -11,7 +11,6 @@ namespace mivo {
 
 namespace {
 
-constexpr int kErrorPartDeleted = 17;  // coded message "Part used in layout has been deleted"
 
 LayoutStore& store_of(LayoutContext& context) { return context.layout.store; }
 
@@ -496,7 +495,7 @@ void move(LayoutContext& context, std::uint8_t direction, bool shifted) {
   }
   if (!part.valid || layout.selection_failed) {
     if (!layout.interactive) {
-      context.messages.message_code = kErrorPartDeleted;
+      context.messages.message_code = kPartDeleted;
       stop_replay(context);
     } else {
       refuse(context, "Invalid part", "");

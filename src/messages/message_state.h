@@ -12,6 +12,48 @@ inline constexpr int kCodedMessageCount = 38;
 inline constexpr std::size_t kMessageLineLength = 22;
 using MessageText = std::array<std::string, 3>;
 
+// The coded messages by number (their texts are in the table of MessageState).
+enum CodedMessage : int {
+  kUnknownPart = 1,
+  kBadImpedanceUnit = 2,
+  kClineNotRealisable = 3,
+  kImpedanceTooBig = 4,
+  kLineImpedanceTooSmall = 5,
+  kMetalTooThick = 6,
+  kBadLengthUnit = 7,
+  kBadCorrectionUnits = 8,
+  kLineLongerThanBoard = 9,
+  kLineTooShort = 10,
+  kLossyQline = 11,
+  kQlineCorrection = 12,
+  kBadQFactor = 13,
+  kSweptLossyLine = 14,
+  kMissingClineUnit = 15,
+  kNoConnectedPair = 16,
+  kPartDeleted = 17,
+  kClineImpedancesTooClose = 18,
+  kClineSpacing = 19,
+  kEvenImpedanceTooLarge = 20,
+  kMissingClineLength = 21,
+  kSmithRadius = 22,
+  kMultipleSweeps = 23,
+  kBestGuessValues = 24,
+  kOneSweptParameter = 25,
+  kParallelSwept = 26,
+  kLumpedLengthUnit = 27,
+  kTransformerPrefix = 28,
+  kAttenuatorPrefix = 29,
+  kAttenuationInDb = 30,
+  kAttenuationRange = 31,
+  kDeviceFrequencyRange = 32,
+  kPlotDbOrder = 33,
+  kPlotNegativeFrequency = 34,
+  kPlotXOrder = 35,
+  kBadClineUnit = 36,
+  kLumpedDescription = 37,
+  kOddImpedanceTooSmall = 38,
+};
+
 struct MessageState {
   MessageText message_lines{};  // each at most 22 characters
   int message_code = 0;         // pending coded message, 0 = none

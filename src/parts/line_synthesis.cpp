@@ -112,7 +112,7 @@ double synthesize_width(ModelState& models, const Board& board, MessageState& me
   };
 
   if (board.not_microstrip && board.mt > 0.75 * board.h) {
-    messages.message_code = 6;
+    messages.message_code = kMetalTooThick;
     return fail(board.mt);
   }
   const ImpedanceRange range = line_impedance_range(models, board, r, manhattan_part);
@@ -128,10 +128,10 @@ double synthesize_width(ModelState& models, const Board& board, MessageState& me
     const std::string limit = cut17(format_with_prefix("Min Zo ", z_min, 1));
     if (kind == 'c') {
       messages.coded_messages[38][2] = limit;
-      messages.message_code = sweep_active ? 24 : 38;
+      messages.message_code = sweep_active ? kBestGuessValues : kOddImpedanceTooSmall;
     } else {
       messages.coded_messages[5][2] = limit;
-      messages.message_code = 5;
+      messages.message_code = kLineImpedanceTooSmall;
     }
     // The widest strip, in mm on both board types: the connector line takes
     // this result as its width, so a bare ratio u = w/h would be wrong.
@@ -139,10 +139,10 @@ double synthesize_width(ModelState& models, const Board& board, MessageState& me
   }
   if (!(kMargin * z_max >= z)) {
     if (kind == 'c') {
-      messages.message_code = 20;
+      messages.message_code = kEvenImpedanceTooLarge;
     } else {
       messages.coded_messages[4][2] = cut17(format_with_prefix("Max Zo ", z_max, 1));
-      messages.message_code = 4;
+      messages.message_code = kImpedanceTooBig;
     }
     return fail(r);
   }
@@ -220,7 +220,7 @@ PairRatios synthesize_microstrip_pair(ModelState& models, const Board& board,
       g = g * std::pow(zo / zo_c, 300 / (board.sqrt_er * ze));
     }
     if (!(g <= 100) || !std::isfinite(u) || i > kMicrostripPairPasses) {
-      messages.message_code = 3;
+      messages.message_code = kClineNotRealisable;
       errors.parse_error = true;
       break;
     }

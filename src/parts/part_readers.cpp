@@ -108,7 +108,7 @@ bool apply_length_correction(PartsContext& context, int part, int n, double sqrt
   } else if (v.unit == 'm') {
     p.length += v.value;
   } else {
-    return fail_with_code(context, 8);
+    return fail_with_code(context, kBadCorrectionUnits);
   }
   return true;
 }
@@ -116,8 +116,8 @@ bool apply_length_correction(PartsContext& context, int part, int n, double sqrt
 // The drawn length must fit the board and be above the resolution. The
 // negated test also refuses a length that is not a number.
 bool check_drawn_length(PartsContext& context, double length) {
-  if (length > context.board.s) return fail_with_code(context, 9);
-  if (!(length >= current_resolution(context.models))) return fail_with_code(context, 10);
+  if (length > context.board.s) return fail_with_code(context, kLineLongerThanBoard);
+  if (!(length >= current_resolution(context.models))) return fail_with_code(context, kLineTooShort);
   return true;
 }
 
@@ -139,9 +139,9 @@ bool read_line_part(PartsContext& context, int part) {
   const bool manhattan = context.list.manhattan_part;
   choose_part_resolution(context.models, board, context.messages, manhattan);
 
-  if (type == 'q' && contains(text, '!')) return fail_with_code(context, 11);
+  if (type == 'q' && contains(text, '!')) return fail_with_code(context, kLossyQline);
   const bool advanced = is_advanced(p);
-  if (type == 't' && advanced && contains(text, '?')) return fail_with_code(context, 14);
+  if (type == 't' && advanced && contains(text, '?')) return fail_with_code(context, kSweptLossyLine);
 
   // Impedance.
   PartValue v;
@@ -151,7 +151,7 @@ bool read_line_part(PartsContext& context, int part) {
     return false;
   }
   double z = 0;
-  if (!impedance_from_unit(v.value, v.unit, board.zd, z)) return fail_with_code(context, 2);
+  if (!impedance_from_unit(v.value, v.unit, board.zd, z)) return fail_with_code(context, kBadImpedanceUnit);
   p.z_value = z;
 
   // Width: a bare "?" has no impedance to synthesise and takes the width of
@@ -189,7 +189,7 @@ bool read_line_part(PartsContext& context, int part) {
     p.wavelengths = sqrt_eeff * p.length / lambda0;
     if (v.swept) set_sweep_scale(context.list, sqrt_eeff * board.h / lambda0, 0);
   } else {
-    return fail_with_code(context, 7);
+    return fail_with_code(context, kBadLengthUnit);
   }
   p.line_length = p.length;
 
@@ -205,7 +205,7 @@ bool read_line_part(PartsContext& context, int part) {
     p.width = board.manhattan_width;
     p.length = board.manhattan_length;
     // The drawn size no longer shows a negative length; refuse it here.
-    if (p.line_length < 0) return fail_with_code(context, 10);
+    if (p.line_length < 0) return fail_with_code(context, kLineTooShort);
   } else {
     p.width += board.a;
   }
@@ -222,9 +222,9 @@ bool read_line_part(PartsContext& context, int part) {
                                    context.errors)) {
       return false;
     }
-    if (is_length_unit(v.unit)) return fail_with_code(context, 12);
+    if (is_length_unit(v.unit)) return fail_with_code(context, kQlineCorrection);
     // A Q at or below zero would make the line amplify.
-    if (!(v.value > 0) || (v.unit != 'Q' && v.unit != 'q')) return fail_with_code(context, 13);
+    if (!(v.value > 0) || (v.unit != 'Q' && v.unit != 'q')) return fail_with_code(context, kBadQFactor);
     // alpha = beta / 2Q with beta = 2 pi / lambda_g; per unit length this is
     // independent of the length, which keeps a zero-length line finite.
     const double alpha = p.line_length != 0
@@ -258,7 +258,7 @@ bool read_cline_part(PartsContext& context, int part) {
   const bool manhattan = context.list.manhattan_part;
   choose_part_resolution(context.models, board, context.messages, manhattan);
   const bool advanced = is_advanced(p);
-  if (contains(text, '?') && advanced) return fail_with_code(context, 14);
+  if (contains(text, '?') && advanced) return fail_with_code(context, kSweptLossyLine);
 
   p.loss_c = p.loss_d = p.loss_c_odd = p.loss_d_odd = 0;
   p.advanced = false;
@@ -307,7 +307,7 @@ bool read_cline_part(PartsContext& context, int part) {
       p.length = v.value * board.h;
       if (element == 5) element = 7;
     } else {
-      return fail_with_code(context, 15);
+      return fail_with_code(context, kMissingClineUnit);
     }
     if (i == 2 && (p.length != 0 || p.wavelengths != 0)) one_impedance = true;
   }
@@ -337,7 +337,7 @@ bool read_cline_part(PartsContext& context, int part) {
   p.z_value_2 = zo;
   if (element >= 1 && element <= 4) set_sweep_element(context.list, element);
 
-  if (0.990001 * ze < zo) return fail_with_code(context, 18);
+  if (0.990001 * ze < zo) return fail_with_code(context, kClineImpedancesTooClose);
 
   synthesize_width(context.models, board, context.messages, context.errors, 'c', ze, manhattan,
                    context.list.sweep_active);
@@ -385,7 +385,7 @@ bool read_cline_part(PartsContext& context, int part) {
     eps_avg = 4.0 * eps_e * eps_o / (root_sum * root_sum);
   }
 
-  if (p.length == 0 && p.wavelengths == 0) return fail_with_code(context, 21);
+  if (p.length == 0 && p.wavelengths == 0) return fail_with_code(context, kMissingClineLength);
   const double lambda0 = board.wavelength_fd;
   if (p.length == 0) p.length = lambda0 * p.wavelengths / std::sqrt(eps_avg);
   p.wavelengths = std::sqrt(eps_e) * p.length / lambda0;
@@ -416,10 +416,10 @@ bool read_cline_part(PartsContext& context, int part) {
     }
   }
   if (!manhattan) {
-    if (!(p.length >= current_resolution(context.models))) return fail_with_code(context, 10);
-    if (p.length > board.s) return fail_with_code(context, 9);
+    if (!(p.length >= current_resolution(context.models))) return fail_with_code(context, kLineTooShort);
+    if (p.length > board.s) return fail_with_code(context, kLineLongerThanBoard);
   } else if (p.line_length < 0) {
-    return fail_with_code(context, 10);
+    return fail_with_code(context, kLineTooShort);
   }
   manhattan_size();
   return true;
@@ -656,13 +656,13 @@ bool read_lumped_part(PartsContext& context, int part) {
     context.errors.error_column = e.error_column;
     context.errors.error_column_valid = true;
     context.errors.error_part = part;
-    return fail_with_code(context, 37);
+    return fail_with_code(context, kLumpedDescription);
   }
 
   if (e.swept) {
     const int nonzero = (e.vr != 0) + (e.vp != 0) + (e.vm != 0);
-    if (nonzero != 1) return fail_with_code(context, 25);
-    if (e.parallel) return fail_with_code(context, 26);
+    if (nonzero != 1) return fail_with_code(context, kOneSweptParameter);
+    if (e.parallel) return fail_with_code(context, kParallelSwept);
     const int element = e.vr != 0 ? 1 : (e.vp != 0 ? 2 : 3);
     if (!register_sweep(context.list, part, e.kind, e.prefix, e.unit, board, context.messages,
                         context.errors)) {
@@ -700,7 +700,7 @@ bool read_lumped_part(PartsContext& context, int part) {
   }
   if (p.z_value < 0) p.z_value *= 0.999999999999999;
 
-  if (!(p.length > current_resolution(context.models))) return fail_with_code(context, 27);
+  if (!(p.length > current_resolution(context.models))) return fail_with_code(context, kLumpedLengthUnit);
   return true;
 }
 
@@ -746,8 +746,8 @@ bool read_attenuator_part(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 29, v)) return false;
   PartRecord& p = record(context, part);
-  if (v.unit != '?' && v.unit != 'D' && v.unit != 'd') return fail_with_code(context, 30);
-  if (std::fabs(v.value) > 100) return fail_with_code(context, 31);
+  if (v.unit != '?' && v.unit != 'D' && v.unit != 'd') return fail_with_code(context, kAttenuationInDb);
+  if (std::fabs(v.value) > 100) return fail_with_code(context, kAttenuationRange);
   if (v.swept && !register_sweep(context.list, part, 'a', v.prefix, v.unit, context.board,
                                  context.messages, context.errors)) {
     return false;

@@ -92,7 +92,7 @@ bool register_sweep(PartsList& list, int part, char kind, char prefix, char unit
     clear_sweep(list);
     record.swept = false;
     errors.parse_error = true;
-    messages.message_code = 23;
+    messages.message_code = kMultipleSweeps;
     return false;
   }
   SweepDescriptor& sweep = list.sweep;

@@ -119,7 +119,7 @@ bool parse_parts_list(PartsContext& context) {
                letter != 'q' && letter != 't' && letter != 'x') {
       p.valid = false;
       errors.parse_error = true;
-      context.messages.message_code = 1;
+      context.messages.message_code = kUnknownPart;
       ok = false;
     } else if (list.parse_mode) {
       ok = read_part(context, k, letter);

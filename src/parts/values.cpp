@@ -357,9 +357,9 @@ PartValue read_part_value(std::string_view text, char type_letter, int n, int pa
     }
     if (parts_window_active) {
       if (type_letter == 't' || type_letter == 'q') {
-        messages.message_code = n == 1 ? 2 : n == 2 ? 7 : 8;
+        messages.message_code = n == 1 ? kBadImpedanceUnit : n == 2 ? kBadLengthUnit : kBadCorrectionUnits;
       } else if (type_letter == 'c') {
-        messages.message_code = 36;
+        messages.message_code = kBadClineUnit;
       }
     }
     errors.error_column = p;

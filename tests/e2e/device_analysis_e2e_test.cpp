@@ -181,7 +181,8 @@ std::string analyse(const std::filesystem::path& source, bool indef, std::string
 TEST(DeviceAnalysis, TouchstoneTransistorBetweenTwoLinesMatchesAHandCascade) {
   const std::filesystem::path source =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared Touchstone files";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
+                 << ", beside the project and not in it; a clone without that folder has none";
   std::string messages;
   const Data analysed = read_two_port(analyse(source, false, messages));
   const Data device = read_two_port(file_text(source));
@@ -252,7 +253,8 @@ Matrix with_ground(const TwoPort& s) {
 TEST(DeviceAnalysis, IndefTransistorWithItsGroundMatchesAHandComputation) {
   const std::filesystem::path source =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared Touchstone files";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
+                 << ", beside the project and not in it; a clone without that folder has none";
   std::string messages;
   const Data analysed = read_two_port(analyse(source, true, messages));
   ASSERT_EQ(analysed.f.size(), 19u) << messages;

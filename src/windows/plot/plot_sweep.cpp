@@ -52,7 +52,7 @@ bool setup_points(Program& program, bool time_domain) {
   if (!select_curves(analysis, program.circuit.plot_key, program.circuit.layout)) {
     analysis.focus_entry = kEntrySr;  // the line before the four selections
     program.circuit.errors.parse_error = true;
-    program.circuit.messages.message_code = 16;
+    program.circuit.messages.message_code = kNoConnectedPair;
     load_coded_message(program.circuit.messages, ' ');
     return false;
   }
