@@ -11,8 +11,8 @@ namespace mivo {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kC0 = 299792458e3;         // mm/s
-constexpr double kEtaVacuum = 376.730313;   // ohms
+constexpr double kC0 = 299792458e3;        // mm/s
+constexpr double kEtaVacuum = 376.730313;  // ohms
 constexpr double kPico = 1e-12;
 constexpr double kNano = 1e-9;
 constexpr double kMmToM = 1e-3;
@@ -65,11 +65,8 @@ ChainMatrix chain_product(const ChainMatrix& x, const ChainMatrix& y) {
 // Port k driven by a_k behind z_ref: the arm's current into the centre is
 // (2 sqrt(R) a_k - (A + R C) Vc) / (B + R D); the centre's node equation gives
 // Vc, and b_k = a_k - sqrt(R) I_port,k. The result needs no matrix inverse.
-PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance,
-                          double z_ref) {
-  PortMatrix m;
+PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref) {
   const std::size_t count = std::min<std::size_t>(arms.size(), 4);
-  m.ports = static_cast<int>(count);
   const double r = z_ref;
   std::array<Cplx, 4> den{};
   Cplx g = center_admittance;
@@ -77,13 +74,15 @@ PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admitta
     den[k] = arms[k].b + r * arms[k].d;
     g += (arms[k].a + r * arms[k].c) / den[k];
   }
-  for (int k = 0; k < m.ports; ++k) {
-    const ChainMatrix& arm = arms[static_cast<std::size_t>(k)];
+  PortMatrix m;
+  m.ports = static_cast<int>(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const ChainMatrix& arm = arms[k];
     const Cplx det = arm.a * arm.d - arm.b * arm.c;
-    for (int j = 0; j < m.ports; ++j) {
-      Cplx s = 2 * r * det / (g * den[static_cast<std::size_t>(k)] * den[static_cast<std::size_t>(j)]);
-      if (j == k) s += 1.0 - 2 * r * arm.d / den[static_cast<std::size_t>(k)];
-      m.at(k, j) = s;
+    for (std::size_t j = 0; j < count; ++j) {
+      Cplx s = 2 * r * det / (g * den[k] * den[j]);
+      if (j == k) s += 1.0 - 2 * r * arm.d / den[k];
+      m.s[k * 4 + j] = s;
     }
   }
   return m;
@@ -114,7 +113,8 @@ double open_end_extension_ratio(double u, double er, double eeff) {
   const double u8544 = std::pow(u, 0.8544);
   const double xi1 = 0.434907 * (e81 + 0.26) / (e81 - 0.189) * (u8544 + 0.236) / (u8544 + 0.87);
   const double xi2 = 1 + std::pow(u, 0.371) / (2.358 * er + 1);
-  const double xi3 = 1 + 0.5274 * std::atan(0.084 * std::pow(u, 1.9413 / xi2)) / std::pow(eeff, 0.9236);
+  const double xi3 =
+      1 + 0.5274 * std::atan(0.084 * std::pow(u, 1.9413 / xi2)) / std::pow(eeff, 0.9236);
   const double xi4 =
       1 + 0.0377 * std::atan(0.067 * std::pow(u, 1.456)) * (6 - 5 * std::exp(0.036 * (1 - er)));
   const double xi5 = 1 - 0.218 * std::exp(-7.5 * u);
@@ -151,7 +151,8 @@ double step_capacitance(double w_wide, double w_narrow, double er) {
 
 double step_inductance(double w_wide, double w_narrow, double h) {
   const double ratio = w_wide / w_narrow;
-  const double l_per_m = 40.5 * (ratio - 1) - 75 * std::log10(ratio) + 0.2 * (ratio - 1) * (ratio - 1);
+  const double l_per_m =
+      40.5 * (ratio - 1) - 75 * std::log10(ratio) + 0.2 * (ratio - 1) * (ratio - 1);
   return h * kMmToM * l_per_m * kNano;
 }
 
@@ -192,7 +193,8 @@ Bend square_bend(const Board& board, double w, double f_hz) {
   const double er = board.er;
   Bend bend;
   bend.capacitance = w * kMmToM * ((10.35 * er + 2.5) * u + (2.6 * er + 5.64)) * kPico;
-  bend.inductance = 220 * board.h * kMmToM * (1 - 1.35 * std::exp(-0.18 * std::pow(u, 1.39))) * kNano;
+  bend.inductance =
+      220 * board.h * kMmToM * (1 - 1.35 * std::exp(-0.18 * std::pow(u, 1.39))) * kNano;
   bend.in_range = bend_in_range(board, u, f_hz);
   return bend;
 }
@@ -257,8 +259,10 @@ TeeJunction tee_junction(const Board& board, double w_a, double w_b, double w_2,
   tee.d_2 = std::sqrt(da * db) *
             (0.5 - r * (0.05 + 0.7 * std::exp(-1.6 * r) + 0.25 * r * q - 0.17 * std::log(r)));
 
-  const double ta2 = 1 - kPi * fa * fa * ((za / z2) * (za / z2) / 12 + std::pow(0.5 - tee.d_2 / da, 2));
-  const double tb2 = 1 - kPi * fb * fb * ((zb / z2) * (zb / z2) / 12 + std::pow(0.5 - tee.d_2 / db, 2));
+  const double ta2 =
+      1 - kPi * fa * fa * ((za / z2) * (za / z2) / 12 + std::pow(0.5 - tee.d_2 / da, 2));
+  const double tb2 =
+      1 - kPi * fb * fb * ((zb / z2) * (zb / z2) / 12 + std::pow(0.5 - tee.d_2 / db, 2));
   tee.turns_a = std::sqrt(std::max(ta2, kMinTurnsSquared));
   tee.turns_b = std::sqrt(std::max(tb2, kMinTurnsSquared));
 
@@ -295,7 +299,8 @@ namespace {
 
 // C/w1 in pF/m.
 double cross_capacitance_per_length(double u1, double u2) {
-  return (std::log10(u1) * (86.6 * u2 - 30.9 * std::sqrt(u2) + 367) + u2 * u2 * u2 + 74 * u2 + 130) *
+  return (std::log10(u1) * (86.6 * u2 - 30.9 * std::sqrt(u2) + 367) + u2 * u2 * u2 + 74 * u2 +
+          130) *
              std::pow(u1, -1.0 / 3) -
          60 + 1 / (2 * u2) - 0.375 * u1 * (1 - u2);
 }

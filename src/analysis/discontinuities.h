@@ -17,6 +17,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <span>
 
 #include "board/board.h"
@@ -30,8 +31,11 @@ using Cplx = std::complex<double>;
 struct PortMatrix {
   int ports = 0;
   std::array<Cplx, 16> s{};
-  Cplx& at(int i, int j) { return s[static_cast<std::size_t>(i * 4 + j)]; }
-  const Cplx& at(int i, int j) const { return s[static_cast<std::size_t>(i * 4 + j)]; }
+  Cplx& at(int i, int j) { return s[index(i, j)]; }
+  const Cplx& at(int i, int j) const { return s[index(i, j)]; }
+  static std::size_t index(int i, int j) {
+    return static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(j);
+  }
 };
 
 // Chain matrix of a two-port: V1 = a V2 + b I2, I1 = c V2 + d I2.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "parts/line_models.h"
+#include "parts/part_record.h"
+
 namespace mivo {
 namespace {
 
@@ -87,6 +90,27 @@ TEST(DiscontinuityNetworks, LineInItsOwnImpedanceOnlyDelaysAndItsNegativeUndoesI
             1e-14);
 }
 
+TEST(DiscontinuityNetworks, StripValuesAreThoseOfMivosLines) {
+  // The arms of a node must match the "!" lines drawn into it, or the node
+  // itself would reflect: same impedance and permittivity at every frequency.
+  Board board = fr4();
+  board.wavelength_fd = 300;
+  for (double w : {0.4, kW50, 9.0}) {
+    for (double f : {0.0, 1e9, 12e9, 40e9, 200e9}) {
+      ModelState models;
+      PartRecord part;
+      part.width = w;
+      part.line_length = 10;
+      setup_ms_line(models, board, part);
+      ms_line_at(models, board, part, f);
+      const double eeff = std::pow(part.wavelengths * board.wavelength_fd / part.line_length, 2);
+      const StripValues strip = microstrip_at(board, w, f);
+      EXPECT_NEAR(strip.z0, part.z_value, 1e-12 * part.z_value) << w << " mm at " << f;
+      EXPECT_NEAR(strip.eeff, eeff, 1e-12 * eeff) << w << " mm at " << f;
+    }
+  }
+}
+
 TEST(DiscontinuityNetworks, TransformerArmsGiveTheTeeCoreOfTheQucsPapers) {
   // Transformers n_a, n_b in arms 1 and 2 and a shunt B at the centre have the
   // closed-form S of the Qucs technical papers' tee (with x = jB Z0):
@@ -115,14 +139,15 @@ TEST(DiscontinuityNetworks, EveryModelIsLosslessAndReciprocal) {
     std::function<PortMatrix(double f, double z_ref)> network;
   };
   const std::vector<Case> cases{
-      {"open end",
-       [&](double f, double z) { return open_end_s(open_end(board, kW50, f), f, z); }},
+      {"open end", [&](double f, double z) { return open_end_s(open_end(board, kW50, f), f, z); }},
       {"step 2.9/1.0",
        [&](double f, double z) { return width_step_s(width_step(board, kW50, 1.0, f), f, z); }},
       {"step 0.5/2.9",
        [&](double f, double z) { return width_step_s(width_step(board, 0.5, kW50, f), f, z); }},
-      {"square bend", [&](double f, double z) { return bend_s(square_bend(board, kW50, f), f, z); }},
-      {"mitred bend", [&](double f, double z) { return bend_s(mitred_bend(board, kW50, f), f, z); }},
+      {"square bend",
+       [&](double f, double z) { return bend_s(square_bend(board, kW50, f), f, z); }},
+      {"mitred bend",
+       [&](double f, double z) { return bend_s(mitred_bend(board, kW50, f), f, z); }},
       {"tee 2.9/2.9/1.0",
        [&](double f, double z) {
          return tee_junction_s(tee_junction(board, kW50, kW50, 1.0, f), f, z);
@@ -155,8 +180,7 @@ TEST(DiscontinuityNetworks, JunctionsBecomeTheIdealNodeAsFrequencyFalls) {
   EXPECT_LT(distance_from_ideal_node(bend_s(square_bend(board, kW50, f), f, 50)), 1e-6);
   EXPECT_LT(distance_from_ideal_node(bend_s(mitred_bend(board, kW50, f), f, 50)), 1e-6);
   EXPECT_LT(distance_from_ideal_node(width_step_s(width_step(board, kW50, 1, f), f, 50)), 1e-6);
-  EXPECT_LT(distance_from_ideal_node(
-                tee_junction_s(tee_junction(board, kW50, 1.5, 0.8, f), f, 50)),
+  EXPECT_LT(distance_from_ideal_node(tee_junction_s(tee_junction(board, kW50, 1.5, 0.8, f), f, 50)),
             1e-6);
   EXPECT_LT(distance_from_ideal_node(cross_junction_s(cross_junction(alumina, 0.6, 0.3), f, 50)),
             1e-6);
@@ -178,8 +202,11 @@ TEST(OpenEnd, ExtensionIsAQuarterToAHalfOfTheHeight) {
   struct Case {
     double er, u, low, high;
   };
-  const Case cases[] = {{2.2, 0.2, 0.2, 0.3}, {2.2, 3.0, 0.45, 0.55}, {4.8, 1.8, 0.35, 0.45},
-                        {9.9, 1.0, 0.28, 0.36}, {9.9, 10.0, 0.4, 0.5}};
+  const Case cases[] = {{2.2, 0.2, 0.2, 0.3},
+                        {2.2, 3.0, 0.45, 0.55},
+                        {4.8, 1.8, 0.35, 0.45},
+                        {9.9, 1.0, 0.28, 0.36},
+                        {9.9, 10.0, 0.4, 0.5}};
   for (const Case& c : cases) {
     const OpenEnd end = open_end(board_of(c.er, 1.0, 0.001), c.u, 0);
     EXPECT_TRUE(end.in_range);
@@ -194,8 +221,8 @@ TEST(OpenEnd, ExtensionAgreesWithHammerstadBekkadalWhereTheirFitHolds) {
   struct Case {
     double er, u;
   };
-  const Case cases[] = {{2.2, 0.5}, {2.2, 1.0}, {4.8, 0.3}, {4.8, 1.0}, {4.8, 1.8},
-                        {9.9, 0.3}, {9.9, 1.0}, {9.9, 3.0}};
+  const Case cases[] = {{2.2, 0.5}, {2.2, 1.0}, {4.8, 0.3}, {4.8, 1.0},
+                        {4.8, 1.8}, {9.9, 0.3}, {9.9, 1.0}, {9.9, 3.0}};
   for (const Case& c : cases) {
     const OpenEnd end = open_end(board_of(c.er, 1.0, 0.001), c.u, 0);
     const double ratio = end.extension;
@@ -226,8 +253,8 @@ TEST(OpenEnd, ReportsInputsOutsideTheFit) {
     bool in_range;
   };
   const Case cases[] = {
-      {4.8, 1.6, kW50, 1e9, true},   {4.8, 1.6, 0.01, 1e9, false}, {4.8, 1.0, 150, 1e9, false},
-      {60, 1.6, kW50, 1e9, false},   {4.8, 1.6, kW50, 200e9, false},
+      {4.8, 1.6, kW50, 1e9, true}, {4.8, 1.6, 0.01, 1e9, false},   {4.8, 1.0, 150, 1e9, false},
+      {60, 1.6, kW50, 1e9, false}, {4.8, 1.6, kW50, 200e9, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(open_end(board_of(c.er, c.h), c.w, c.f).in_range, c.in_range)
@@ -276,8 +303,8 @@ TEST(WidthStep, ReportsInputsOutsideTheFit) {
     double er, ratio;
     bool in_range;
   };
-  const Case cases[] = {{4.8, 2.0, true},  {9.6, 3.5, true},  {4.8, 1.2, false},
-                        {4.8, 4.0, false}, {12, 2.0, false}};
+  const Case cases[] = {
+      {4.8, 2.0, true}, {9.6, 3.5, true}, {4.8, 1.2, false}, {4.8, 4.0, false}, {12, 2.0, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(width_step(board_of(c.er, 1.6), 1.0 * c.ratio, 1.0, 1e9).in_range, c.in_range)
         << "er " << c.er << " ratio " << c.ratio;
@@ -331,13 +358,17 @@ TEST(Bends, ReportInputsOutsideTheFit) {
     double er, h, w, f;
     bool in_range;
   };
-  const Case cases[] = {{4.8, 1.6, kW50, 5e9, true},  {4.8, 1.6, 0.2, 1e9, false},
-                        {4.8, 1.0, 7.0, 1e9, false},  {2.2, 1.6, kW50, 1e9, false},
+  const Case cases[] = {{4.8, 1.6, kW50, 5e9, true},
+                        {4.8, 1.6, 0.2, 1e9, false},
+                        {4.8, 1.0, 7.0, 1e9, false},
+                        {2.2, 1.6, kW50, 1e9, false},
                         {4.8, 1.6, kW50, 8e9, false}};
   for (const Case& c : cases) {
     const Board board = board_of(c.er, c.h);
-    EXPECT_EQ(square_bend(board, c.w, c.f).in_range, c.in_range) << c.er << " " << c.w << " " << c.f;
-    EXPECT_EQ(mitred_bend(board, c.w, c.f).in_range, c.in_range) << c.er << " " << c.w << " " << c.f;
+    EXPECT_EQ(square_bend(board, c.w, c.f).in_range, c.in_range)
+        << c.er << " " << c.w << " " << c.f;
+    EXPECT_EQ(mitred_bend(board, c.w, c.f).in_range, c.in_range)
+        << c.er << " " << c.w << " " << c.f;
   }
 }
 
