@@ -205,7 +205,7 @@ Bend mitred_bend(const Board& board, double w, double f_hz) {
   Bend bend;
   bend.capacitance = w * kMmToM * ((3.93 * er + 0.62) * u + (7.6 * er + 3.80)) * kPico;
   bend.inductance =
-      440.1 * board.h * kMmToM * (1 - 1.062 * std::exp(-0.177 * std::pow(u, 0.947))) * kNano;
+      440 * board.h * kMmToM * (1 - 1.062 * std::exp(-0.177 * std::pow(u, 0.947))) * kNano;
   bend.in_range = bend_in_range(board, u, f_hz);
   return bend;
 }
@@ -335,6 +335,7 @@ PortMatrix cross_junction_s(const CrossJunction& cross, double f_hz, double z_re
   const ChainMatrix arm1 = series_chain(Cplx(0, w * cross.inductance_1));
   const ChainMatrix arm2 = series_chain(Cplx(0, w * cross.inductance_2));
   const std::array<ChainMatrix, 4> arms{arm1, arm1, arm2, arm2};
+  // L3 is negative as fitted, so the centre branch never resonates.
   return star_network_s(arms, series_lc_admittance(cross.capacitance, cross.inductance_3, f_hz),
                         z_ref);
 }
