@@ -163,14 +163,8 @@ void apply_swept_value(PartsList& list, const Board& board, double x) {
       break;
     case 't':
     case 'q':
-      if (unit == kOhm) {
-        part.z_value = v;
-      } else if (unit == 'S' || unit == 's') {
-        part.z_value = 1 / v;
-      } else if (unit == 'Z' || unit == 'z') {
-        part.z_value = v * zd;
-      } else if (unit == 'Y' || unit == 'y') {
-        part.z_value = zd / v;
+      if (double z = 0; impedance_from_unit(v, unit, zd, z)) {
+        part.z_value = z;
       } else if (unit == kDegree) {
         part.wavelengths = v / 360;
       } else if (unit == 'm') {
@@ -193,14 +187,9 @@ void apply_swept_value(PartsList& list, const Board& board, double x) {
         part.wavelengths = v * sweep.scale;
         part.wavelengths_odd = v * sweep.scale_2;
       } else {
-        if (unit == 'S' || unit == 's') {
-          v = 1 / v;
-        } else if (unit == 'Z' || unit == 'z') {
-          v = v * zd;
-        } else if (unit == 'Y' || unit == 'y') {
-          v = zd / v;
-        }
-        set_cline_impedance(part, element, v, zd);
+        double z = v;  // a bare number is in ohms
+        (void)impedance_from_unit(v, unit, zd, z);
+        set_cline_impedance(part, element, z, zd);
       }
       break;
     case 'l': {

@@ -352,7 +352,7 @@ void compute_board_derived(Board& board, MessageState& messages, ErrorState& err
   board.half_width_layout_y = round_to_int(half / board.layout_unit);
 
   constexpr double kPi = 3.141592653589793;
-  const double hertz = board.fd * prefix_multiplier(board.frequency_prefix);
+  const double hertz = design_frequency_hz(board);
   const double k = kPi * hertz * 1.25664E-6;
   board.surface_resistance = std::sqrt(k / board.cd);
   board.skin_depth = 1000.0 / std::sqrt(k * board.cd);

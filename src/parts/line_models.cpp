@@ -28,6 +28,11 @@ double design_frequency_hz(const Board& board) {
   return board.fd * prefix_multiplier(board.frequency_prefix);
 }
 
+double mode_average_permittivity(double even, double odd) {
+  const double root_sum = std::sqrt(even) + std::sqrt(odd);
+  return 4.0 * even * odd / (root_sum * root_sum);
+}
+
 // ---------------------------------------------------------------------------
 // Helpers
 

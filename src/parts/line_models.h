@@ -48,6 +48,10 @@ inline double current_resolution(const ModelState& models) { return models.resol
 // fd in hertz.
 double design_frequency_hz(const Board& board);
 
+// The permittivity of a coupled pair's mean phase velocity, the even and odd
+// modes taken equally: 4 ee eo / (sqrt(ee) + sqrt(eo))^2.
+double mode_average_permittivity(double even, double odd);
+
 // ---------------------------------------------------------------------------
 // Helpers
 

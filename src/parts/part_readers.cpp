@@ -48,10 +48,6 @@ bool fail_with_code(PartsContext& context, int code) {
   return false;
 }
 
-double frequency_hz(const Board& board) {
-  return board.fd * prefix_multiplier(board.frequency_prefix);
-}
-
 // Reads number n of the part's line; false when the read set parse_error.
 bool read_value(PartsContext& context, int part, int n, PartValue& value) {
   const PartRecord& p = record(context, part);
@@ -67,23 +63,6 @@ int find_optional_number(PartsContext& context, const PartRecord& part, int n) {
   const int position = find_number(part_text(part), n, context.messages, context.errors);
   context.errors.missing_number_quiet = quiet;
   return position;
-}
-
-// Impedance in ohms from a value and its unit letter; false for a unit that
-// is not an impedance unit.
-bool impedance_from_unit(double v, char unit, double zd, double& z) {
-  if (unit == kOhm) {
-    z = v;
-  } else if (unit == 's' || unit == 'S') {
-    z = 1.0 / v;
-  } else if (unit == 'z' || unit == 'Z') {
-    z = zd * v;
-  } else if (unit == 'y' || unit == 'Y') {
-    z = zd / v;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // Common start of every reader: the type letter that the messages show, and
@@ -381,8 +360,7 @@ bool read_cline_part(PartsContext& context, int part) {
     const CoupledCapacitances in_air = cm_capacitances(u, g, 1.0);
     eps_e = with_dielectric.even / in_air.even;
     eps_o = with_dielectric.odd / in_air.odd;
-    const double root_sum = std::sqrt(eps_e) + std::sqrt(eps_o);
-    eps_avg = 4.0 * eps_e * eps_o / (root_sum * root_sum);
+    eps_avg = mode_average_permittivity(eps_e, eps_o);
   }
 
   if (p.length == 0 && p.wavelengths == 0) return fail_with_code(context, kMissingClineLength);
@@ -586,7 +564,7 @@ bool scan_lumped_elements(const std::string& text, const Board& board, LumpedEle
   }
 
   // Conversion to the line's form.
-  const double omega = 2.0 * std::numbers::pi * frequency_hz(board);
+  const double omega = 2.0 * std::numbers::pi * design_frequency_hz(board);
   const double zd = board.zd;
   auto invert = [](double x) { return x == 0 ? 0.0 : 1.0 / x; };
   if (out.parallel && (out.unit == kOhm || out.unit == 'z' || out.unit == 'Z')) {

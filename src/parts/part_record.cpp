@@ -104,7 +104,7 @@ bool register_sweep(PartsList& list, int part, char kind, char prefix, char unit
   sweep.scale = 0;
   sweep.scale_2 = 0;
   sweep.element = 0;
-  sweep.omega_d = 2.0 * std::numbers::pi * board.fd * prefix_multiplier(board.frequency_prefix);
+  sweep.omega_d = 2.0 * std::numbers::pi * design_frequency_hz(board);
   list.sweep_active = true;
   record.swept = true;
   sweep.part_label = std::string("Part ") + part_label(part);

@@ -489,4 +489,19 @@ std::string format_value(double x, int code) {
   return fixed_text(x, decimals, width);
 }
 
+bool impedance_from_unit(double v, char unit, double zd, double& z) {
+  if (unit == kOhm) {
+    z = v;
+  } else if (unit == 's' || unit == 'S') {
+    z = 1.0 / v;
+  } else if (unit == 'z' || unit == 'Z') {
+    z = zd * v;
+  } else if (unit == 'y' || unit == 'Y') {
+    z = zd / v;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace mivo

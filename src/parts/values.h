@@ -80,4 +80,8 @@ std::string format_with_prefix(std::string_view lead, double x, int code);
 // two-digit exponent. Example: (0.0003, 12) gives " 3.000E-04".
 std::string format_value(double x, int code);
 
+// Impedance in ohms from a value and its unit letter (ohms, siemens, or
+// normalised to zd as z or y); false for a unit that is not an impedance unit.
+bool impedance_from_unit(double v, char unit, double zd, double& z);
+
 }  // namespace mivo

@@ -20,6 +20,7 @@
 #include "parts/device_files.h"
 #include "circuit/board_update.h"
 #include "parts/part_readers.h"
+#include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "parts/values.h"
 #include "platform/keys.h"
@@ -227,7 +228,7 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
       if (!board.not_microstrip) {
         const double even = part.model.model_eeff;
         const double odd = part.model.model_eeff_odd;
-        epsilon = 4 * even * odd / std::pow(std::sqrt(even) + std::sqrt(odd), 2);
+        epsilon = mode_average_permittivity(even, odd);
       }
       lines[0] = readout_line(" Ze: ", part.z_value, 1);
       lines[1] = readout_line(" Zo: ", part.z_value_2, 1);

@@ -37,15 +37,26 @@ bool artwork_folder_exists(Program& program, const std::string& path) {
   return false;
 }
 
-void write_hpgl_artwork(Program& program) {
+namespace {
+
+// The prologue of a file artwork: a layout to draw, and the name asked for
+// and made a path; empty when there is nothing to do.
+std::string ask_artwork_path(Program& program, std::string_view nothing_to_do,
+                             std::string_view prompt, std::string_view extension) {
   if (layout_empty(program.circuit.layout)) {
-    set_message(program.screen, "No circuit", "to do HPGL file", "");
-    return;
+    set_message(program.screen, "No circuit", nothing_to_do, "");
+    return "";
   }
-  const std::string name = input_text(program.screen, "HP-GL filename:(*.HPG)", "", kEntryFileName);
-  if (name.empty() || program.screen.entry.entry_cancelled) return;
-  const std::string path = artwork_file_path(program, name, ".HPG");
-  if (!artwork_folder_exists(program, path)) return;
+  const std::string name = input_text(program.screen, prompt, "", kEntryFileName);
+  if (name.empty() || program.screen.entry.entry_cancelled) return "";
+  return artwork_file_path(program, name, extension);
+}
+
+}  // namespace
+
+void write_hpgl_artwork(Program& program) {
+  const std::string path = ask_artwork_path(program, "to do HPGL file", "HP-GL filename:(*.HPG)", ".HPG");
+  if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
   // The file is made before the paper is asked for, but an old file of the
   // name keeps its content until the board is known to fit the paper.
@@ -160,16 +171,10 @@ void print_artwork(Program& program) {
   }
 }
 
-
 void write_gerber_artwork(Program& program) {
-  if (layout_empty(program.circuit.layout)) {
-    set_message(program.screen, "No circuit", "to do Gerber file", "");
-    return;
-  }
-  const std::string entered = input_text(program.screen, "Gerber name:(*.GTL)", "", kEntryFileName);
-  if (entered.empty() || program.screen.entry.entry_cancelled) return;
   // The entered name without its extension names all three files.
-  std::string path = artwork_file_path(program, entered, ".GTL");
+  const std::string path = ask_artwork_path(program, "to do Gerber file", "Gerber name:(*.GTL)", ".GTL");
+  if (path.empty()) return;
   const std::string last = file_name_part(path);
   const std::size_t dot = last.rfind('.');
   std::string stem = dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
