@@ -18,7 +18,7 @@
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "messages/message_state.h"
-#include "windows/program.h"
+#include "circuit/circuit_load.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
@@ -33,8 +33,8 @@ const std::string kO(1, kOhm);
 const std::string kD(1, kDegree);
 
 // A parts list, a layout built record by record and the analysis state.
-struct Circuit {
-  Circuit() {
+struct Network {
+  Network() {
     set_board_defaults(board);
     compute_board_derived(board, messages, errors);
     messages = MessageState{};
@@ -99,7 +99,7 @@ struct Circuit {
   AnalysisState analysis;
 };
 
-void branch_line(Circuit& c) {
+void branch_line(Network& c) {
   c.line(0, "t 35.355" + kO + " 90" + kD);
   c.line(1, "t 50" + kO + " 90" + kD);
   if (!c.read()) std::fprintf(stderr, "parts: %s\n", c.messages.message_lines[0].c_str());
@@ -120,7 +120,7 @@ void branch_line(Circuit& c) {
 // Every one of the eighteen parts in one circuit: lines with and without
 // the dispersion model, Q lines, coupled lines, lumped parts of both forms,
 // transformers and attenuators, in a chain with stubs to ground.
-void eighteen_parts(Circuit& c) {
+void eighteen_parts(Network& c) {
   const char* lines[] = {
       "t 50"
       "\xEA"
@@ -204,8 +204,8 @@ void eighteen_parts(Circuit& c) {
   c.port(*at, 2);
 }
 
-void one_point(benchmark::State& state, void (*build)(Circuit&)) {
-  Circuit c;
+void one_point(benchmark::State& state, void (*build)(Network&)) {
+  Network c;
   build(c);
   for (auto _ : state) {
     begin_sweep(c.analysis, c.layout);
@@ -215,8 +215,8 @@ void one_point(benchmark::State& state, void (*build)(Circuit&)) {
   }
 }
 
-void sweep_501(benchmark::State& state, void (*build)(Circuit&)) {
-  Circuit c;
+void sweep_501(benchmark::State& state, void (*build)(Network&)) {
+  Network c;
   build(c);
   for (auto _ : state) {
     begin_sweep(c.analysis, c.layout);
@@ -305,52 +305,51 @@ namespace mivo {
 namespace {
 
 struct LoadedExample {
-  explicit LoadedExample(const std::string& name) : program(platform) {
+  explicit LoadedExample(const std::string& name) {
     std::vector<std::string> message;
-    if (!load_circuit(program.circuit, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
+    if (!load_circuit(circuit, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
                                    message)) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
       return;
     }
-    AnalysisState& a = program.circuit.analysis;
+    AnalysisState& a = circuit.analysis;
     for (std::size_t p = 1; p <= 4; ++p) {
-      const bool joined = program.circuit.layout.store.ports[p].joined;
+      const bool joined = circuit.layout.store.ports[p].joined;
       a.needs.measured[p] = a.needs.driven[p] = joined;
     }
     a.intervals = 500;
     a.x0 = 0.5;
     a.dx = 0.002;
-    set_point_frequencies(a, 1.5, program.circuit.board.fd, false, false);
+    set_point_frequencies(a, 1.5, circuit.board.fd, false, false);
     loaded = true;
   }
-  Platform platform = make_headless_platform({});
-  Program program;
+  mivo::Circuit circuit;
   bool loaded = false;
 };
 
 void BM_LargestExamplePoint(benchmark::State& state) {
   LoadedExample e("DIVIDER.MIV");
   if (!e.loaded) state.SkipWithError("the example did not load");
-  PartsContext parts = parts_context(e.program);
+  PartsContext parts = parts_context(e.circuit, false);
   for (auto _ : state) {
-    begin_sweep(e.program.circuit.analysis, e.program.circuit.layout);
-    analyse_point(e.program.circuit.analysis, e.program.circuit.layout, parts, 0, 1.0);
-    end_sweep(e.program.circuit.analysis, e.program.circuit.layout, e.program.circuit.parts);
+    begin_sweep(e.circuit.analysis, e.circuit.layout);
+    analyse_point(e.circuit.analysis, e.circuit.layout, parts, 0, 1.0);
+    end_sweep(e.circuit.analysis, e.circuit.layout, e.circuit.parts);
   }
 }
 void BM_LargestExampleSweep501(benchmark::State& state) {
   LoadedExample e("DIVIDER.MIV");
   if (!e.loaded) state.SkipWithError("the example did not load");
-  PartsContext parts = parts_context(e.program);
-  AnalysisState& a = e.program.circuit.analysis;
+  PartsContext parts = parts_context(e.circuit, false);
+  AnalysisState& a = e.circuit.analysis;
   for (auto _ : state) {
-    begin_sweep(a, e.program.circuit.layout);
+    begin_sweep(a, e.circuit.layout);
     for (int i = 0; i <= 500; ++i) {
-      analyse_point(a, e.program.circuit.layout, parts, i,
+      analyse_point(a, e.circuit.layout, parts, i,
                     a.point_frequencies[static_cast<std::size_t>(i)]);
       release_point(a);
     }
-    end_sweep(a, e.program.circuit.layout, e.program.circuit.parts);
+    end_sweep(a, e.circuit.layout, e.circuit.parts);
   }
 }
 BENCHMARK(BM_LargestExamplePoint);

@@ -7,22 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_analysis.h"
 #include "artwork/gerber_artwork.h"
 #include "artwork/printer_artwork.h"
-#include "platform/headless.h"
+#include "circuit/circuit_load.h"
 
 namespace mivo {
 namespace {
 
 struct Example {
-  Example() : platform(make_headless_platform({})), program(platform) {
+  Example() {
     std::vector<std::string> message;
-    loaded = load_circuit_for_analysis(
-        program, std::string(MIVO_SOURCE_DIR) + "/examples/ARTWORK.MIV", message);
+    loaded = load_circuit(circuit, std::string(MIVO_SOURCE_DIR) + "/examples/ARTWORK.MIV", message);
   }
-  Platform platform;
-  Program program;
+  Circuit circuit;
   bool loaded = false;
 };
 
@@ -30,7 +27,7 @@ void BM_ArtworkShapes(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(artwork_shapes(e.program.circuit.layout, e.program.circuit.board));
+    benchmark::DoNotOptimize(artwork_shapes(e.circuit.layout, e.circuit.board));
   }
 }
 BENCHMARK(BM_ArtworkShapes);
@@ -38,12 +35,12 @@ BENCHMARK(BM_ArtworkShapes);
 void BM_LaserJetPrintStream(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
-  const Board& board = e.program.circuit.board;
+  const Board& board = e.circuit.board;
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, board.p, px, py);
   const int width = art_width(PrinterKind::laserjet, board.p, board.s);
   for (auto _ : state) {
-    const auto shapes = shapes_in_dots(e.program.circuit.layout, board, px, py);
+    const auto shapes = shapes_in_dots(e.circuit.layout, board, px, py);
     benchmark::DoNotOptimize(artwork_print_stream(PrinterKind::laserjet, shapes, width, {}));
   }
 }
@@ -54,8 +51,8 @@ void BM_GerberCopperText(benchmark::State& state) {
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   for (auto _ : state) {
     const CopperPattern copper =
-        copper_pattern(artwork_shapes(e.program.circuit.layout, e.program.circuit.board), e.program.circuit.board);
-    benchmark::DoNotOptimize(gerber_copper_text(copper, e.program.circuit.board, "ARTWORK.MIV"));
+        copper_pattern(artwork_shapes(e.circuit.layout, e.circuit.board), e.circuit.board);
+    benchmark::DoNotOptimize(gerber_copper_text(copper, e.circuit.board, "ARTWORK.MIV"));
   }
 }
 BENCHMARK(BM_GerberCopperText);
@@ -64,10 +61,10 @@ void BM_PreviewImage(benchmark::State& state) {
   Example e;
   if (!e.loaded) return state.SkipWithError("examples/ARTWORK.MIV does not load");
   const CopperPattern copper =
-      copper_pattern(artwork_shapes(e.program.circuit.layout, e.program.circuit.board), e.program.circuit.board);
+      copper_pattern(artwork_shapes(e.circuit.layout, e.circuit.board), e.circuit.board);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        render_preview(copper, e.program.circuit.board, kPreviewBoardPixels / e.program.circuit.board.s));
+        render_preview(copper, e.circuit.board, kPreviewBoardPixels / e.circuit.board.s));
   }
 }
 BENCHMARK(BM_PreviewImage)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/screen.h"
+#include "windows/program.h"
 #include "board/board_params.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
