@@ -18,6 +18,7 @@
 #include "files/touchstone_writer.h"
 #include "messages/exit_codes.h"
 #include "platform/cp437.h"
+#include "platform/os.h"
 
 namespace mivo {
 
@@ -100,10 +101,12 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
 
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err) {
+  os::retain_freed_memory();
   return analyse_one(file, output, std::nullopt, {}, out, err);
 }
 
 int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
+  os::retain_freed_memory();
   if (request.output_dir) {
     std::error_code error;
     std::filesystem::create_directories(*request.output_dir, error);

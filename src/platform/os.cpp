@@ -1,5 +1,7 @@
 #include "platform/os.h"
 
+#include <malloc.h>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -57,6 +59,12 @@ std::uint64_t free_space_bytes(const std::string& folder) {
   struct statvfs space {};
   if (::statvfs(folder.c_str(), &space) != 0) return 0;
   return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
+}
+
+void retain_freed_memory() {
+  constexpr int kRetainedBytes = 8 << 20;
+  mallopt(M_TRIM_THRESHOLD, kRetainedBytes);
+  mallopt(M_MMAP_THRESHOLD, kRetainedBytes);
 }
 
 }  // namespace mivo::os

@@ -20,4 +20,9 @@ bool is_regular_file(const std::string& path);
 // does not exist or cannot be asked (counts as no room).
 std::uint64_t free_space_bytes(const std::string& folder);
 
+// Freed memory stays with the process for the next allocations instead of
+// going back to the system at once: a batch of circuits allocates much the
+// same for each, and would otherwise fault the same pages in again.
+void retain_freed_memory();
+
 }  // namespace mivo::os
