@@ -607,8 +607,8 @@ class JoinOrder : public Reduction {
   }
 };
 
-// Random networks, one after another on one analysis state (a new layout
-// often takes the records' addresses of the one before), swept at six
+// Random networks, one after another on one analysis state (now and then a
+// new layout takes the record addresses of the one before), swept at six
 // points: the first point chooses the joins, the later ones replay them,
 // and every point must give the bits the scan before every join gives.
 TEST_F(JoinOrder, RandomNetworksReduceAsTheScanBeforeEveryJoin) {
