@@ -112,6 +112,11 @@ struct AnalysisState {
   double frequency = 0;  // analysed frequency of the current point, fd units
   std::uint32_t start_tick = 0;
 
+  // The joins of the last reduction that ran to its end and the shape of the
+  // network it began with, for the next point to replay (see reduce_network).
+  std::vector<std::uintptr_t> join_shape;
+  std::vector<Con*> join_order;
+
   bool memory_error = false;  // stays set until the next circuit file is read
   int focus_entry = -1;       // plot-key entry a failed set-up asks the window to make current
 

@@ -1,6 +1,8 @@
 #include "analysis/network_reduction.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "analysis/stores.h"
 #include "parts/parts_list.h"
@@ -371,16 +373,80 @@ void join_within_net(AnalysisState& analysis, LayoutState& layout, Con& k) {
   net.con_count = static_cast<std::int16_t>(net.con_count - 2);
 }
 
+namespace {
+
+void join_connection(AnalysisState& analysis, LayoutState& layout, Con& c) {
+  if (c.mate->owner == c.owner) {
+    join_within_net(analysis, layout, c);
+  } else {
+    join_nets(analysis, layout, c);
+  }
+}
+
+// Hands word everything the choice of joins and the rewiring of a join read:
+// per listed net its address and count; per listed connection its address,
+// owner, port, mate, the mate's owner and that net's count; a 0 after a
+// net's connections. The frequency and the matrix values play no part, so
+// networks of equal shape are joined in the same order.
+template <class Word>
+void walk_shape(const LayoutState& layout, Word&& word) {
+  const auto address = [&word](const void* p) { word(reinterpret_cast<std::uintptr_t>(p)); };
+  const auto number = [&word](std::int16_t n) {
+    word(static_cast<std::uintptr_t>(static_cast<std::uint16_t>(n)));
+  };
+  for (const Net* net = layout.store.first_net; net != nullptr; net = net->next) {
+    address(net);
+    number(net->con_count);
+    for (const Con* c = net->first_con; c != nullptr; c = c->next) {
+      const Net* mate_net = c->mate != nullptr ? c->mate->owner : nullptr;
+      address(c);
+      address(c->owner);
+      number(c->port_number);
+      address(c->mate);
+      address(mate_net);
+      number(mate_net != nullptr ? mate_net->con_count : std::int16_t{0});
+    }
+    word(0);
+  }
+}
+
+// An empty shape is no record: it is what a reduction in progress leaves.
+bool shape_recorded(const AnalysisState& analysis, const LayoutState& layout) {
+  const std::vector<std::uintptr_t>& shape = analysis.join_shape;
+  std::size_t k = 0;
+  bool same = !shape.empty();
+  walk_shape(layout, [&](std::uintptr_t w) {
+    same = same && k < shape.size() && shape[k] == w;
+    ++k;
+  });
+  return same && k == shape.size();
+}
+
+}  // namespace
+
 void reduce_network(AnalysisState& analysis, LayoutState& layout) {
+  if (analysis.memory_error) return;
+  if (shape_recorded(analysis, layout)) {
+    // The memory test comes where each choice made it.
+    for (Con* c : analysis.join_order) {
+      if (!memory_checked(analysis)) return;
+      join_connection(analysis, layout, *c);
+    }
+    memory_checked(analysis);
+    return;
+  }
+  std::vector<std::uintptr_t> shape;
+  walk_shape(layout, [&shape](std::uintptr_t w) { shape.push_back(w); });
+  analysis.join_shape.clear();
+  analysis.join_order.clear();
   while (!analysis.memory_error) {
     Con* c = choose_connection(analysis, layout);
     if (c == nullptr) break;
-    if (c->mate->owner == c->owner) {
-      join_within_net(analysis, layout, *c);
-    } else {
-      join_nets(analysis, layout, *c);
-    }
+    analysis.join_order.push_back(c);
+    join_connection(analysis, layout, *c);
   }
+  // An order cut short by memory is not the network's whole order.
+  if (!analysis.memory_error) analysis.join_shape.swap(shape);
 }
 
 void take_results(AnalysisState& analysis, const LayoutState& layout) {

@@ -34,7 +34,9 @@ Con* choose_connection(AnalysisState& analysis, const LayoutState& layout);
 void join_nets(AnalysisState& analysis, LayoutState& layout, Con& k);
 // Joins connection k with its mate in the same net.
 void join_within_net(AnalysisState& analysis, LayoutState& layout, Con& k);
-// Joins until nothing is left to join or memory runs low.
+// Joins until nothing is left to join or memory runs low. A network of the
+// same shape as the last one reduced to the end (every point of a sweep
+// after the first) is joined in the order recorded then, without choosing.
 void reduce_network(AnalysisState& analysis, LayoutState& layout);
 // Copies the port-to-port elements that are left into the result table.
 void take_results(AnalysisState& analysis, const LayoutState& layout);

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../support/layout_records.h"
 #include "network_fixture.h"
 
 namespace mivo {
@@ -402,6 +406,332 @@ TEST_F(Reduction, ShortOfMemoryStopsPreparationAndLeavesTheLayout) {
   end_sweep(analysis, layout, list);
   expect_same(before, picture());
   EXPECT_EQ(analysis.budget.used, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The joins against the plain choice, made afresh before every join: every
+// net scanned, the smallest merged network first, the first in list order
+// among equals. The results depend on the order in their rounding, so they
+// must agree bit for bit.
+
+// The choice before every join, kept here apart from the library's.
+Con* scanned_choice(const LayoutState& layout) {
+  Con* chosen = nullptr;
+  int bound = 1000;
+  for (Net* net = layout.store.first_net; net != nullptr; net = net->next) {
+    for (Con* c = net->first_con; c != nullptr; c = c->next) {
+      if (c->port_number != 0 || c->mate == nullptr || c->mate->owner == nullptr) continue;
+      const Net* mate_net = c->mate->owner;
+      const int size =
+          mate_net == net ? net->con_count - 2 : net->con_count + mate_net->con_count - 2;
+      if (size > 0 && size < bound) {
+        chosen = c;
+        bound = size;
+      }
+    }
+  }
+  return chosen;
+}
+
+// The reduction with a scan before every join and the memory test after it;
+// within counts the joins that close a loop inside one net.
+std::vector<Con*> reduce_by_scanning(AnalysisState& analysis, LayoutState& layout, int& within) {
+  std::vector<Con*> joins;
+  while (!analysis.memory_error) {
+    Con* c = scanned_choice(layout);
+    if (!free_memory_ok(analysis)) {
+      analysis.memory_error = true;
+      break;
+    }
+    if (c == nullptr) break;
+    joins.push_back(c);
+    if (c->mate->owner == c->owner) {
+      ++within;
+      join_within_net(analysis, layout, *c);
+    } else {
+      join_nets(analysis, layout, *c);
+    }
+  }
+  return joins;
+}
+
+// What a point leaves: its outcome, the bits of every result and the joins.
+struct PointRecord {
+  PointOutcome outcome = PointOutcome::analysed;
+  std::array<std::uint64_t, 32> bits{};
+  std::array<bool, 16> computed{};
+  bool memory_error = false;
+  std::vector<Con*> joins;
+  int within_net_joins = 0;
+  std::size_t used_before_reduction = 0;
+  std::size_t used_after_reduction = 0;
+  std::size_t used_at_end = 0;  // equal only when the same joins were made
+  bool operator==(const PointRecord& o) const {
+    return outcome == o.outcome && bits == o.bits && computed == o.computed &&
+           memory_error == o.memory_error && used_at_end == o.used_at_end;
+  }
+};
+
+void take_record(const AnalysisState& analysis, PointOutcome outcome, PointRecord& r) {
+  r.outcome = outcome;
+  r.memory_error = analysis.memory_error;
+  r.used_at_end = analysis.budget.used;
+  for (std::size_t i = 1; i <= 4; ++i) {
+    for (std::size_t j = 1; j <= 4; ++j) {
+      const Complex* c = analysis.result_table[i][j];
+      const std::size_t k = (i - 1) * 4 + j - 1;
+      r.computed[k] = c != nullptr;
+      r.bits[2 * k] = c != nullptr ? std::bit_cast<std::uint64_t>(c->re) : 0;
+      r.bits[2 * k + 1] = c != nullptr ? std::bit_cast<std::uint64_t>(c->im) : 0;
+    }
+  }
+}
+
+// One point as analyse_point runs it, with the reduction above.
+PointRecord scanned_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
+                          int i, double f) {
+  PointRecord r;
+  mark_point(analysis);
+  analysis.point = i;
+  analysis.frequency = f;
+  if (i == 0) {
+    if (prepare_network(analysis, layout)) save_prepared(analysis, layout);
+  } else {
+    restore_prepared(analysis, layout);
+  }
+  bool parts_ok = false;
+  if (!analysis.memory_error) {
+    MatrixPoint point = matrix_point(parts.board, f, analysis.point_store);
+    point.index = i;
+    point.component_sweep = analysis.component_sweep;
+    point.analysis = &analysis;
+    parts_ok = fill_parts(analysis, layout, parts, point);
+  }
+  analysis.result_table = ResultTable{};
+  PointOutcome outcome = PointOutcome::analysed;
+  if (analysis.memory_error) {
+    outcome = PointOutcome::memory_short;
+  } else if (!parts_ok) {
+    outcome = PointOutcome::part_failed;
+  } else {
+    r.used_before_reduction = analysis.budget.used;
+    r.joins = reduce_by_scanning(analysis, layout, r.within_net_joins);
+    r.used_after_reduction = analysis.budget.used;
+    if (!free_memory_ok(analysis)) analysis.memory_error = true;
+    if (analysis.memory_error) {
+      outcome = PointOutcome::memory_short;
+    } else {
+      take_results(analysis, layout);
+    }
+  }
+  take_record(analysis, outcome, r);
+  return r;
+}
+
+PointRecord library_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                          double f) {
+  PointRecord r;
+  const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
+  take_record(analysis, outcome, r);
+  if (outcome == PointOutcome::analysed) r.joins = analysis.join_order;
+  return r;
+}
+
+constexpr double kFrequencies[] = {0.25, 0.9, 1.0, 1.37, 2.2, 3.05};
+
+class JoinOrder : public Reduction {
+ protected:
+  // Eight parts of one to four terminals: lossless and lossy lines, a
+  // coupled line, lumped parts, a transformer and an attenuator.
+  void read_random_parts() {
+    set_line(0, "t 50" + kO + " 90" + kD);
+    set_line(1, "q 60" + kO + " 45" + kD + " 100Q");
+    set_line(2, "c 60" + kO + " 42" + kO + " 90" + kD);
+    set_line(3, "l 10nH");
+    set_line(4, "l 1nH+1pF");
+    set_line(5, "x 1.5");
+    set_line(6, "a 3dB");
+    set_line(7, "t 35" + kO + " 37" + kD + " !");
+    read_parts();
+  }
+
+  // A random network on its own layout: parts on random nodes (a part may
+  // meet itself, loops are common), grounded nodes, one to four ports and
+  // random port needs.
+  void lay_random(std::mt19937& rng, LayoutState& target, AnalysisState& a, AnalysisState& b) {
+    for (PartRecord& p : list.parts) p.use_count = 0;
+    test_support::LayoutRecords records{target, list};
+    std::uniform_int_distribution<int> node_count(2, 12);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Net*> nodes;
+    const int n = node_count(rng);
+    for (int k = 0; k < n; ++k) nodes.push_back(&records.node(k > 0 && unit(rng) < 0.15));
+    std::uniform_int_distribution<std::size_t> pick_node(0, nodes.size() - 1);
+    std::uniform_int_distribution<int> part_count(1, 20);
+    std::uniform_int_distribution<int> pick_part(0, 7);
+    const int parts = part_count(rng);
+    for (int k = 0; k < parts; ++k) {
+      const int index = pick_part(rng);
+      const int terminals = part(index).terminal_count;
+      std::vector<Net*> at;
+      for (int t = 0; t < terminals; ++t) at.push_back(nodes[pick_node(rng)]);
+      switch (terminals) {
+        case 2: records.place(index, {at[0], at[1]}); break;
+        case 4: records.place(index, {at[0], at[1], at[2], at[3]}); break;
+        default: FAIL() << "part " << index << " has " << terminals << " terminals";
+      }
+    }
+    const int ports = std::uniform_int_distribution<int>(1, 4)(rng);
+    PortNeeds needs;
+    for (int p = 1; p <= ports; ++p) {
+      records.join_port(*nodes[pick_node(rng)], p);
+      needs.measured[static_cast<std::size_t>(p)] = unit(rng) < 0.7;
+      needs.driven[static_cast<std::size_t>(p)] = unit(rng) < 0.7;
+    }
+    a.needs = needs;
+    b.needs = needs;
+  }
+
+  std::vector<PointRecord> sweep(AnalysisState& a, LayoutState& target, bool scanned) {
+    std::vector<PointRecord> points;
+    a.memory_error = false;
+    EXPECT_TRUE(begin_sweep(a, target));
+    for (int i = 0; i < static_cast<int>(std::size(kFrequencies)); ++i) {
+      const double f = kFrequencies[i];
+      points.push_back(scanned ? scanned_point(a, target, context, i, f)
+                               : library_point(a, target, context, i, f));
+      release_point(a);
+    }
+    end_sweep(a, target, list);
+    return points;
+  }
+};
+
+// Random networks, one after another on one analysis state (now and then a
+// new layout takes the record addresses of the one before), swept at six
+// points: the first point chooses the joins, the later ones replay them,
+// and every point must give the bits the scan before every join gives.
+TEST_F(JoinOrder, RandomNetworksReduceAsTheScanBeforeEveryJoin) {
+  read_random_parts();
+  std::mt19937 rng(20261226);
+  int analysed = 0;
+  int with_joins = 0;
+  int with_loops = 0;
+  for (int seed = 0; seed < 300; ++seed) {
+    LayoutState random_layout;
+    AnalysisState scanned;
+    lay_random(rng, random_layout, analysis, scanned);
+    if (HasFatalFailure()) return;
+    const std::vector<PointRecord> expected = sweep(scanned, random_layout, true);
+    const std::vector<PointRecord> got = sweep(analysis, random_layout, false);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_TRUE(got[i] == expected[i]) << "network " << seed << " point " << i;
+      if (got[i].outcome == PointOutcome::analysed) {
+        ASSERT_EQ(got[i].joins, expected[i].joins) << "network " << seed << " point " << i;
+      }
+    }
+    for (const PointRecord& p : expected) analysed += p.outcome == PointOutcome::analysed;
+    with_joins += !expected[0].joins.empty();
+    with_loops += expected[0].within_net_joins > 0;
+  }
+  // The networks are not all trivial: most are analysed and need joins, some
+  // close a loop within one net.
+  EXPECT_GT(analysed, 1500);
+  EXPECT_GT(with_joins, 200);
+  EXPECT_GT(with_loops, 20);
+}
+
+// Memory running out at any join of a replayed point stops it where the scan
+// would have stopped: the reserve is tested before every join either way.
+TEST_F(JoinOrder, MemoryRunningOutWhileReplayingStopsAtTheSameJoin) {
+  set_line(0, "q 50" + kO + " 37" + kD + " 80Q");
+  read_parts();
+  test_support::LayoutRecords records{layout, list};
+  test_support::lay_line_chain(records, 0, 12);
+  need_all_ports();
+  AnalysisState scanned;
+  scanned.needs = analysis.needs;
+
+  // Point 1 at full capacity, through the scan, to see what the joins take.
+  ASSERT_TRUE(begin_sweep(scanned, layout));
+  ASSERT_EQ(scanned_point(scanned, layout, context, 0, 1.0).outcome, PointOutcome::analysed);
+  const PointRecord full = scanned_point(scanned, layout, context, 1, 1.1);
+  end_sweep(scanned, layout, list);
+  ASSERT_EQ(full.joins.size(), 11u);
+  ASSERT_GT(full.used_after_reduction, full.used_before_reduction);
+
+  const std::size_t capacity = scanned.budget.capacity;
+  const std::size_t step = (full.used_after_reduction - full.used_before_reduction) / 24 + 1;
+  int short_in_reduction = 0;
+  for (std::size_t cut = full.used_before_reduction; cut <= full.used_after_reduction + 2 * step;
+       cut += step) {
+    PointRecord result[2];
+    AnalysisState* states[2] = {&scanned, &analysis};
+    for (int k = 0; k < 2; ++k) {
+      AnalysisState& a = *states[k];
+      a.memory_error = false;
+      a.budget.capacity = capacity;
+      ASSERT_TRUE(begin_sweep(a, layout));
+      const bool scan = k == 0;
+      ASSERT_EQ((scan ? scanned_point(a, layout, context, 0, 1.0)
+                      : library_point(a, layout, context, 0, 1.0))
+                    .outcome,
+                PointOutcome::analysed);
+      release_point(a);
+      // The reserve is 1024 bytes: the test fails once the joins take cut.
+      a.budget.capacity = cut + kMemoryReserve;
+      result[k] = scan ? scanned_point(a, layout, context, 1, 1.1)
+                       : library_point(a, layout, context, 1, 1.1);
+      end_sweep(a, layout, list);
+    }
+    EXPECT_TRUE(result[0] == result[1]) << "cut at " << cut;
+    if (result[0].outcome == PointOutcome::memory_short && !result[0].joins.empty()) {
+      ++short_in_reduction;
+    }
+  }
+  analysis.budget.capacity = capacity;
+  EXPECT_GT(short_in_reduction, 10);
+}
+
+// A network that differs from the one recorded, even in one connection's
+// port need, is chosen for afresh.
+TEST_F(JoinOrder, AChangedNetworkIsNotReplayed) {
+  set_line(0, "t 50" + kO + " 90" + kD);
+  set_line(1, "t 70" + kO + " 37" + kD);
+  read_parts();
+  Net& n1 = node();
+  Net& n2 = node();
+  Net& n3 = node();
+  Net& n4 = node();
+  place(0, {&n1, &n2});
+  place(0, {&n4, &n3});
+  place(1, {&n1, &n4});
+  place(1, {&n2, &n3});
+  join_port(n1, 1);
+  join_port(n2, 2);
+  join_port(n3, 3);
+  join_port(n4, 4);
+  struct Case {
+    const char* needs;  // measured then driven, ports 1 to 4
+  };
+  // The unused ports leave their nets, which changes the smallest merges.
+  const Case cases[] = {{"11111111"}, {"10001000"}, {"11111111"}, {"01100110"}, {"10011000"}};
+  for (const Case& c : cases) {
+    PortNeeds needs;
+    for (std::size_t p = 1; p <= 4; ++p) {
+      needs.measured[p] = c.needs[p - 1] == '1';
+      needs.driven[p] = c.needs[p + 3] == '1';
+    }
+    AnalysisState scanned;
+    scanned.needs = analysis.needs = needs;
+    const std::vector<PointRecord> expected = sweep(scanned, layout, true);
+    const std::vector<PointRecord> got = sweep(analysis, layout, false);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(got[i] == expected[i]) << c.needs << " point " << i;
+      EXPECT_EQ(got[i].joins, expected[i].joins) << c.needs << " point " << i;
+    }
+  }
 }
 
 using ReductionDeath = Reduction;

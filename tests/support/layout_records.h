@@ -1,0 +1,83 @@
+// Layouts built record by record, as the layout operations leave them, for
+// the analysis tests and benchmarks; among them a chain of lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "layout/layout_model.h"
+#include "parts/part_record.h"
+
+namespace mivo::test_support {
+
+struct LayoutRecords {
+  LayoutState& layout;
+  PartsList& parts;
+
+  LayoutStore& store() { return layout.store; }
+
+  Net& add_net(PartRecord* p, bool node) {
+    Net& n = store().nets.emplace_back();
+    n.part = p;
+    n.is_node = node;
+    (store().last_net != nullptr ? store().last_net->next : store().first_net) = &n;
+    store().last_net = &n;
+    return n;
+  }
+
+  Con& add_con(Net& net) {
+    Con& c = store().cons.emplace_back();
+    c.owner = &net;
+    Con** link = &net.first_con;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = &c;
+    ++net.con_count;
+    return c;
+  }
+
+  Net& node(bool grounded = false) {
+    Net& n = add_net(nullptr, true);
+    n.grounded = grounded;
+    return n;
+  }
+
+  // Places part index with terminal t on nodes[t - 1].
+  Net& place(int index, std::initializer_list<Net*> nodes) {
+    PartRecord& p = parts.parts[static_cast<std::size_t>(index)];
+    Net& net = add_net(&p, false);
+    std::int16_t terminal = 1;
+    for (Net* at : nodes) {
+      Con& c = add_con(net);
+      c.terminal = terminal++;
+      Con& branch = add_con(*at);
+      c.mate = &branch;
+      branch.mate = &c;
+    }
+    ++p.use_count;
+    return net;
+  }
+
+  void join_port(Net& at, int port) {
+    Con& c = add_con(at);
+    c.port_number = static_cast<std::int16_t>(port);
+    ++at.port_count;
+    store().ports[static_cast<std::size_t>(port)].joined = true;
+    if (port > 2) layout.port_count = 4;
+  }
+};
+
+// `lines` instances of the two-terminal part index end to end, port 1 on the
+// first node and port 2 on the last.
+inline void lay_line_chain(LayoutRecords& records, int index, int lines) {
+  Net* at = &records.node();
+  records.join_port(*at, 1);
+  for (int k = 0; k < lines; ++k) {
+    Net& next = records.node();
+    records.place(index, {at, &next});
+    at = &next;
+  }
+  records.join_port(*at, 2);
+}
+
+}  // namespace mivo::test_support
