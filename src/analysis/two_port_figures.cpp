@@ -66,16 +66,19 @@ double rollett_k(const TwoPortS& s) {
 
 double edwards_sinsky_mu(const TwoPortS& s) {
   const Cx delta = s_determinant(s);
-  return (1 - squared(s.s11)) / (std::abs(s.s22 - delta * std::conj(s.s11)) + std::abs(s.s12 * s.s21));
+  return (1 - squared(s.s11)) /
+         (std::abs(s.s22 - delta * std::conj(s.s11)) + std::abs(s.s12 * s.s21));
 }
 
 double edwards_sinsky_mu_prime(const TwoPortS& s) {
   const Cx delta = s_determinant(s);
-  return (1 - squared(s.s22)) / (std::abs(s.s11 - delta * std::conj(s.s22)) + std::abs(s.s12 * s.s21));
+  return (1 - squared(s.s22)) /
+         (std::abs(s.s11 - delta * std::conj(s.s22)) + std::abs(s.s12 * s.s21));
 }
 
 StabilityFigures stability_figures(const TwoPortS& s) {
-  return {rollett_k(s), std::abs(s_determinant(s)), edwards_sinsky_mu(s), edwards_sinsky_mu_prime(s)};
+  return {rollett_k(s), std::abs(s_determinant(s)), edwards_sinsky_mu(s),
+          edwards_sinsky_mu_prime(s)};
 }
 
 bool unconditionally_stable(const StabilityFigures& figures) {
@@ -173,7 +176,8 @@ NoisyNetwork connect_ports(const NoisyNetwork& network, int k, int l) {
 NoisyNetwork connect_networks(const NoisyNetwork& a, int k, const NoisyNetwork& b, int l) {
   const int na = a.s.size();
   const int nb = b.s.size();
-  if (k < 0 || k >= na || l < 0 || l >= nb || a.noise.size() != na || b.noise.size() != nb) return {};
+  if (k < 0 || k >= na || l < 0 || l >= nb || a.noise.size() != na || b.noise.size() != nb)
+    return {};
   // Side by side first (no coupling, no correlation between the two), then
   // one network's join.
   NoisyNetwork both{PortMatrix(na + nb), PortMatrix(na + nb)};
@@ -220,7 +224,8 @@ std::optional<NoiseParameters> interpolate_noise(const std::vector<NoiseParamete
                                                  double frequency) {
   const std::size_t count = rows.size();
   if (count == 0) return std::nullopt;
-  if (!(frequency >= rows.front().frequency && frequency <= rows.back().frequency)) return std::nullopt;
+  if (!(frequency >= rows.front().frequency && frequency <= rows.back().frequency))
+    return std::nullopt;
   if (count == 1) {
     if (frequency != rows.front().frequency) return std::nullopt;
     return rows.front();
@@ -234,7 +239,8 @@ std::optional<NoiseParameters> interpolate_noise(const std::vector<NoiseParamete
   NoiseParameters out;
   out.frequency = frequency;
   out.fmin_db = line(a.fmin_db, b.fmin_db);
-  out.gamma_opt = Cx(line(a.gamma_opt.real(), b.gamma_opt.real()), line(a.gamma_opt.imag(), b.gamma_opt.imag()));
+  out.gamma_opt = Cx(line(a.gamma_opt.real(), b.gamma_opt.real()),
+                     line(a.gamma_opt.imag(), b.gamma_opt.imag()));
   out.rn_normalised = line(a.rn_normalised, b.rn_normalised);
   return out;
 }

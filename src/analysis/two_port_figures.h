@@ -40,11 +40,11 @@ struct TwoPortS {
 
 // Delta = S11 S22 - S12 S21, the determinant of S.
 Cx s_determinant(const TwoPortS& s);
-// Rollett's stability factor K = (1 - |S11|^2 - |S22|^2 + |Delta|^2) / (2 |S12 S21|), Rollett 1962; +-inf for a unilateral two-port.
+// K = (1 - |S11|^2 - |S22|^2 + |D|^2) / (2 |S12 S21|), Rollett 1962; +-inf when S12 S21 = 0.
 double rollett_k(const TwoPortS& s);
-// mu = (1 - |S11|^2) / (|S22 - Delta S11*| + |S12 S21|), Edwards & Sinsky 1992; mu > 1 alone is necessary and sufficient.
+// mu = (1 - |S11|^2) / (|S22 - D S11*| + |S12 S21|), Edwards & Sinsky 1992; mu > 1 alone decides.
 double edwards_sinsky_mu(const TwoPortS& s);
-// mu' = (1 - |S22|^2) / (|S11 - Delta S22*| + |S12 S21|), Edwards & Sinsky 1992 (the same test seen from port 1).
+// mu' = (1 - |S22|^2) / (|S11 - D S22*| + |S12 S21|), Edwards & Sinsky 1992; mu seen from port 2.
 double edwards_sinsky_mu_prime(const TwoPortS& s);
 
 struct StabilityFigures {
@@ -83,8 +83,7 @@ struct NoisyNetwork {
   PortMatrix noise;
 };
 
-// Noise-wave correlation of a passive multiport in thermal equilibrium at
-// temperature_k: k T (I - S S^H), Bosma 1967 (any passive linear S, reciprocal or not).
+// Noise waves of a passive multiport at temperature_k: C = k T (I - S S^H), Bosma 1967.
 PortMatrix passive_noise_correlation(const PortMatrix& s, double temperature_k);
 
 // The noise parameters of one frequency as a Touchstone file gives them;
@@ -96,25 +95,32 @@ struct NoiseParameters {
   double rn_normalised = 0;
 };
 
-// Noise-wave correlation of a two-port from its noise parameters, Hillbrand & Russer 1976 in the wave form of Wedge & Rutledge 1992;
-// with Tmin = T0 (Fmin - 1) and g = 4 T0 rn / |1 + Gopt|^2:
-// C11 = k Tmin (|S11|^2 - 1) + k g |1 - S11 Gopt|^2, C22 = |S21|^2 k (Tmin + g |Gopt|^2),
-// C12 = <c1 c2*> = S21* k (S11 (Tmin + g |Gopt|^2) - g Gopt*), C21 = C12*.
+// Noise waves of a two-port from Fmin, Gopt, rn, Hillbrand & Russer 1976 / Wedge & Rutledge 1992.
+// With Tmin = T0 (Fmin - 1) and g = 4 T0 rn / |1 + Gopt|^2 (temperatures):
+//   C11 = k Tmin (|S11|^2 - 1) + k g |1 - S11 Gopt|^2
+//   C22 = k |S21|^2 (Tmin + g |Gopt|^2)
+//   C12 = <c1 c2*> = k S21* (S11 (Tmin + g |Gopt|^2) - g Gopt*), C21 = C12*
 PortMatrix two_port_noise_correlation(const TwoPortS& s, const NoiseParameters& parameters);
 
-// Joins port k of a to port l of b (connection of scattering networks with
-// the noise waves carried as an extra column). The result's ports are a's
-// remaining ports in order, then b's.
-NoisyNetwork connect_networks(const NoisyNetwork& a, int k, const NoisyNetwork& b, int l);
-// Joins ports k and l of one network; the others keep their order.
+// Joins ports k and l of one network (a_k = b_l, a_l = b_k); the other ports keep their order.
+// Sub-network connection, Gupta, Garg & Chadha 1981, with D = (1 - Skl)(1 - Slk) - Skk Sll:
+//   S'ij = Sij + Tik Skj + Til Slj, Tik = (Sil (1 - Slk) + Sik Sll) / D,
+//   Til = (Sik (1 - Skl) + Sil Skk) / D; the noise waves join as a column of S does, so
+//   C' = T C T^H with T = [I | Tk | Tl] (Hillbrand & Russer 1976). D = 0 is taken as 1/D = 0.
 NoisyNetwork connect_ports(const NoisyNetwork& network, int k, int l);
+// Joins port k of a to port l of b: side by side, then the join above. The result's ports are
+// a's remaining ports in order, then b's. Either join gives an empty network for ports out of
+// range, k == l, or a noise matrix of another size than S.
+NoisyNetwork connect_networks(const NoisyNetwork& a, int k, const NoisyNetwork& b, int l);
 
+// The elements of a 2 x 2 S.
 TwoPortS two_port_of(const PortMatrix& s);
 
-// Noise factor (linear) of a two-port with the source at port 1 (reflection gamma_s at T0) and the load matched at port 2:
-// F = 1 + <|S21 Gs c1 + (1 - Gs S11) c2|^2> / (k T0 |S21|^2 (1 - |Gs|^2)), the available-noise definition (IRE 1960) in noise waves.
+// Noise factor of (S, C), source Gs at T0 on port 1, IRE 1960 definition in noise waves:
+//   F = 1 + <|S21 Gs c1 + (1 - Gs S11) c2|^2> / (k T0 |S21|^2 (1 - |Gs|^2)),
+// for a matched source (Gs = 0) F = 1 + C22 / (k T0 |S21|^2); the load does not matter.
 double noise_factor(const NoisyNetwork& network, Cx gamma_s = 0);
-// F(Gs) = Fmin + 4 rn |Gs - Gopt|^2 / ((1 - |Gs|^2) |1 + Gopt|^2), Rothe & Dahlke 1956 in reflection form; |Gs| < 1.
+// F(Gs) = Fmin + 4 rn |Gs - Gopt|^2 / ((1 - |Gs|^2) |1 + Gopt|^2), Rothe & Dahlke 1956; |Gs| < 1.
 double noise_factor(const NoiseParameters& parameters, Cx gamma_s);
 // 10 log10 F and back.
 double noise_figure_db(double factor);

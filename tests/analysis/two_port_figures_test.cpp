@@ -22,7 +22,9 @@ using test_support::product;
 constexpr double kPi = std::numbers::pi;
 const double kKT0 = kBoltzmann * kNoiseT0;
 
-Cx polar_deg(double magnitude, double degrees) { return std::polar(magnitude, degrees * kPi / 180); }
+Cx polar_deg(double magnitude, double degrees) {
+  return std::polar(magnitude, degrees * kPi / 180);
+}
 
 PortMatrix port_matrix(const Matrix& m) {
   PortMatrix out(static_cast<int>(m.size()));
@@ -32,7 +34,9 @@ PortMatrix port_matrix(const Matrix& m) {
   return out;
 }
 
-PortMatrix two_port_matrix(const TwoPortS& s) { return port_matrix({{s.s11, s.s12}, {s.s21, s.s22}}); }
+PortMatrix two_port_matrix(const TwoPortS& s) {
+  return port_matrix({{s.s11, s.s12}, {s.s21, s.s22}});
+}
 
 NoisyNetwork thermal(const PortMatrix& s, double temperature_k = kNoiseT0) {
   return {s, passive_noise_correlation(s, temperature_k)};
@@ -41,7 +45,8 @@ NoisyNetwork thermal(const PortMatrix& s, double temperature_k = kNoiseT0) {
 double largest_difference(const PortMatrix& a, const PortMatrix& b) {
   double most = a.size() == b.size() ? 0 : INFINITY;
   for (int i = 0; i < a.size() && i < b.size(); ++i) {
-    for (int j = 0; j < a.size() && j < b.size(); ++j) most = std::max(most, std::abs(a(i, j) - b(i, j)));
+    for (int j = 0; j < a.size() && j < b.size(); ++j)
+      most = std::max(most, std::abs(a(i, j) - b(i, j)));
   }
   return most;
 }
@@ -181,8 +186,9 @@ std::vector<PublishedRow> read_ma_two_port(const std::filesystem::path& path) {
     while (count < 9 && words >> v[count]) ++count;
     if (count == 0) continue;
     if (count != 9 || (!rows.empty() && v[0] <= rows.back().f)) break;
-    rows.push_back({v[0], {polar_deg(v[1], v[2]), polar_deg(v[5], v[6]), polar_deg(v[3], v[4]),
-                           polar_deg(v[7], v[8])}});
+    rows.push_back({v[0],
+                    {polar_deg(v[1], v[2]), polar_deg(v[5], v[6]), polar_deg(v[3], v[4]),
+                     polar_deg(v[7], v[8])}});
   }
   return rows;
 }
@@ -332,7 +338,8 @@ NoisyNetwork amplifier(double gain_db, double nf_db, Cx gamma_opt, double rn) {
 TEST(Noise, CascadesFollowFriis) {
   // 1 dB of loss before a 10 dB stage of 2 dB: F = F1 + (F2 - 1) / G1 with
   // F1 = 1 / G1 = 10^0.1 (all matched).
-  const NoisyNetwork pad = thermal(two_port_matrix({0, std::pow(10.0, -0.05), std::pow(10.0, -0.05), 0}));
+  const NoisyNetwork pad =
+      thermal(two_port_matrix({0, std::pow(10.0, -0.05), std::pow(10.0, -0.05), 0}));
   const NoisyNetwork stage = amplifier(10, 2, 0, 0.2);
   const NoisyNetwork chain = connect_networks(pad, 1, stage, 0);
   ASSERT_EQ(chain.s.size(), 2);
@@ -365,7 +372,8 @@ TEST(Noise, JoinsKeepThermalEquilibriumAndDoNotDependOnTheirOrder) {
                                          {Cx(0.5, -0.2), Cx(0.9, 0.7), Cx(0.2, 0)},
                                          {Cx(0.3, 0.1), Cx(0.2, 0), Cx(0.7, -0.4)}}),
                                  t);
-  const NoisyNetwork b = thermal(s_of_z({{Cx(0.4, 1.1), Cx(0.3, 0.2)}, {Cx(0.3, 0.2), Cx(0.8, -0.6)}}), t);
+  const NoisyNetwork b =
+      thermal(s_of_z({{Cx(0.4, 1.1), Cx(0.3, 0.2)}, {Cx(0.3, 0.2), Cx(0.8, -0.6)}}), t);
   // a's ports 1 and 2 both to b, in two orders: a1-b0 then the loop a2-b1,
   // or a2-b1 then the loop a1-b0. Either leaves a's port 0 alone.
   const NoisyNetwork first = connect_ports(connect_networks(a, 1, b, 0), 1, 2);
@@ -379,7 +387,8 @@ TEST(Noise, JoinsKeepThermalEquilibriumAndDoNotDependOnTheirOrder) {
   // With an amplifier (not reciprocal, S12 != S21) in the loop: a's port 0
   // sees Gamma = S00 + S0x B (I - Sxx B)^-1 Sx0, x = {1, 2}, b's waves
   // being the ones a's ports 1 and 2 receive.
-  const TwoPortS amp{polar_deg(0.6, -60), polar_deg(0.05, 30), polar_deg(3, 100), polar_deg(0.4, -20)};
+  const TwoPortS amp{polar_deg(0.6, -60), polar_deg(0.05, 30), polar_deg(3, 100),
+                     polar_deg(0.4, -20)};
   const NoisyNetwork active{two_port_matrix(amp), two_port_noise_correlation(amp, kAtfNoise)};
   const NoisyNetwork loop_one = connect_ports(connect_networks(a, 1, active, 0), 1, 2);
   const NoisyNetwork loop_two = connect_ports(connect_networks(a, 2, active, 1), 1, 2);
@@ -393,7 +402,8 @@ TEST(Noise, JoinsKeepThermalEquilibriumAndDoNotDependOnTheirOrder) {
   const Cx gamma = a.s(0, 0) + a.s(0, 1) * tail[0][0] + a.s(0, 2) * tail[1][0];
   EXPECT_LT(std::abs(loop_one.s(0, 0) - gamma), 1e-13);
   EXPECT_LT(std::abs(loop_two.s(0, 0) - gamma), 1e-13);
-  EXPECT_LT(largest_difference(loop_one.noise, loop_two.noise), 1e-12 * loop_one.noise(0, 0).real());
+  EXPECT_LT(largest_difference(loop_one.noise, loop_two.noise),
+            1e-12 * loop_one.noise(0, 0).real());
 
   // A cascade of two-ports against the textbook cascade formulas.
   const NoisyNetwork chain = connect_networks(b, 1, a, 0);  // ports: b0, a1, a2
@@ -416,9 +426,8 @@ TEST(Noise, JoinsKeepThermalEquilibriumAndDoNotDependOnTheirOrder) {
 }
 
 TEST(Noise, InterpolationOverFrequency) {
-  const std::vector<NoiseParameters> rows = {{2, 0.5, Cx(0.8, 0.4), 0.4},
-                                             {4, 0.7, Cx(0.4, 0.6), 0.2},
-                                             {8, 1.5, Cx(-0.2, 0.4), 0.3}};
+  const std::vector<NoiseParameters> rows = {
+      {2, 0.5, Cx(0.8, 0.4), 0.4}, {4, 0.7, Cx(0.4, 0.6), 0.2}, {8, 1.5, Cx(-0.2, 0.4), 0.3}};
   struct Case {
     double f;
     bool present;
