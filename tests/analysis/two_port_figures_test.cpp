@@ -398,8 +398,9 @@ TEST(Noise, JoinsKeepThermalEquilibriumAndDoNotDependOnTheirOrder) {
   for (std::size_t i = 0; i < 2; ++i) {
     for (std::size_t j = 0; j < 2; ++j) inner[i][j] = (i == j ? 1.0 : 0.0) - inner[i][j];
   }
-  const Matrix tail = product(product(bm, inverse(inner)), {{a.s(1, 0)}, {a.s(2, 0)}});
-  const Cx gamma = a.s(0, 0) + a.s(0, 1) * tail[0][0] + a.s(0, 2) * tail[1][0];
+  const Matrix m = product(bm, inverse(inner));  // 2 x 2; times the column S10, S20
+  const Cx gamma = a.s(0, 0) + a.s(0, 1) * (m[0][0] * a.s(1, 0) + m[0][1] * a.s(2, 0)) +
+                   a.s(0, 2) * (m[1][0] * a.s(1, 0) + m[1][1] * a.s(2, 0));
   EXPECT_LT(std::abs(loop_one.s(0, 0) - gamma), 1e-13);
   EXPECT_LT(std::abs(loop_two.s(0, 0) - gamma), 1e-13);
   EXPECT_LT(largest_difference(loop_one.noise, loop_two.noise),
