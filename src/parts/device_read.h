@@ -5,7 +5,9 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "analysis/two_port_figures.h"
 #include "parts/device_files.h"
 
 namespace mivo {
@@ -47,6 +49,9 @@ struct DeviceRead {
   DeviceMatrices* matrices = nullptr;
   double previous_frequency = -1e-12;
   double frequency_scale = 1;  // file unit to stored unit
+  // A two-port Touchstone file's noise parameters, frequencies in the stored
+  // unit like the S data, gamma_opt and rn_normalised against the board's zd.
+  std::vector<NoiseParameters> noise;
 
   // Reads the next line into line; false at the end of the file (or on a
   // line too long to hold, with its message). Tabs and carriage returns

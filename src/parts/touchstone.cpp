@@ -83,7 +83,7 @@ class TouchstoneFile {
     }
     if (read_.context.errors.parse_error) return false;
     if (reference_pending_ && !end_reference()) return false;
-    if (!numbers_.empty()) return read_.fail_line("Missing number(s)");
+    if (!numbers_.empty() || !noise_numbers_.empty()) return read_.fail_line("Missing number(s)");
     if (read_.frequencies == nullptr || read_.frequencies->values.empty()) {
       if (version2_ && !network_data_) return read_.fail_in_file("[Network Data]", "not found");
       return read_.fail_in_file("s-parameters", "not found");
@@ -91,6 +91,10 @@ class TouchstoneFile {
     if (declared_frequencies_ > 0 &&
         static_cast<int>(read_.frequencies->values.size()) != declared_frequencies_) {
       return read_.fail_in_file("Number of frequencies", "does not match data");
+    }
+    if (declared_noise_frequencies_ > 0 &&
+        static_cast<int>(read_.noise.size()) != declared_noise_frequencies_) {
+      return read_.fail_in_file("Number of noise freq.", "does not match data");
     }
     read_.context.messages.message_lines[2].clear();
     return true;
@@ -183,7 +187,12 @@ class TouchstoneFile {
       declared_frequencies_ = *count;
       return true;
     }
-    if (key == "NUMBER OF NOISE FREQUENCIES") return true;  // the noise data are not used
+    if (key == "NUMBER OF NOISE FREQUENCIES") {
+      const std::optional<int> count = args.empty() ? std::nullopt : to_count(args[0]);
+      if (!count) return fail_keyword(name, "invalid");
+      declared_noise_frequencies_ = *count;
+      return true;
+    }
     if (key == "REFERENCE") {
       if (!known_ports()) return read_.fail_in_file("[Number of Ports]", "missing");
       reference_.clear();
@@ -204,6 +213,10 @@ class TouchstoneFile {
     }
     if (key == "NETWORK DATA") {
       network_data_ = true;
+      return true;
+    }
+    if (key == "NOISE DATA" && prepared_ && ports_ == 2 && numbers_.empty()) {
+      noise_ = true;
       return true;
     }
     if (key == "NOISE DATA" || key == "END") {
@@ -316,6 +329,7 @@ class TouchstoneFile {
     if (!prepared_ && !prepare()) return false;
     ++reader_.data_line_count;
     const std::vector<std::string> words = split_words(text);
+    if (noise_) return noise_words(words, 0);
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (numbers_.size() == record_size()) {
         // The frequency's numbers are complete: what follows may be a note.
@@ -333,8 +347,8 @@ class TouchstoneFile {
         const double f = *value * frequency_scale_;
         if (!read_.frequencies->values.empty() && !(f > read_.previous_frequency) && ports_ == 2 &&
             !version2_) {
-          done_ = true;
-          return true;
+          noise_ = true;
+          return noise_words(words, k);
         }
         numbers_.push_back(f);
         if (!read_.append_frequency(f)) return false;
@@ -344,6 +358,53 @@ class TouchstoneFile {
       if (numbers_.size() == record_size() && !store_record()) return false;
     }
     if (numbers_.size() == record_size()) numbers_.clear();
+    return true;
+  }
+
+  // The noise rows: f, Fmin in dB, |Gopt|, angle of Gopt in degrees (always
+  // magnitude and angle, whatever the format) and Rn, normalised to the
+  // reference in version 1 and in ohms in version 2. Five numbers a row,
+  // one row a line at most, as the S data.
+  static constexpr std::size_t kNoiseRow = 5;
+
+  bool noise_words(const std::vector<std::string>& words, std::size_t from) {
+    for (std::size_t k = from; k < words.size(); ++k) {
+      if (noise_numbers_.size() == kNoiseRow) {
+        if (is_value_char(words[k][0])) return read_.fail_line("Extra number(s)");
+        break;
+      }
+      reader_.item_count = static_cast<int>(noise_numbers_.size()) + 1;
+      const std::optional<double> value = to_number(words[k]);
+      if (!value || !std::isfinite(*value)) return read_.fail_item("Invalid number ");
+      noise_numbers_.push_back(*value);
+      if (noise_numbers_.size() == kNoiseRow && !store_noise_row()) return false;
+    }
+    if (noise_numbers_.size() == kNoiseRow) noise_numbers_.clear();
+    return true;
+  }
+
+  bool store_noise_row() {
+    const std::vector<double>& v = noise_numbers_;
+    const double f = v[0] * frequency_scale_;
+    const double previous = read_.noise.empty() ? -1e-12 : read_.noise.back().frequency;
+    const auto fail_at = [this](int item) {
+      reader_.item_count = item;
+      return read_.fail_item("Invalid number ");
+    };
+    if (!(f > previous)) return fail_at(1);
+    if (v[2] < 0) return fail_at(3);
+    if (v[4] < 0) return fail_at(5);
+    // Gopt and Rn are against port 1's reference; the S data are kept
+    // against zd, so these are moved there too.
+    const double r = ports_reference_[0];
+    const double zd = read_.context.board.zd;
+    Cx gamma = std::polar(v[2], v[3] * kDegree);
+    if (r != zd) {
+      const double rho = (zd - r) / (zd + r);
+      gamma = (gamma - rho) / (1.0 - rho * gamma);
+    }
+    const double rn_ohms = version2_ ? v[4] : v[4] * r;
+    read_.noise.push_back({f, v[1], gamma, rn_ohms / zd});
     return true;
   }
 
@@ -426,6 +487,9 @@ class TouchstoneFile {
   MatrixFormat matrix_format_ = MatrixFormat::full;
   bool prepared_ = false;
   bool done_ = false;
+  bool noise_ = false;  // in the noise rows of a two-port
+  int declared_noise_frequencies_ = 0;
+  std::vector<double> noise_numbers_;
   double frequency_scale_ = 1;
   std::vector<std::pair<int, int>> order_;
   std::vector<double> numbers_;
