@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds and runs every test: the debug build, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer (each with
-# an install into a temporary prefix whose installed program is run on an
-# example, the ctest "install_e2e"), and a short run of every fuzz target.
+# installs into temporary prefixes, uninstalls and a run of the installed
+# program on an example, the ctest "install_e2e"), the Debian package checked
+# by lintian, and a short run of every fuzz target.
 set -eu
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -15,6 +16,15 @@ ctest --preset debug
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+
+# The Debian package of a release build passes lintian with no error or
+# warning; its file name carries the changelog's version.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
+(cd build/release && cpack -G DEB >/dev/null)
+deb="build/release/mivo_$(dpkg-parsechangelog -l data/debian/changelog -S Version)_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "no $deb: does data/debian/changelog name the project's version?"; exit 1; }
+lintian --fail-on error,warning "$deb"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"

@@ -71,16 +71,17 @@ function(mivo_note_missing_folders prefix folders)
 endfunction()
 
 # Brings the desktop's file type and menu caches under prefix up to date with
-# the files there; each tool is run only when installed.
+# the files there; each tool is run only when installed, and only when there
+# is something to cache (uninstalling removes an empty cache).
 function(mivo_refresh_desktop_caches prefix)
   find_program(MIVO_UPDATE_MIME update-mime-database)
-  if(MIVO_UPDATE_MIME AND IS_DIRECTORY "${prefix}/share/mime/packages")
+  file(GLOB types "${prefix}/share/mime/packages/*")
+  if(MIVO_UPDATE_MIME AND types)
     execute_process(COMMAND "${MIVO_UPDATE_MIME}" "${prefix}/share/mime" RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(WARNING "update-mime-database ${prefix}/share/mime failed: ${status}")
     endif()
   endif()
-  # Without menu entries there is nothing to cache (uninstalling removes it).
   find_program(MIVO_UPDATE_DESKTOP update-desktop-database)
   file(GLOB_RECURSE entries "${prefix}/share/applications/*.desktop")
   if(MIVO_UPDATE_DESKTOP AND entries)

@@ -31,14 +31,16 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
-# The caches that registering wrote are rebuilt without Mivo's entries. A
-# file type database with no file type left, in the folder this install
-# created, goes with it (all of it is made from share/mime/packages), and so
-# does a menu cache of no menu entry.
+# The caches that registering wrote are rebuilt without Mivo's entries; with
+# no file type left, the whole database goes (all of share/mime but its
+# packages folder is made from that folder), and with no menu entry left, the
+# menu's cache.
 file(GLOB other_types "${prefix}/share/mime/packages/*")
-if(NOT other_types AND "${prefix}/share/mime" IN_LIST folders)
-  message(STATUS "Removing: ${prefix}/share/mime (the file type database)")
-  file(REMOVE_RECURSE "${prefix}/share/mime")
+if(NOT other_types AND IS_DIRECTORY "${prefix}/share/mime")
+  message(STATUS "Removing: ${prefix}/share/mime/* (the file type database)")
+  file(GLOB database LIST_DIRECTORIES true "${prefix}/share/mime/*")
+  list(REMOVE_ITEM database "${prefix}/share/mime/packages")
+  file(REMOVE_RECURSE ${database})
 endif()
 file(GLOB_RECURSE other_entries "${prefix}/share/applications/*.desktop")
 if(NOT other_entries AND EXISTS "${prefix}/share/applications/mimeinfo.cache")
@@ -46,6 +48,13 @@ if(NOT other_entries AND EXISTS "${prefix}/share/applications/mimeinfo.cache")
   file(REMOVE "${prefix}/share/applications/mimeinfo.cache")
 endif()
 mivo_refresh_desktop_caches("${prefix}")
+# update-mime-database keeps the folder of a media type whose last type went.
+file(GLOB media_folders LIST_DIRECTORIES true "${prefix}/share/mime/*")
+foreach(folder IN LISTS media_folders)
+  if(IS_DIRECTORY "${folder}" AND NOT folder STREQUAL "${prefix}/share/mime/packages")
+    execute_process(COMMAND rmdir "${folder}" RESULT_VARIABLE status ERROR_QUIET)
+  endif()
+endforeach()
 
 foreach(folder IN LISTS folders)
   if(IS_DIRECTORY "${folder}")
