@@ -10,11 +10,21 @@ cmake_policy(VERSION 3.25)
 
 set(MIVO_MANIFEST_NAME "share/mivo/install_manifest.txt")
 
-# A staged install (DESTDIR, or CPack's, which installs into its own
-# _CPack_Packages folder) is not the final place: the package manager keeps
-# the file list and registers through its triggers.
+# A staged install (DESTDIR, as CPack's into its _CPack_Packages folder) is
+# not the final place: the package manager keeps the file list and registers
+# through its triggers.
 function(mivo_staged_install out)
-  if(NOT "$ENV{DESTDIR}" STREQUAL "" OR CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
+  mivo_cpack_install(cpack)
+  if(NOT "$ENV{DESTDIR}" STREQUAL "" OR cpack)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The install that CPack makes to build the Debian package.
+function(mivo_cpack_install out)
+  if("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -45,6 +55,7 @@ endfunction()
 # and uninstalling still removes them. Sets MIVO_CREATED_FOLDERS and
 # MIVO_CHECKED_FOLDERS for mivo_finish_install.
 function(mivo_note_missing_folders prefix folders)
+  get_filename_component(prefix "${prefix}" ABSOLUTE)
   set(created "")
   set(checked "${prefix}")
   if(NOT IS_DIRECTORY "${prefix}")
@@ -105,6 +116,8 @@ function(mivo_finish_install prefix)
   if(staged)
     return()
   endif()
+  # The installed files' paths are absolute whatever the prefix was given as.
+  get_filename_component(prefix "${prefix}" ABSOLUTE)
   set(manifest "${prefix}/${MIVO_MANIFEST_NAME}")
   set(files ${CMAKE_INSTALL_MANIFEST_FILES})
   # Files an earlier install here wrote and this one did not stay listed.
