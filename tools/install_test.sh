@@ -106,6 +106,22 @@ if cmake -D PREFIX="$other" -P "$tools/uninstall.cmake" >"$root/uninstall.log" 2
 fi
 grep -q 'No Mivo install' "$root/uninstall.log" || fail "$(cat "$root/uninstall.log")"
 
+# A staged install (DESTDIR, as CPack's) neither lists nor registers: the
+# package manager does. A prefix given relative to the current folder is
+# listed, and uninstalled, as the absolute one.
+DESTDIR="$root/stage" cmake --install "$build" --prefix "$root/final" --component Unspecified \
+  >/dev/null 2>&1 || fail "the staged install failed"
+[ -x "$root/stage$root/final/bin/mivo" ] || fail "the staged install has no bin/mivo"
+staged="$(find "$root/stage" -name install_manifest.txt -o -name mime.cache -o -name mimeinfo.cache \
+  -o -name lintian)"
+[ -z "$staged" ] || fail "a staged install wrote $staged"
+[ ! -e "$root/final" ] || fail "a staged install wrote into its final prefix"
+rm -rf "$root/stage"
+(cd "$root" && cmake --install "$build" --prefix relative --component Unspecified >/dev/null 2>&1 &&
+  cmake -D PREFIX=relative/ -P "$tools/uninstall.cmake" >/dev/null 2>&1) ||
+  fail "the install and uninstall by a relative prefix failed"
+[ ! -e "$root/relative" ] || fail "the uninstall by a relative prefix left $root/relative"
+
 install_into "$prefix"
 work="$root/work"
 mkdir -p "$work/config"
