@@ -2,9 +2,13 @@
 # Installs the Debian packages Mivo builds and tests with, when missing.
 set -eu
 # xvfb and xdotool run the window's own tests on a private X server; gerbv
-# reads the Gerber output back in its tests.
+# reads the Gerber output back in its tests. dpkg-dev and lintian build and
+# check the Debian package; desktop-file-utils and shared-mime-info register
+# (and validate) the menu entry and the .MIV file type on install;
+# rsvg-convert (librsvg2-bin) renders the scalable icon in the install test.
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
-libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv"
+libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv dpkg-dev lintian
+desktop-file-utils shared-mime-info librsvg2-bin"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

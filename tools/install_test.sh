@@ -1,38 +1,131 @@
 #!/bin/sh
-# Installs a built tree into a temporary prefix and runs the installed
-# program: headless on an example circuit, a batch analysis, the window
-# module's lookup, and a settings save by a user who may not write the
-# installed settings file. The prefix is removed afterwards.
+# Installs a built tree into temporary prefixes and runs the installed
+# program: two installs side by side and the uninstall of each, headless on
+# an example circuit, a batch analysis, the window module's lookup, and a
+# settings save by a user who may not write the installed settings file. The
+# prefixes are removed afterwards.
 # usage: install_test.sh BUILD_DIR
 set -eu
-build="$1"
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/mivo-install.XXXXXX")"
-trap 'chmod -R u+w "$prefix" 2>/dev/null; rm -rf "$prefix"' EXIT INT TERM
+build="$(cd "$1" && pwd -P)"
+tools="$(cd "$(dirname "$0")" && pwd -P)"
+root="$(mktemp -d "${TMPDIR:-/tmp}/mivo-install.XXXXXX")"
+trap 'chmod -R u+w "$root" 2>/dev/null; rm -rf "$root"' EXIT INT TERM
 fail() { echo "install test: $*" >&2; exit 1; }
+prefix="$root/a"
+other="$root/b"
 
 # Named as a component so that CMake keeps this install's file list apart
 # (install_manifest_Unspecified.txt): the build's install_manifest.txt stays
-# the list of a real install, which uninstalling reads.
-cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
+# the list of a real install.
+install_into() {
+  cmake --install "$build" --prefix "$1" --component Unspecified >"$root/install.log" 2>&1 ||
+    fail "the install into $1 failed: $(cat "$root/install.log")"
+}
+uninstall_from() {
+  cmake -D PREFIX="$1" -P "$tools/uninstall.cmake" >"$root/uninstall.log" 2>&1 ||
+    fail "the uninstall from $1 failed: $(cat "$root/uninstall.log")"
+}
+# Every file and folder under a folder, one a line, for comparing.
+listing() { (cd "$1" && find . | LC_ALL=C sort); }
 
-for f in bin/mivo lib/mivo/mivo-sdl.so share/mivo/SETUP.MIV share/man/man1/mivo.1 \
+install_into "$prefix"
+for f in bin/mivo lib/mivo/mivo-sdl.so share/mivo/SETUP.MIV share/man/man1/mivo.1.gz \
+         share/doc/mivo/copyright share/doc/mivo/changelog.gz share/mivo/install_manifest.txt \
          share/applications/mivo.desktop share/mime/packages/mivo.xml \
          share/icons/hicolor/48x48/apps/mivo.png share/icons/hicolor/scalable/apps/mivo.svg; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
 [ -x "$prefix/bin/mivo" ] || fail "bin/mivo is not executable"
-# The icon is a 48 x 48 PNG.
+[ ! -e "$prefix/share/lintian" ] || fail "the package's lintian overrides went into a plain install"
+# The icon is a 48 x 48 PNG, and the scalable one renders.
 head -c 24 "$prefix/share/icons/hicolor/48x48/apps/mivo.png" | od -An -tx1 | tr -d ' \n' |
   grep -q '^89504e470d0a1a0a0000000d4948445200000030' || fail "the icon is no 48 x 48 PNG"
-# The manual formats without warnings.
+if command -v rsvg-convert >/dev/null 2>&1; then
+  rsvg-convert -w 48 -h 48 "$prefix/share/icons/hicolor/scalable/apps/mivo.svg" -o "$root/svg.png" ||
+    fail "the scalable icon does not render"
+fi
+# The manual formats without warnings; the menu entry validates without a hint.
 if command -v groff >/dev/null 2>&1; then
-  warnings="$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/mivo.1" 2>&1)"
+  gzip -dc "$prefix/share/man/man1/mivo.1.gz" >"$root/mivo.1"
+  warnings="$(groff -man -Tutf8 -ww -z "$root/mivo.1" 2>&1)"
   [ -z "$warnings" ] || fail "the manual does not format cleanly: $warnings"
 fi
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  hints="$(desktop-file-validate "$prefix/share/applications/mivo.desktop" 2>&1)" ||
+    fail "the menu entry is invalid: $hints"
+  [ -z "$hints" ] || fail "desktop-file-validate: $hints"
+fi
+# The install registered the file type and the menu entry's handling of it.
+if command -v update-mime-database >/dev/null 2>&1; then
+  grep -q 'application/x-mivo-circuit:\*\.miv' "$prefix/share/mime/globs2" 2>/dev/null ||
+    fail "the .MIV file type is not in the installed mime database"
+fi
+if command -v update-desktop-database >/dev/null 2>&1; then
+  grep -q '^application/x-mivo-circuit=mivo.desktop' "$prefix/share/applications/mimeinfo.cache" \
+    2>/dev/null || fail "the menu entry is not registered for .MIV files"
+fi
+# --version names the data folder of the copy that runs; a build names its own.
+"$prefix/bin/mivo" --version | grep -Fqx "data folder: $prefix/share/mivo" ||
+  fail "--version names another data folder: $("$prefix/bin/mivo" --version | grep 'data folder')"
+"$build/mivo" --version | grep -Fqx "data folder: $build (beside the program)" ||
+  fail "the build's --version: $("$build/mivo" --version | grep 'data folder')"
 
-work="$prefix/work"
+# A second install into a prefix that already holds other programs' folders
+# and files; reinstalling into the first keeps both lists whole.
+mkdir -p "$other/bin" "$other/share/applications" "$other/share/mime/packages"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other %%f\nMimeType=text/x-other;\n' \
+  >"$other/share/applications/other.desktop"
+cat >"$other/share/mime/packages/other.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="text/x-other"><glob pattern="*.other"/></mime-type>
+</mime-info>
+XML
+before_other="$(listing "$other")"
+install_into "$other"
+install_into "$prefix"
+installed_other="$(listing "$other")"
+uninstall_from "$prefix"
+[ ! -e "$prefix" ] || fail "the uninstall left $(cd "$prefix" && find . | head -n 5)"
+[ "$(listing "$other")" = "$installed_other" ] || fail "uninstalling $prefix changed $other"
+"$other/bin/mivo" --version >/dev/null || fail "the other install no longer runs"
+# Uninstalling the second leaves the folders and files it found, and the
+# caches rebuilt without Mivo.
+uninstall_from "$other"
+for f in $before_other; do
+  [ -e "$other/$f" ] || fail "the uninstall removed $f, which it had not installed"
+done
+if grep -rl -i mivo "$other" >/dev/null 2>&1; then
+  fail "left of the uninstalled Mivo: $(grep -rl -i mivo "$other")"
+fi
+[ -z "$(find "$other" -type d -empty ! -path "$other/bin")" ] ||
+  fail "empty folders left: $(find "$other" -type d -empty ! -path "$other/bin")"
+[ -z "$(find "$other" -iname '*mivo*')" ] || fail "left: $(find "$other" -iname '*mivo*')"
+if cmake -D PREFIX="$other" -P "$tools/uninstall.cmake" >"$root/uninstall.log" 2>&1; then
+  fail "a second uninstall found something to remove"
+fi
+grep -q 'No Mivo install' "$root/uninstall.log" || fail "$(cat "$root/uninstall.log")"
+
+# A staged install (DESTDIR, as CPack's) neither lists nor registers: the
+# package manager does. A prefix given relative to the current folder is
+# listed, and uninstalled, as the absolute one.
+DESTDIR="$root/stage" cmake --install "$build" --prefix "$root/final" --component Unspecified \
+  >/dev/null 2>&1 || fail "the staged install failed"
+[ -x "$root/stage$root/final/bin/mivo" ] || fail "the staged install has no bin/mivo"
+staged="$(find "$root/stage" -name install_manifest.txt -o -name mime.cache -o -name mimeinfo.cache \
+  -o -name lintian)"
+[ -z "$staged" ] || fail "a staged install wrote $staged"
+[ ! -e "$root/final" ] || fail "a staged install wrote into its final prefix"
+rm -rf "$root/stage"
+(cd "$root" && cmake --install "$build" --prefix relative --component Unspecified >/dev/null 2>&1 &&
+  cmake -D PREFIX=relative/ -P "$tools/uninstall.cmake" >/dev/null 2>&1) ||
+  fail "the install and uninstall by a relative prefix failed"
+[ ! -e "$root/relative" ] || fail "the uninstall by a relative prefix left $root/relative"
+
+install_into "$prefix"
+work="$root/work"
 mkdir -p "$work/config"
-chmod 755 "$prefix" "$work" "$work/config"
+chmod 755 "$root" "$prefix" "$work" "$work/config"
 cd "$work"
 example=""
 if [ -d "$prefix/share/mivo/examples" ]; then

@@ -1,11 +1,13 @@
 #include "frame/options.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "files/paths.h"
 #include "platform/keys.h"
+#include "platform/os.h"
 
 namespace mivo {
 
@@ -57,7 +59,18 @@ std::string version_text() {
   text += std::string("window: SDL ") + MIVO_SDL_VERSION +
           ", module mivo-sdl.so beside the program or in <prefix>/lib/mivo\n";
   text += std::string("screenshots: libpng ") + MIVO_PNG_VERSION + ", loaded when first used\n";
-  text += std::string("data folder: ") + MIVO_DATA_DIR + "\n";
+  // The folder the settings are read from: a build's own folder (SETUP.MIV
+  // beside the program), else <prefix>/share/mivo of the running copy.
+  const std::string program_dir = os::program_dir();
+  const std::string installed = installed_data_folder(program_dir);
+  std::error_code error;
+  if (os::is_regular_file(program_dir + "/SETUP.MIV")) {
+    text += "data folder: " + program_dir + " (beside the program)\n";
+  } else if (std::filesystem::is_directory(installed, error)) {
+    text += "data folder: " + installed + "\n";
+  } else {
+    text += "data folder: " + installed + " (missing)\n";
+  }
   return text;
 }
 
