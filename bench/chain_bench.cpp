@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "../tests/support/layout_records.h"
+#include "../tests/support/network_builder.h"
 #include "analysis/analysis_state.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
@@ -31,8 +31,8 @@ struct Chain {
     if (!parse_parts_list(context)) {
       std::fprintf(stderr, "parts: %s\n", messages.message_lines[0].c_str());
     }
-    test_support::LayoutRecords records{layout, list};
-    test_support::lay_line_chain(records, 0, lines);
+    LayoutBuilder records{layout, list};
+    lay_line_chain(records, 0, lines);
     for (std::size_t p = 1; p <= 2; ++p) analysis.needs.measured[p] = analysis.needs.driven[p] = true;
   }
 

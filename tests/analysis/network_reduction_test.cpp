@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/layout_records.h"
+#include "../support/network_builder.h"
 #include "network_fixture.h"
 
 namespace mivo {
@@ -560,7 +560,7 @@ class JoinOrder : public Reduction {
   // random port needs.
   void lay_random(std::mt19937& rng, LayoutState& target, AnalysisState& a, AnalysisState& b) {
     for (PartRecord& p : list.parts) p.use_count = 0;
-    test_support::LayoutRecords records{target, list};
+    LayoutBuilder records{target, list};
     std::uniform_int_distribution<int> node_count(2, 12);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Net*> nodes;
@@ -647,8 +647,8 @@ TEST_F(JoinOrder, RandomNetworksReduceAsTheScanBeforeEveryJoin) {
 TEST_F(JoinOrder, MemoryRunningOutWhileReplayingStopsAtTheSameJoin) {
   set_line(0, "q 50" + kO + " 37" + kD + " 80Q");
   read_parts();
-  test_support::LayoutRecords records{layout, list};
-  test_support::lay_line_chain(records, 0, 12);
+  LayoutBuilder records{layout, list};
+  lay_line_chain(records, 0, 12);
   need_all_ports();
   AnalysisState scanned;
   scanned.needs = analysis.needs;

@@ -1,6 +1,6 @@
 // Builds a layout record by record, as the layout operations would: nodes,
 // parts placed between them, and joined board ports. Shared by the analysis
-// tests, the PLOT window tests and the benchmarks.
+// tests, the PLOT window tests and the benchmarks; among them a chain of lines.
 #pragma once
 
 #include <cstdint>
@@ -71,5 +71,18 @@ struct LayoutBuilder {
     if (port > 2) layout.port_count = 4;
   }
 };
+
+// `lines` instances of the two-terminal part index end to end, port 1 on the
+// first node and port 2 on the last.
+inline void lay_line_chain(LayoutBuilder& build, int index, int lines) {
+  Net* at = &build.node();
+  build.join_port(*at, 1);
+  for (int k = 0; k < lines; ++k) {
+    Net& next = build.node();
+    build.place(index, {at, &next});
+    at = &next;
+  }
+  build.join_port(*at, 2);
+}
 
 }  // namespace mivo
