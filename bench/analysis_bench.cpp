@@ -24,6 +24,7 @@
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "../tests/support/network_builder.h"
 #include "spawn_quietly.h"
 
 namespace mivo {
@@ -45,46 +46,10 @@ struct Network {
     p.changed = true;
   }
   bool read() { return parse_parts_list(context); }
-  Net& net(PartRecord* part, bool is_node) {
-    Net& n = layout.store.nets.emplace_back();
-    n.part = part;
-    n.is_node = is_node;
-    (layout.store.last_net ? layout.store.last_net->next : layout.store.first_net) = &n;
-    layout.store.last_net = &n;
-    return n;
-  }
-  Con& con(Net& owner) {
-    Con& c = layout.store.cons.emplace_back();
-    c.owner = &owner;
-    Con** link = &owner.first_con;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = &c;
-    ++owner.con_count;
-    return c;
-  }
-  Net& node(bool grounded = false) {
-    Net& n = net(nullptr, true);
-    n.grounded = grounded;
-    return n;
-  }
-  void place(int index, std::initializer_list<Net*> at) {
-    PartRecord& p = list.parts[static_cast<std::size_t>(index)];
-    Net& n = net(&p, false);
-    std::int16_t terminal = 1;
-    for (Net* to : at) {
-      Con& c = con(n);
-      c.terminal = terminal++;
-      Con& b = con(*to);
-      c.mate = &b;
-      b.mate = &c;
-    }
-    ++p.use_count;
-  }
+  Net& node(bool grounded = false) { return build.node(grounded); }
+  void place(int index, std::initializer_list<Net*> at) { build.place(index, at); }
   void port(Net& at, int number) {
-    con(at).port_number = static_cast<std::int16_t>(number);
-    ++at.port_count;
-    layout.store.ports[static_cast<std::size_t>(number)].joined = true;
-    if (number > 2) layout.port_count = 4;
+    build.join_port(at, number);
     analysis.needs.measured[static_cast<std::size_t>(number)] = true;
     analysis.needs.driven[static_cast<std::size_t>(number)] = true;
   }
@@ -97,6 +62,7 @@ struct Network {
   PartsContext context{list, board, messages, errors, models, false};
   LayoutState layout;
   AnalysisState analysis;
+  LayoutBuilder build{layout, list};
 };
 
 void branch_line(Network& c) {
