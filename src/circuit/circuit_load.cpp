@@ -125,7 +125,6 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
 
   const bool long_parts_list = contents.long_parts_list;
   take_circuit_contents(circuit, contents);
-  circuit.plot_valid = false;  // stored results are not this run's
   const MessageState& messages = circuit.messages;
   if (!messages.message_lines[0].empty() || !messages.message_lines[1].empty() ||
       messages.message_code != 0) {

@@ -1,5 +1,7 @@
 #include "windows/commands/circuit_file.h"
 
+#include "circuit/circuit_save.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -266,8 +268,7 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
 }
 
 std::string circuit_text_of(const Program& program, const std::string& first_line) {
-  return circuit_file_text({first_line, program.circuit.board, program.circuit.plot_key, program.circuit.parts,
-                            program.circuit.results, program.circuit.plot_valid, program.circuit.layout.keystroke_list});
+  return circuit_text(program.circuit, first_line);
 }
 
 SaveOutcome save_circuit(Program& program) {

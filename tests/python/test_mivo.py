@@ -1,0 +1,152 @@
+"""The mivo Python module against the program itself: the same analysis to the
+last printed digit, the same files, the same messages."""
+import concurrent.futures
+import os
+import pathlib
+import subprocess
+import tempfile
+
+import numpy as np
+import pytest
+
+import mivo
+
+SOURCE = pathlib.Path(os.environ.get("MIVO_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+EXE = os.environ.get("MIVO_EXE", str(SOURCE / "build" / "debug" / "mivo"))
+EXAMPLES = sorted((SOURCE / "examples").glob("*.MIV"))
+
+
+def batch_touchstone(path, tmp):
+    out = pathlib.Path(tmp) / "batch.out"
+    done = subprocess.run([EXE, "--analyse", str(path), "--output", str(out)],
+                          capture_output=True, text=True)
+    return done.returncode, out.read_text(encoding="utf-8") if done.returncode == 0 else done.stderr
+
+
+@pytest.mark.parametrize("path", EXAMPLES, ids=lambda p: p.name)
+def test_analysis_equals_the_batch_run_to_the_last_digit(path, tmp_path):
+    status, batch = batch_touchstone(path, tmp_path)
+    circuit = mivo.Circuit.read(str(path))
+    if status != 0:
+        with pytest.raises(mivo.PartError):
+            circuit.analyse()
+        return
+    network = circuit.analyse()
+    assert network.touchstone_text() == batch
+    # The arrays hold what the text prints: magnitude and angle to 12 digits.
+    rows = [line.split() for line in batch.splitlines() if line and line[0] not in "!#"]
+    n = len(network.ports)
+    if n <= 2 and not network.component_sweep:
+        values = np.array([[float(x) for x in row] for row in rows])
+        assert np.allclose(values[:, 0] * scale_of(batch), network.f, rtol=1e-11)
+        mag = np.abs(network.s.reshape(len(network.f), -1)[:, order(n)])
+        assert np.allclose(values[:, 1::2], mag, rtol=1e-11, atol=1e-15)
+
+
+def scale_of(text):
+    option = next(line for line in text.splitlines() if line.startswith("#"))
+    return {"HZ": 1, "KHZ": 1e3, "MHZ": 1e6, "GHZ": 1e9, "THZ": 1e12}[option.split()[1].upper()]
+
+
+def order(n):
+    # Touchstone writes a two-port as S11 S21 S12 S22.
+    return [0] if n == 1 else [0, 2, 1, 3]
+
+
+@pytest.mark.parametrize("path", EXAMPLES, ids=lambda p: p.name)
+def test_read_then_write_gives_the_same_bytes(path, tmp_path):
+    target = tmp_path / path.name
+    mivo.Circuit.read(str(path)).write(str(target))
+    assert target.read_bytes() == path.read_bytes()
+    assert mivo.Circuit.read(str(path)).text().encode("utf-8") == \
+        path.read_bytes().decode("cp437").encode("utf-8")
+    # A second write keeps the first as the backup.
+    mivo.Circuit.read(str(target)).write(str(target))
+    assert (tmp_path / (path.stem + ".BAK")).read_bytes() == path.read_bytes()
+
+
+def test_board_errors_carry_the_board_windows_message():
+    circuit = mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV"))
+    with pytest.raises(mivo.BoardError, match="Bad value or unit in er"):
+        circuit.board["er"] = "four"
+    with pytest.raises(mivo.BoardError, match="Bad value or unit in fd"):
+        circuit.board["fd"] = "2.4 GOhm"
+    with pytest.raises(KeyError):
+        circuit.board["xx"] = 1
+    # A refused value leaves the board as it was.
+    assert circuit.board["er"] == pytest.approx(mivo.Circuit.read(
+        str(SOURCE / "examples" / "QWAVE.MIV")).board["er"])
+    circuit.board["fd"] = "2.4 GHz"
+    assert circuit.board["fd"] == pytest.approx(2.4)
+    circuit.board.type = "stripline"
+    assert circuit.board.type == "stripline"
+    with pytest.raises(ValueError):
+        circuit.board.type = "coplanar"
+
+
+def test_part_errors_carry_the_coded_message_and_keep_the_old_part():
+    circuit = mivo.Circuit()
+    circuit.parts["a"] = "t 50Ohm 90deg"
+    assert circuit.parts["a"] == "t 50Ω 90°"
+    with pytest.raises(mivo.PartError, match="is an unknown"):
+        circuit.parts["b"] = "w 50Ohm"
+    assert circuit.parts["b"] == ""
+    with pytest.raises(mivo.PartError, match="Invalid line impedance unit|impedance unit"):
+        circuit.parts["a"] = "t 50W 90deg"
+    assert circuit.parts["a"] == "t 50Ω 90°"
+    with pytest.raises(KeyError):
+        circuit.parts["s"] = "t 50Ohm 90deg"
+
+
+def test_a_quarter_wave_line_reads_as_its_synthesis_says():
+    # On the default board (er 4.8, h 1.6 mm) a 50 ohm line is about 2.9 mm
+    # wide; 90 degrees at 1 GHz is a quarter of a wavelength.
+    circuit = mivo.Circuit()
+    circuit.parts["a"] = "t 50Ohm 90deg"
+    info = circuit.part_info("a")
+    assert info["valid"] and info["type"] == "t"
+    assert info["impedance_ohm"] == pytest.approx(50)
+    assert info["electrical_degrees"] == pytest.approx(90)
+    assert 2.0 < info["width_mm"] < 3.5
+
+
+def test_a_changed_board_changes_the_analysis_as_the_program_does(tmp_path):
+    path = SOURCE / "examples" / "STUB.MIV"
+    circuit = mivo.Circuit.read(str(path))
+    circuit.board["er"] = 3.66
+    changed = tmp_path / "STUB.MIV"
+    circuit.write(str(changed))
+    status, batch = batch_touchstone(changed, tmp_path)
+    assert status == 0
+    assert mivo.Circuit.read(str(changed)).analyse().touchstone_text() == batch
+    assert circuit.analyse().touchstone_text() == batch
+
+
+def test_the_network_agrees_with_scikit_rfs_reading_of_the_file(tmp_path):
+    skrf = pytest.importorskip("skrf", reason="scikit-rf is not installed (python3-scikit-rf)")
+    network = mivo.Circuit.read(str(SOURCE / "examples" / "BRANCH.MIV")).analyse(points=101)
+    path = tmp_path / "branch.s4p"
+    network.touchstone(str(path))
+    read = skrf.Network(str(path))
+    assert np.allclose(read.f, network.f, rtol=1e-11)
+    assert np.allclose(read.s, network.s, rtol=1e-10, atol=1e-12)
+    assert np.allclose(network.to_skrf().s, network.s)
+
+
+def test_threads_give_the_results_of_one_after_another():
+    paths = [p for p in EXAMPLES if p.name in ("BRANCH.MIV", "COUPLER.MIV", "WILKINS.MIV", "STUB.MIV")]
+
+    def analyse(path):
+        return mivo.Circuit.read(str(path)).analyse(points=501).touchstone_text()
+
+    alone = [analyse(p) for p in paths]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        together = list(pool.map(analyse, paths * 3))
+    assert together == alone * 3
+
+
+def test_help_reads_well():
+    assert "Circuit" in mivo.__doc__
+    for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):
+        assert getattr(mivo.Circuit, name).__doc__
+    assert mivo.Network.to_skrf.__doc__
