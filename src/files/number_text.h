@@ -1,0 +1,12 @@
+// Numbers as Touchstone text.
+#pragma once
+
+#include <string>
+
+namespace mivo {
+
+// Appends x as printf("%.12g") writes it, except that -0 is written "0";
+// infinities and NaN come out as std::to_chars spells them ("inf", "-nan").
+void append_number_12g(std::string& text, double x);
+
+}  // namespace mivo
