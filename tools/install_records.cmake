@@ -54,6 +54,19 @@ endfunction()
 # earlier install's created folders stay created, so that reinstalling over it
 # and uninstalling still removes them. Sets MIVO_CREATED_FOLDERS and
 # MIVO_CHECKED_FOLDERS for mivo_finish_install.
+# The folder below prefix where that prefix's python3 finds a module: the
+# Debian package's dist-packages under /usr, Debian's /usr/local
+# dist-packages, else site-packages (as for ~/.local).
+function(mivo_python_folder prefix version out)
+  if(prefix STREQUAL "/usr")
+    set(${out} "lib/python3/dist-packages" PARENT_SCOPE)
+  elseif(prefix STREQUAL "/usr/local")
+    set(${out} "lib/python${version}/dist-packages" PARENT_SCOPE)
+  else()
+    set(${out} "lib/python${version}/site-packages" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(mivo_note_missing_folders prefix folders)
   get_filename_component(prefix "${prefix}" ABSOLUTE)
   set(created "")

@@ -64,6 +64,16 @@ if command -v update-desktop-database >/dev/null 2>&1; then
   grep -q '^application/x-mivo-circuit=mivo.desktop' "$prefix/share/applications/mimeinfo.cache" \
     2>/dev/null || fail "the menu entry is not registered for .MIV files"
 fi
+# The Python module, where built, imports from the prefix's site-packages and
+# analyses an installed example.
+for module in "$prefix"/lib/python3*/site-packages/mivo*.so; do
+  [ -f "$module" ] || continue
+  PYTHONPATH="$(dirname "$module")" /usr/bin/python3 -c "
+import mivo
+n = mivo.Circuit.read('$prefix/share/mivo/examples/BRANCH.MIV').analyse(points=3)
+assert n.s.shape == (3, 4, 4)" || fail "the installed Python module does not analyse an example"
+done
+
 # --version names the data folder of the copy that runs; a build names its own.
 "$prefix/bin/mivo" --version | grep -Fqx "data folder: $prefix/share/mivo" ||
   fail "--version names another data folder: $("$prefix/bin/mivo" --version | grep 'data folder')"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "files/number_text.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 
@@ -40,12 +41,7 @@ void append_pair(std::string& text, const Complex& s) {
 
 }  // namespace
 
-void append_number(std::string& text, double x) {
-  char digits[40];
-  const auto end = std::to_chars(digits, digits + sizeof digits, x == 0 ? 0.0 : x,
-                                 std::chars_format::general, 12);
-  text.append(digits, end.ptr);
-}
+void append_number(std::string& text, double x) { append_number_12g(text, x); }
 
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
