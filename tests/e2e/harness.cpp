@@ -153,7 +153,8 @@ RunResult run_mivo(const RunSpec& request) {
     // the limit then fails with EFBIG instead of ending the process.
     args.insert(args.begin(),
                 {"/bin/sh", "-c",
-                 "trap '' XFSZ; ulimit -f " + std::to_string(request.file_size_blocks) +
+                 std::string(request.file_size_signal_ignored ? "trap '' XFSZ; " : "") +
+                     "ulimit -f " + std::to_string(request.file_size_blocks) +
                      "; exec \"$0\" \"$@\""});
   }
 
