@@ -57,19 +57,22 @@ fs::path backup_of(const fs::path& circuit) {
 }
 
 // A process started with MIVO_SAVE_LOOP=<circuit file> saves it again and
-// again with its backup beside it, numbering the saves on from the one the
-// file holds, and never runs the tests. It writes one byte to standard output
-// when it starts saving.
+// again (MIVO_SAVE_COUNT times, else until killed) with its backup beside it,
+// numbering the saves on from the one the file holds, and never runs the
+// tests. It writes one byte to standard output when it starts saving.
 [[maybe_unused]] const bool kSaveLoop = [] {
   const char* circuit = std::getenv("MIVO_SAVE_LOOP");
   if (circuit == nullptr) return false;
+  const char* count = std::getenv("MIVO_SAVE_COUNT");
+  const long saves = count != nullptr ? std::atol(count) : -1;
   const std::string backup = backup_of(circuit).string();
   long n = save_number(content(circuit));
   if (n < 0) ::_exit(3);
   if (::write(1, "r", 1) != 1) ::_exit(4);
-  for (;;) {
+  for (long done = 0; done != saves; ++done) {
     if (!replace_file(circuit, save_text(++n), backup).ok) ::_exit(5);
   }
+  ::_exit(0);
 }();
 
 // The folder of the test: on tmpfs where there is one, where a save takes
@@ -99,10 +102,11 @@ class KillDir {
 // The saving process, killed when the test leaves it.
 class SaveLoop {
  public:
-  SaveLoop(const fs::path& circuit, bool without_links) {
+  SaveLoop(const fs::path& circuit, bool without_links, long saves = -1) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.push_back("MIVO_SAVE_LOOP=" + circuit.string());
+    if (saves >= 0) env.push_back("MIVO_SAVE_COUNT=" + std::to_string(saves));
     if (without_links) {
       env.push_back(std::string("LD_PRELOAD=") + MIVO_FAULT_SHIM);
       env.push_back("MIVO_FAULT_NO_LINKS=1");
@@ -140,6 +144,13 @@ class SaveLoop {
     ::waitpid(pid_, &status, WUNTRACED);
   }
   void go_on() { ::kill(pid_, SIGCONT); }
+  // The exit status once the saves are done.
+  int wait() {
+    int status = -1;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -217,6 +228,29 @@ TEST(SaveKill, CircuitAndBackupAreWholeAtEveryInstant) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"AMP.BAK", "AMP.MIV"}));
     EXPECT_EQ(save_number(content(backup_of(circuit))), last);
   }
+}
+
+// Without hard links the backup is a copy, which keeps the mode and the date
+// of the version it holds, as the old file's second name would.
+TEST(SaveKill, BackupCopyKeepsTheModeAndDateOfTheOldFile) {
+  const KillDir dir;
+  const fs::path circuit = dir.path() / "AMP.MIV";
+  ASSERT_TRUE(replace_file(circuit.string(), save_text(7), "").ok);
+  fs::permissions(circuit, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto date = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(circuit, date);
+  SaveLoop save(circuit, true, 1);
+  ASSERT_TRUE(save.started());
+  ASSERT_EQ(save.wait(), 0);
+  EXPECT_EQ(save_number(content(circuit)), 8);
+  EXPECT_EQ(save_number(content(backup_of(circuit))), 7);
+  for (const fs::path& file : {circuit, backup_of(circuit)}) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << file;
+  }
+  EXPECT_EQ(fs::last_write_time(backup_of(circuit)), date);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"AMP.BAK", "AMP.MIV"}));
 }
 
 }  // namespace
