@@ -91,8 +91,7 @@ int write_all(int fd, std::string_view text, WriteCall write_call) {
 }
 
 // Copies the content, mode and times of the file from to the new file fd.
-int copy_file_into(const std::string& from, const struct stat& info, int fd,
-                   WriteCall write_call) {
+int copy_file_into(const std::string& from, const struct stat& info, int fd, WriteCall write_call) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   int number = 0;
@@ -121,8 +120,7 @@ int copy_file_into(const std::string& from, const struct stat& info, int fd,
 // for it where the file system has links, else a copy. 0, or the errno of the
 // failure (nothing left behind then).
 int make_backup_temporary(const std::string& target, const struct stat& info,
-                          const std::string& backup_path, WriteCall write_call,
-                          std::string& name) {
+                          const std::string& backup_path, WriteCall write_call, std::string& name) {
   const int reserved = make_temporary(folder_of(backup_path), name);
   if (reserved < 0) return errno;
   ::close(reserved);

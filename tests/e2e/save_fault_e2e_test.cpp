@@ -36,9 +36,10 @@ std::vector<std::string> names_in(const fs::path& dir) {
 std::string large_circuit() {
   std::string text = settings_with_parts({"t 50O 90D", "l 10nH"});
   text = text.substr(text.find("\r\n") + 2);  // no settings header
-  text = text.substr(0, text.find("\\k")) +
-         "\\k\r\ndu 0\r\ndl -50\r\nfl 0\r\nfu 2\r\npts 201\r\nsr 1\r\nS 21\r\nS 11\r\nS 12\r\nS 22\r\n"
-         "\\p\r\nt 50O 90D\r\n\\s\r\n";
+  text =
+      text.substr(0, text.find("\\k")) +
+      "\\k\r\ndu 0\r\ndl -50\r\nfl 0\r\nfu 2\r\npts 201\r\nsr 1\r\nS 21\r\nS 11\r\nS 12\r\nS 22\r\n"
+      "\\p\r\nt 50O 90D\r\n\\s\r\n";
   for (int n = 0; n < 201; ++n) {
     text += std::to_string(n * 0.01) + " 0.5 10.0 0.5 20.0 0.5 30.0 0.5 40.0\r\n";
   }
@@ -98,11 +99,9 @@ TEST(SaveFaults, FaultShimFailsTheReadsOfTheNamedFilesOnly) {
     const char* read;
   };
   const Case cases[] = {
-      {"AMP.MIV", nullptr, 1, ""},
-      {"*.MIV", nullptr, 1, ""},
+      {"AMP.MIV", nullptr, 1, ""},       {"*.MIV", nullptr, 1, ""},
       {"*/AMP.MIV", nullptr, 1, ""},  // a pattern with '/' matches the whole path
-      {"AMP.MIV", "4", 1, "0123"},
-      {"OTHER.MIV", nullptr, 0, "0123456789"},
+      {"AMP.MIV", "4", 1, "0123"},       {"OTHER.MIV", nullptr, 0, "0123456789"},
       {"AMP", nullptr, 0, "0123456789"},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 // Save n's text: its number at both ends of 24 kB of a letter that depends on
 // it, so that a part of a save, or a mix of two, is told from a whole one.
 std::string save_text(long n) {
-  return "save " + std::to_string(n) + "\r\n" + std::string(24000, static_cast<char>('a' + n % 26)) +
-         "end " + std::to_string(n) + "\r\n";
+  return "save " + std::to_string(n) + "\r\n" +
+         std::string(24000, static_cast<char>('a' + n % 26)) + "end " + std::to_string(n) + "\r\n";
 }
 
 // The number of the save whose whole text this is; -1 for anything else.
@@ -81,8 +81,8 @@ fs::path backup_of(const fs::path& circuit) {
 class KillDir {
  public:
   KillDir() {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                       : fs::temp_directory_path();
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     path_ = base / ("mivo-e2e-kill-" + std::to_string(::getpid()));
     fs::remove_all(path_);
     fs::create_directories(path_);
@@ -169,10 +169,9 @@ class SaveLoop {
   const long current = save_number(content(circuit));
   const long backup = save_number(content(backup_of(circuit)));
   if (current < 0) {
+    if (!fs::exists(circuit)) return ::testing::AssertionFailure() << circuit << " is missing";
     return ::testing::AssertionFailure()
-           << circuit.filename() << " is not a whole save; it holds "
-           << content(circuit).size() << " bytes (" << (fs::exists(circuit) ? "" : "missing")
-           << ")";
+           << circuit << " holds " << content(circuit).size() << " bytes, not a whole save";
   }
   if (backup != current - 1 && backup != current) {
     return ::testing::AssertionFailure()
@@ -224,7 +223,8 @@ TEST(SaveKill, CircuitAndBackupAreWholeAtEveryInstant) {
     }
     // The killed saves' temporary files go with the next save.
     const long last = save_number(content(circuit));
-    ASSERT_TRUE(replace_file(circuit.string(), save_text(last + 1), backup_of(circuit).string()).ok);
+    ASSERT_TRUE(
+        replace_file(circuit.string(), save_text(last + 1), backup_of(circuit).string()).ok);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"AMP.BAK", "AMP.MIV"}));
     EXPECT_EQ(save_number(content(backup_of(circuit))), last);
   }

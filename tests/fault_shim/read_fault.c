@@ -68,35 +68,36 @@ static void count_read(int fd, ssize_t done) {
 }
 
 static mode_t mode_argument(int flags, va_list arguments) {
-  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int)
+                                                                    : 0;
 }
 
 // The opening calls.
 
-#define OPEN_CALL(name)                                         \
-  int name(const char* path, int flags, ...) {                  \
-    va_list arguments;                                          \
-    va_start(arguments, flags);                                 \
-    const mode_t mode = mode_argument(flags, arguments);        \
-    va_end(arguments);                                          \
-    int (*next)(const char*, int, ...) = NULL;                  \
-    next_call(#name, &next, sizeof next);                       \
-    const int fd = next(path, flags, mode);                     \
-    track(fd, path);                                            \
-    return fd;                                                  \
+#define OPEN_CALL(name)                                  \
+  int name(const char* path, int flags, ...) {           \
+    va_list arguments;                                   \
+    va_start(arguments, flags);                          \
+    const mode_t mode = mode_argument(flags, arguments); \
+    va_end(arguments);                                   \
+    int (*next)(const char*, int, ...) = NULL;           \
+    next_call(#name, &next, sizeof next);                \
+    const int fd = next(path, flags, mode);              \
+    track(fd, path);                                     \
+    return fd;                                           \
   }
 
-#define OPENAT_CALL(name)                                       \
-  int name(int dir, const char* path, int flags, ...) {         \
-    va_list arguments;                                          \
-    va_start(arguments, flags);                                 \
-    const mode_t mode = mode_argument(flags, arguments);        \
-    va_end(arguments);                                          \
-    int (*next)(int, const char*, int, ...) = NULL;             \
-    next_call(#name, &next, sizeof next);                       \
-    const int fd = next(dir, path, flags, mode);                \
-    track(fd, path);                                            \
-    return fd;                                                  \
+#define OPENAT_CALL(name)                                \
+  int name(int dir, const char* path, int flags, ...) {  \
+    va_list arguments;                                   \
+    va_start(arguments, flags);                          \
+    const mode_t mode = mode_argument(flags, arguments); \
+    va_end(arguments);                                   \
+    int (*next)(int, const char*, int, ...) = NULL;      \
+    next_call(#name, &next, sizeof next);                \
+    const int fd = next(dir, path, flags, mode);         \
+    track(fd, path);                                     \
+    return fd;                                           \
   }
 
 OPEN_CALL(open)
@@ -110,13 +111,13 @@ int __open64_2(const char* path, int flags) { return open64(path, flags); }
 int __openat_2(int dir, const char* path, int flags) { return openat(dir, path, flags); }
 int __openat64_2(int dir, const char* path, int flags) { return openat64(dir, path, flags); }
 
-#define FOPEN_CALL(name)                                        \
-  FILE* name(const char* path, const char* mode) {              \
-    FILE* (*next)(const char*, const char*) = NULL;             \
-    next_call(#name, &next, sizeof next);                       \
-    FILE* file = next(path, mode);                              \
-    if (file != NULL) track(fileno(file), path);                \
-    return file;                                                \
+#define FOPEN_CALL(name)                            \
+  FILE* name(const char* path, const char* mode) {  \
+    FILE* (*next)(const char*, const char*) = NULL; \
+    next_call(#name, &next, sizeof next);           \
+    FILE* file = next(path, mode);                  \
+    if (file != NULL) track(fileno(file), path);    \
+    return file;                                    \
   }
 
 FOPEN_CALL(fopen)
@@ -181,8 +182,8 @@ ssize_t readv(int fd, const struct iovec* parts, int count) {
   if ((size_t)allowed < size) {
     // Only the first bytes are readable: one plain read of what the first
     // part takes of them.
-    const size_t first = count > 0 && parts[0].iov_len < (size_t)allowed ? parts[0].iov_len
-                                                                          : (size_t)allowed;
+    const size_t first =
+        count > 0 && parts[0].iov_len < (size_t)allowed ? parts[0].iov_len : (size_t)allowed;
     return count > 0 ? read(fd, parts[0].iov_base, first) : 0;
   }
   ssize_t (*next)(int, const struct iovec*, int) = NULL;
