@@ -169,12 +169,12 @@ OutputResult replace_file(const std::string& target_path, std::string_view text,
   // of the target, which then is the backup already (and a rename between
   // two names of one file does nothing).
   struct stat backup_info {};
-  const bool keep_backup =
+  const bool new_backup =
       exists && !backup_path.empty() &&
       !(::stat(backup_path.c_str(), &backup_info) == 0 && backup_info.st_dev == old_info.st_dev &&
         backup_info.st_ino == old_info.st_ino);
   remove_stale_temporaries(folder_of(target));
-  if (keep_backup && folder_of(backup_path) != folder_of(target)) {
+  if (new_backup && folder_of(backup_path) != folder_of(target)) {
     remove_stale_temporaries(folder_of(backup_path));
   }
 
@@ -205,7 +205,7 @@ OutputResult replace_file(const std::string& target_path, std::string_view text,
   // Each rename replaces a whole file by a whole file, so the target and the
   // backup (once there is one) exist complete at every instant: the backup
   // first takes the old content, then the target the new.
-  if (keep_backup) {
+  if (new_backup) {
     std::string backup_temporary;
     if (const int number =
             make_backup_temporary(target, old_info, backup_path, write_call, backup_temporary);
