@@ -5,8 +5,11 @@
 
 namespace mivo {
 
-// Installs the handlers (once).
+// Installs the handlers (once), and ignores SIGXFSZ.
 void watch_stop_signals();
+// A write beyond a file-size limit (RLIMIT_FSIZE) fails with EFBIG, which a
+// save reports, instead of ending the program with SIGXFSZ.
+void ignore_file_size_signal();
 // The read end of the wake-up pipe (created on first use); -1 when no pipe.
 int stop_signal_fd();
 // The signal waiting to be acted on, or 0; peek leaves it, take clears it.

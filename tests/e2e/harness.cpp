@@ -151,10 +151,11 @@ RunResult run_mivo(const RunSpec& request) {
   if (request.file_size_blocks > 0) {
     // The shell sets the limit and runs mivo in its place; a write beyond
     // the limit then fails with EFBIG instead of ending the process.
-    args.insert(args.begin(),
-                {"/bin/sh", "-c",
-                 "trap '' XFSZ; ulimit -f " + std::to_string(request.file_size_blocks) +
-                     "; exec \"$0\" \"$@\""});
+    args.insert(
+        args.begin(),
+        {"/bin/sh", "-c",
+         std::string(request.file_size_signal_ignored ? "trap '' XFSZ; " : "") + "ulimit -f " +
+             std::to_string(request.file_size_blocks) + "; exec \"$0\" \"$@\""});
   }
 
   std::vector<char*> argv;

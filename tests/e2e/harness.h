@@ -38,6 +38,7 @@ struct RunSpec {
   std::optional<std::string> settings{};
   std::vector<std::string> env{};  // NAME=VALUE entries that replace or add to the environment
   int file_size_blocks = 0;        // a limit on the size of written files (512-byte blocks)
+  bool file_size_signal_ignored = true;  // false: mivo starts with SIGXFSZ at its default
   bool headless = true;            // false: a window run (no --headless)
 };
 
