@@ -11,7 +11,7 @@ import mivo
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[1] / "examples"
 CIRCUITS = [mivo.Circuit.read(str(EXAMPLES / name))
-            for name in ("BRANCH.MIV", "COUPLER.MIV", "WILKINS.MIV", "STUB.MIV")] * 8
+            for name in ("BRANCH.MIV", "COUPLER.MIV", "WILKINS.MIV", "STUB.MIV") * 8]
 
 
 def analyse(circuit):

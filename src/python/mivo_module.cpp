@@ -7,9 +7,11 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,6 +176,7 @@ class PyCircuit {
   }
 
   void write(const std::string& path) const {
+    const std::lock_guard lock(in_use_);
     OutputResult written;
     {
       py::gil_scoped_release release;
@@ -187,17 +190,21 @@ class PyCircuit {
   }
 
   std::string text() const {
+    const std::lock_guard lock(in_use_);
     return file_text_utf8(circuit_text(circuit_, comment_first_line(circuit_.comment_line)));
   }
 
   // Board parameters.
   double board_value(const std::string& key) const {
+    const std::lock_guard lock(in_use_);
     return circuit_.board.value(board_index(key));
   }
   std::string board_line(const std::string& key) const {
+    const std::lock_guard lock(in_use_);
     return cp437_to_utf8(circuit_.board.board_line[static_cast<std::size_t>(board_index(key))]);
   }
   void set_board(const std::string& key, const py::object& value) {
+    const std::lock_guard lock(in_use_);
     const int index = board_index(key);
     if (index <= kParamT) throw py::key_error("'" + key + "' is set through its own property");
     std::string line;
@@ -224,10 +231,12 @@ class PyCircuit {
     board_changed();
   }
   std::string board_type() const {
+    const std::lock_guard lock(in_use_);
     static const char* kTypes[] = {"microstrip", "stripline", "manhattan"};
     return kTypes[std::clamp(circuit_.board.board_type, 0, 2)];
   }
   void set_board_type(const std::string& type) {
+    const std::lock_guard lock(in_use_);
     const int wanted = type == "microstrip" ? 0 : type == "stripline" ? 1 : type == "manhattan" ? 2 : -1;
     if (wanted < 0) throw py::value_error("a board is microstrip, stripline or manhattan");
     for (int step = 0; step < 3 && circuit_.board.board_type != wanted; ++step) {
@@ -238,10 +247,11 @@ class PyCircuit {
 
   // Parts.
   std::string part(const std::string& label) const {
-    const std::string& text = circuit_.parts.parts[static_cast<std::size_t>(part_index(label))].text;
-    return cp437_to_utf8(text.size() > 2 ? text.substr(2) : "");
+    const std::lock_guard lock(in_use_);
+    return description_of(circuit_.parts.parts[static_cast<std::size_t>(part_index(label))]);
   }
   void set_part(const std::string& label, const std::string& description) {
+    const std::lock_guard lock(in_use_);
     const int index = part_index(label);
     PartRecord& part = circuit_.parts.parts[static_cast<std::size_t>(index)];
     const std::string before = part.text;
@@ -262,9 +272,10 @@ class PyCircuit {
     }
   }
   py::dict part_info(const std::string& label) const {
+    const std::lock_guard lock(in_use_);
     const PartRecord& p = circuit_.parts.parts[static_cast<std::size_t>(part_index(label))];
     py::dict info;
-    info["text"] = part(label);
+    info["text"] = description_of(p);
     info["type"] = std::string(1, p.type_letter);
     info["valid"] = p.valid;
     info["length_mm"] = p.length;
@@ -285,11 +296,13 @@ class PyCircuit {
 
   // The layout.
   std::vector<std::pair<int, int>> layout_keys() const {
+    const std::lock_guard lock(in_use_);
     std::vector<std::pair<int, int>> keys;
     for (const Keystroke& k : circuit_.layout.keystroke_list) keys.emplace_back(k.key, k.node_number);
     return keys;
   }
   void set_layout_keys(const std::vector<std::pair<int, int>>& keys) {
+    const std::lock_guard lock(in_use_);
     if (keys.size() > static_cast<std::size_t>(kMaxKeystrokes)) {
       throw py::value_error("a layout holds at most " + std::to_string(kMaxKeystrokes) + " keys");
     }
@@ -310,40 +323,58 @@ class PyCircuit {
       throw;
     }
   }
-  void replay() { replay_or_raise(part_error_type); }
+  void replay() {
+    const std::lock_guard lock(in_use_);
+    replay_or_raise(part_error_type);
+  }
 
   // The analysis.
   Network analyse(std::optional<double> fl, std::optional<double> fu, std::optional<int> points) {
-    PlotKey saved_key = circuit_.plot_key;
-    auto set_entry = [&](int entry, const std::string& value) {
-      if (value.empty() || value.size() > 8) {
-        circuit_.plot_key = saved_key;
-        throw py::value_error("'" + value + "' does not fit the plot key's 8 characters");
+    std::array<std::optional<std::string>, 3> entries;
+    if (fl) entries[0] = number_text(*fl);
+    if (fu) entries[1] = number_text(*fu);
+    if (points) entries[2] = std::to_string(*points);
+    for (const auto& value : entries) {
+      if (value && (value->empty() || value->size() > 8)) {
+        throw py::value_error("'" + *value + "' does not fit the plot key's 8 characters");
       }
-      circuit_.plot_key.text[static_cast<std::size_t>(entry)] = value;
-    };
-    if (fl) set_entry(kEntryFl, number_text(*fl));
-    if (fu) set_entry(kEntryFu, number_text(*fu));
-    if (points) set_entry(kEntryPts, std::to_string(*points));
+    }
     BatchSweep sweep;
     std::vector<std::string> message;
     bool ok = false;
     std::string touchstone;
+    double frequency_scale = 1;
+    double z0 = 50;
     {
+      // Other threads analyse their own circuits meanwhile; this one waits
+      // for any other use of the same circuit.
       py::gil_scoped_release release;
+      const std::lock_guard lock(in_use_);
+      const PlotKey saved_key = circuit_.plot_key;
+      const int entry_of[3] = {kEntryFl, kEntryFu, kEntryPts};
+      for (int k = 0; k < 3; ++k) {
+        if (entries[static_cast<std::size_t>(k)]) {
+          circuit_.plot_key.text[static_cast<std::size_t>(entry_of[k])] =
+              *entries[static_cast<std::size_t>(k)];
+        }
+      }
       ok = sweep_all_ports(circuit_, sweep, message);
       if (ok) {
         touchstone = touchstone_text(circuit_.board, circuit_.comment_line, circuit_.parts.sweep,
                                      sweep, circuit_.files.current_name);
       }
+      circuit_.plot_key = saved_key;
+      frequency_scale = prefix_multiplier(circuit_.board.frequency_prefix);
+      z0 = circuit_.board.zd;
     }
-    circuit_.plot_key = saved_key;
     if (!ok) raise(part_error_type, message);
-    return network_of(sweep, std::move(touchstone));
+    return network_of(sweep, std::move(touchstone), frequency_scale, z0);
   }
 
-  std::string comment() const { return cp437_to_utf8(circuit_.comment_line); }
+  std::string comment() const {
+    const std::lock_guard lock(in_use_); return cp437_to_utf8(circuit_.comment_line); }
   void set_comment(const std::string& text) {
+    const std::lock_guard lock(in_use_);
     const std::string converted = program_text(text);
     if (converted.size() > 86) throw py::value_error("a comment holds at most 86 characters");
     circuit_.comment_line = converted;
@@ -356,6 +387,10 @@ class PyCircuit {
   explicit PyCircuit(Empty) { circuit_.layout.interactive = true; }
 
  private:
+  static std::string description_of(const PartRecord& part) {
+    return cp437_to_utf8(part.text.size() > 2 ? part.text.substr(2) : "");
+  }
+
   static std::string number_text(double x) {
     std::string text;
     append_number(text, x);
@@ -406,11 +441,12 @@ class PyCircuit {
     if (!circuit_.layout.keystroke_list.empty()) replay_or_raise(board_error_type);
   }
 
-  Network network_of(const BatchSweep& sweep, std::string touchstone) const {
+  static Network network_of(const BatchSweep& sweep, std::string touchstone,
+                            double frequency_scale, double z0) {
     Network network;
     const int n = sweep.ports;
     const std::size_t points = sweep.s.size();
-    const double scale = sweep.component_sweep ? 1.0 : prefix_multiplier(circuit_.board.frequency_prefix);
+    const double scale = sweep.component_sweep ? 1.0 : frequency_scale;
     network.f = py::array_t<double>(static_cast<py::ssize_t>(points));
     auto f = network.f.mutable_unchecked<1>();
     for (std::size_t q = 0; q < points; ++q) f(static_cast<py::ssize_t>(q)) = sweep.frequencies[q] * scale;
@@ -427,13 +463,14 @@ class PyCircuit {
       }
     }
     for (int p = 1; p <= n; ++p) network.ports.push_back(p);
-    network.z0 = circuit_.board.zd;
+    network.z0 = z0;
     network.component_sweep = sweep.component_sweep;
     network.touchstone = std::move(touchstone);
     return network;
   }
 
   Circuit circuit_;
+  mutable std::mutex in_use_;  // one thread at a time on this circuit
 };
 
 void write_touchstone(const Network& network, const std::string& path) {

@@ -38,6 +38,7 @@ const std::map<std::string, std::set<std::string>>& allowed() {
     t["circuit"] = with(kModel, {"platform"});
     t["screen"] = with(kModel, {"platform"});
     t["batch"] = with(kModel, {"platform", "circuit"});
+    t["python"] = with(kModel, {"platform", "circuit"});
     const std::set<std::string> windows =
         with(kModel, {"platform", "circuit", "screen", "windows", "frame"});
     t["windows"] = windows;
@@ -143,7 +144,7 @@ TEST(Layering, NoModelOrBatchFileNamesTheProgramObject) {
     if (!entry.is_regular_file()) continue;
     const std::string layer = layer_of(fs::relative(entry.path(), src));
     if (kModel.count(layer) == 0 && layer != "circuit" && layer != "batch" &&
-        layer != "platform" && layer != "screen") {
+        layer != "python" && layer != "platform" && layer != "screen") {
       continue;
     }
     std::ifstream in(entry.path());

@@ -145,6 +145,20 @@ def test_threads_give_the_results_of_one_after_another():
     assert together == alone * 3
 
 
+def test_one_circuit_shared_by_threads_is_used_by_one_at_a_time():
+    circuit = mivo.Circuit.read(str(SOURCE / "examples" / "BRANCH.MIV"))
+    alone = circuit.analyse(points=201).touchstone_text()
+
+    def work(k):
+        if k % 4 == 3:
+            circuit.board["er"] = 4.8  # the value it has: the results stay
+            return alone
+        return circuit.analyse(points=201).touchstone_text()
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        assert list(pool.map(work, range(16))) == [alone] * 16
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
     for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):
