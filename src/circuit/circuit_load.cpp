@@ -8,6 +8,7 @@
 
 #include "board/board_params.h"
 #include "circuit/board_update.h"
+#include "files/file_input.h"
 #include "files/paths.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
@@ -87,16 +88,22 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
   if (error || !std::filesystem::exists(status)) {
     return fail_with(message, {"File not found", path, "cannot open: " + error.message()});
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    return fail_with(message, {"File not found", path, "cannot open: not a regular file"});
+  std::string text;
+  const InputResult read = read_text_file(found, text, kMaxCircuitFileBytes);
+  if (!read.ok) {
+    if (read.too_large) {
+      return fail_with(message, {"File too large", path,
+                                 "more than " + std::to_string(kMaxCircuitFileBytes >> 20) + " MB"});
+    }
+    if (read.error_number == EISDIR || read.error_number == EINVAL) {
+      return fail_with(message, {"File not found", path, "cannot open: not a regular file"});
+    }
+    if (!read.opened) {
+      return fail_with(message, {"File not found", path,
+                                 std::string("cannot open: ") + std::strerror(read.error_number)});
+    }
+    return fail_with(message, {"Disc read error", path, std::strerror(read.error_number)});
   }
-  file.open(found, std::ios::binary);
-  if (!file.is_open()) {
-    return fail_with(message,
-                {"File not found", path, std::string("cannot open: ") + std::strerror(errno)});
-  }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return fail_with(message, {"Cannot read", path});
 
   FilesState& files = circuit.files;
   files.current_file = found;

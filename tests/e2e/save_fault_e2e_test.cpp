@@ -134,5 +134,50 @@ TEST(SaveFaults, DISABLED_ReadErrorOnTheCircuitFileIsReportedAndTheProgramGoesOn
   fs::remove_all(dir);
 }
 
+// The batch modes meet a read error of their circuit file as a message and
+// status 1: nothing escapes as an exception, nothing is written.
+TEST(ReadFaults, BatchModesReportAReadErrorOfTheCircuitFile) {
+  const auto dir = fresh_dir("batch-read-fault");
+  fs::copy_file(fs::path(MIVO_SOURCE_DIR) / "examples" / "BRANCH.MIV", dir / "BRANCH.MIV");
+  const std::vector<std::vector<std::string>> modes = {
+      {"--analyse", "BRANCH.MIV", "--output", "out.s4p"},
+      {"--gerber", "BRANCH.MIV", "--output-dir", "fab"},
+      {"--artwork-png", "BRANCH.MIV", "--output", "out.png"}};
+  for (const auto& args : modes) {
+    const RunResult run = run_mivo(
+        {.args = args, .dump = false, .work_dir = dir, .env = shim_env({"MIVO_FAULT_READ_PATH=BRANCH.MIV"}), .headless = false});
+    EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, "Disc read error")) << args[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, "Input/output error")) << args[0] << ": " << run.err;
+    EXPECT_FALSE(contains(run.err, "terminate called")) << args[0] << ": " << run.err;
+  }
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"BRANCH.MIV"});
+  fs::remove_all(dir);
+}
+
+// Whatever is not a regular file, or is larger than a circuit can be, is
+// refused at once instead of being read without end.
+TEST(ReadFaults, BatchRefusesWhatIsNoCircuitFile) {
+  const auto dir = fresh_dir("batch-not-a-file");
+  fs::create_directories(dir / "FOLDER.MIV");
+  {
+    std::ofstream big(dir / "BIG.MIV", std::ios::binary);
+    big.seekp((9 << 20) - 1);
+    big << 'x';
+  }
+  struct Case {
+    const char* file;
+    const char* said;
+  } cases[] = {{"/dev/zero", "not a regular file"},
+               {"FOLDER.MIV", "not a regular file"},
+               {"BIG.MIV", "File too large"}};
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.args = {"--analyse", c.file}, .dump = false, .work_dir = dir, .headless = false});
+    EXPECT_EQ(run.status, 1) << c.file << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, c.said)) << c.file << ": " << run.err;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace mivo::test
