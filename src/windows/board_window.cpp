@@ -11,7 +11,6 @@
 #include "frame/main_loop.h"
 #include "windows/layout_rebuild.h"
 #include "parts/parts_list.h"
-#include "windows/parts_window.h"
 #include "platform/keys.h"
 
 namespace mivo {
@@ -235,10 +234,8 @@ void run_board_window(Program& program) {
     }
     if (leave) break;
   }
-  if (program.screen.long_parts_list) {
-    draw_parts_window(program, true);
-  } else if (program.screen.key_help_shown) {
-    draw_parts_window(program, false);
+  if (program.screen.long_parts_list || program.screen.key_help_shown) {
+    draw_window(program.screen, kPartsWindow, program.screen.long_parts_list);
   }
 }
 

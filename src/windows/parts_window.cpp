@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "board/board_params.h"
-#include "windows/board_window.h"
 #include "screen/key_help.h"
 #include "screen/line_editor.h"
 #include "screen/screen.h"
@@ -116,7 +115,9 @@ void show_board_if_changed(Program& program) {
   DeviceReaderState& reader = program.circuit.devices.reader;
   if (!reader.board_redraw_pending) return;
   reader.board_redraw_pending = false;
-  if (!program.screen.long_parts_list && !program.screen.key_help_shown) draw_board_window(program);
+  if (!program.screen.long_parts_list && !program.screen.key_help_shown) {
+    draw_window(program.screen, kBoardWindow);
+  }
 }
 
 // The device comment in a box over the part lines or the BOARD window,
