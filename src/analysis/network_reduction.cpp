@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/stores.h"
+#include "messages/exit_codes.h"
 #include "parts/parts_list.h"
 
 namespace mivo {
@@ -16,10 +17,6 @@ void network_fatal(const AnalysisState& analysis, int code) {
 
 namespace {
 
-constexpr int kCodeDisposeNet = 12;
-constexpr int kCodeGetSAndRemove = 14;
-constexpr int kCodeGetCAndRemove = 15;
-constexpr int kCodeGetKLFromCon = 16;
 
 const Complex kZero{0, 0};
 const Complex kOne{1, 0};
@@ -36,7 +33,7 @@ void unlink_net(const AnalysisState& analysis, LayoutStore& store, Net& net) {
     previous = n;
     n = n->next;
   }
-  if (n == nullptr) network_fatal(analysis, kCodeDisposeNet);
+  if (n == nullptr) network_fatal(analysis, kExitDisposeNet);
   if (previous == nullptr) {
     store.first_net = net.next;
   } else {
@@ -154,7 +151,7 @@ void make_columns(AnalysisState& analysis, Net& net) {
 MatrixCell* get_s_and_remove(const AnalysisState& analysis, int k, MatrixCell*& column) {
   MatrixCell** link = &column;
   for (int position = 1; position < k && *link != nullptr; ++position) link = &(*link)->next;
-  if (k < 1 || *link == nullptr) network_fatal(analysis, kCodeGetSAndRemove);
+  if (k < 1 || *link == nullptr) network_fatal(analysis, kExitGetSAndRemove);
   MatrixCell* cell = *link;
   *link = cell->next;
   cell->next = nullptr;
@@ -164,7 +161,7 @@ MatrixCell* get_s_and_remove(const AnalysisState& analysis, int k, MatrixCell*& 
 Con* get_c_and_remove(const AnalysisState& analysis, int k, Net& net) {
   Con** link = &net.first_con;
   for (int position = 1; position < k && *link != nullptr; ++position) link = &(*link)->next;
-  if (k < 1 || *link == nullptr) network_fatal(analysis, kCodeGetCAndRemove);
+  if (k < 1 || *link == nullptr) network_fatal(analysis, kExitGetCAndRemove);
   Con* con = *link;
   *link = con->next;
   con->next = nullptr;
@@ -176,7 +173,7 @@ int get_kL_from_con(const AnalysisState& analysis, const Net& net, const Con& co
   for (const Con* c = net.first_con; c != nullptr; c = c->next, ++position) {
     if (c == &con) return position;
   }
-  network_fatal(analysis, kCodeGetKLFromCon);
+  network_fatal(analysis, kExitGetKLFromCon);
 }
 
 bool prepare_network(AnalysisState& analysis, LayoutState& layout) {
