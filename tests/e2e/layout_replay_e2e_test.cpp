@@ -139,5 +139,26 @@ TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
   fs::remove_all(dir);
 }
 
+// The PARTS window that follows a stopped replay draws its long view over
+// the box; it shows only once that window draws the box after itself.
+TEST(LayoutReplay, DISABLED_CircuitChangedShowsOverTheLongPartsList) {
+  // A node number the keys do not give stops the replay at its first key;
+  // the box must show whether the part drawn is on line a or on line j.
+  for (const char letter : {'a', 'j'}) {
+    const fs::path dir = fresh_dir("layout_changed");
+    std::vector<std::string> parts;
+    for (char blank = 'a'; blank < letter; ++blank) {
+      parts.push_back(std::string("{Blank at Part ") + blank + " }");
+    }
+    parts.push_back("x -2");
+    write_circuit(dir / "C.MIV", parts,
+                  "\\c{ircuit}\r\n " + std::to_string(int{letter}) + "   0  " + letter +
+                      "\r\n 205   7  right\r\n");
+    const RunResult run = run_mivo({.args = {"C.MIV"}, .keys = "{F1}", .work_dir = dir});
+    EXPECT_TRUE(contains(run.dump, "Circuit changed")) << "part " << letter << "\n" << run.dump;
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace
 }  // namespace mivo::test
