@@ -309,11 +309,11 @@ bool inside_mitre(const MitreMm& t, double x, double y) {
 std::vector<DotShape> shapes_in_dots(const LayoutState& layout, const Board& board, double pitch_x,
                                      double pitch_y) {
   const int half = to_dots(board.port_line_width / 2, pitch_y);
-  const std::vector<ArtworkShape> shapes = build_shapes(
-      layout, board, [half, pitch_x, pitch_y](const Net& node, const BoardPort& port) {
+  const std::vector<ArtworkShape> shapes =
+      build_shapes(layout, board, [half, pitch_x, pitch_y](const Net& node, const BoardPort& port) {
         if (!(to_dots(std::abs(node.y - port.y), pitch_y) > half)) return FeedPath::along_row;
         return to_dots(node.x, pitch_x) == to_dots(port.x, pitch_x) ? FeedPath::up_or_down
-                                                                     : FeedPath::bend;
+                                                                    : FeedPath::bend;
       });
   std::vector<DotShape> out;
   out.reserve(shapes.size());

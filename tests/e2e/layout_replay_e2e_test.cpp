@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 void write_circuit(const fs::path& path, const std::vector<std::string>& part_lines,
                    const std::string& keystrokes = "") {
   const std::string settings = settings_with_parts(part_lines);
-  std::ofstream(path, std::ios::binary)
-      << "layout replay test\r\n"
-      << settings.substr(settings.find("\r\n") + 2) << keystrokes;
+  std::ofstream(path, std::ios::binary) << "layout replay test\r\n"
+                                        << settings.substr(settings.find("\r\n") + 2) << keystrokes;
 }
 
 // The text after a file's first line, which names the file.
@@ -59,18 +58,18 @@ TEST(LayoutReplay, KeysAtTheNodeLimitAreRefusedAsTheyAreReplayed) {
   for (const Case& c : cases) {
     const fs::path dir = fresh_dir("layout_limit");
     write_circuit(dir / "LIM.MIV", {"t 50O 1D"});
-    const RunResult session = run_mivo(
-        {.args = {"LIM.MIV"},
-         .keys = "{F1}!" + repeated("{Right}", 101) + c.keys_at_limit +
-                 "{F2}{Ctrl+S}{Enter}{Ctrl+G}SESSION{Enter}",
-         .work_dir = dir});
+    const RunResult session =
+        run_mivo({.args = {"LIM.MIV"},
+                  .keys = "{F1}!" + repeated("{Right}", 101) + c.keys_at_limit +
+                          "{F2}{Ctrl+S}{Enter}{Ctrl+G}SESSION{Enter}",
+                  .work_dir = dir});
     EXPECT_EQ(session.beeps, 1) << c.what << ": the Parts >100 refusal";
     const std::string saved = file_text(dir / "LIM.MIV");
     EXPECT_TRUE(saved.ends_with(c.saved_end)) << c.what << "\n" << saved.substr(saved.size() - 200);
     EXPECT_FALSE(contains(saved, c.refused_line)) << c.what;
 
-    const RunResult batch =
-        run_mivo({.args = {"--gerber", "LIM.MIV", "--output-dir", "out"}, .dump = false, .work_dir = dir});
+    const RunResult batch = run_mivo(
+        {.args = {"--gerber", "LIM.MIV", "--output-dir", "out"}, .dump = false, .work_dir = dir});
     ASSERT_EQ(batch.status, 0) << c.what << batch.err;
     const std::string from_session = file_text(dir / "SESSION.GTL");
     ASSERT_FALSE(from_session.empty()) << c.what;
@@ -80,6 +79,32 @@ TEST(LayoutReplay, KeysAtTheNodeLimitAreRefusedAsTheyAreReplayed) {
         << " in the session";
     fs::remove_all(dir);
   }
+}
+
+TEST(LayoutReplay, TheThousandthKeyIsRefusedAndTheSavedFileRebuildsTheSession) {
+  // '!' and 997 grounds (at no node: they change nothing but are recorded)
+  // fill 998 entries, a line from port 1 the 999th; the ground at its end is
+  // one key too many. It is refused ("Too many keystrokes", a beep), so the
+  // file saved holds every key the layout was drawn with and --gerber
+  // rebuilds the session's copper; replacing entry 999 with it lost the line.
+  const fs::path dir = fresh_dir("layout_full");
+  write_circuit(dir / "FULL.MIV", {"t 50O 90D"});
+  const RunResult session = run_mivo(
+      {.args = {"FULL.MIV"},
+       .keys = "{F1}!" + repeated("=", 997) + "{Right}={F2}{Ctrl+S}{Enter}{Ctrl+G}SESSION{Enter}",
+       .work_dir = dir});
+  EXPECT_EQ(session.beeps, 1);
+  const std::string saved = file_text(dir / "FULL.MIV");
+  EXPECT_TRUE(saved.ends_with("  61   0  =\r\n 205   2  right\r\n"))
+      << saved.substr(saved.size() - 80);
+  const RunResult batch = run_mivo(
+      {.args = {"--gerber", "FULL.MIV", "--output-dir", "out"}, .dump = false, .work_dir = dir});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const std::string from_session = file_text(dir / "SESSION.GTL");
+  ASSERT_FALSE(from_session.empty());
+  EXPECT_TRUE(after_first_line(file_text(dir / "out" / "FULL.GTL")) ==
+              after_first_line(from_session));
+  fs::remove_all(dir);
 }
 
 TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
@@ -109,6 +134,7 @@ TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
   };
   const Mode modes[] = {
       {"--analyse", {"--analyse", "%.MIV", "--output", "%.s2p"}, "%.s2p"},
+      {"--time step", {"--analyse", "%.MIV", "--time", "step", "--output", "%.txt"}, "%.txt"},
       {"--gerber", {"--gerber", "%.MIV", "--output-dir", "%"}, "%/%.GTL"},
       {"--artwork-png", {"--artwork-png", "%.MIV", "--output", "%.png"}, "%.png"},
   };
@@ -129,8 +155,8 @@ TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
       results[i] = file_text(dir / with_letter(mode.output, letter));
       ASSERT_FALSE(results[i].empty()) << mode.what << " of part " << letter;
     }
-    // The Touchstone file and the Gerber copper quote the file on their
-    // first line; the picture quotes nothing.
+    // The Touchstone file, the time response and the Gerber copper quote
+    // the file on their first line; the picture quotes nothing.
     const bool png = mode.output.ends_with(".png");
     EXPECT_EQ(png ? results[0] : after_first_line(results[0]),
               png ? results[1] : after_first_line(results[1]))
