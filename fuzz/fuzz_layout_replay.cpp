@@ -109,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool extra = (data[0] & 2) != 0;
   auto trap_on_fatal = [](int) { __builtin_trap(); };
 
-  // Typed: every key from the keyboard, then the recorded list replayed.
+  // Typed: every key from the keyboard, then the recorded list replayed; more
+  // keys than the list holds, so that the refusals of a full list replay too.
   mivo::LayoutState typed;
   mivo::LayoutContext typing{typed, parts, board, messages, changed, extra, false, trap_on_fatal};
   mivo::erase_circuit(typing);
-  for (std::size_t i = kPartBytes; i < size && i < kPartBytes + 900; ++i) {
+  for (std::size_t i = kPartBytes; i < size && i < kPartBytes + 1200; ++i) {
     mivo::apply_layout_key(typing, data[i]);
     require_consistent(typed, parts);
   }

@@ -93,10 +93,15 @@ void add_node_bend(std::vector<ArtworkShape>& out, const Net& node, const Board&
   }
 }
 
-using BendTest = std::function<bool(const Net& node, const BoardPort& port)>;
+// How a feed line runs from its connector to the node: along the
+// connector's row only, straight up or down from the connector (the node
+// right above or below it), or along the row and then up or down with a bend.
+enum class FeedPath { along_row, up_or_down, bend };
+
+using FeedTest = std::function<FeedPath(const Net& node, const BoardPort& port)>;
 
 void add_feed_lines(std::vector<ArtworkShape>& out, const Net& node, const LayoutStore& store,
-                    const Board& board, const BendTest& bends) {
+                    const Board& board, const FeedTest& path_of) {
   const double w = board.port_line_width;
   for (const Con* con = node.first_con; con != nullptr; con = con->next) {
     if (con->port_number < 1 || con->port_number > 4) continue;
@@ -111,13 +116,16 @@ void add_feed_lines(std::vector<ArtworkShape>& out, const Net& node, const Layou
     bar.x2 = node.x;
     bar.y2 = port.y;
     out.push_back(bar);
-    if (!bends(node, port)) continue;
+    const FeedPath path = path_of(node, port);
+    if (path == FeedPath::along_row) continue;
     bar.vertical = true;
     bar.x = node.x;
     bar.y = port.y;
     bar.x2 = node.x;
     bar.y2 = node.y;
     out.push_back(bar);
+    // Bends are made only for a node right or left of its connector.
+    if (path != FeedPath::bend) continue;
     const bool below = node.y > port.y;
     const bool right = node.x > port.x;
     const int bend =
@@ -147,12 +155,12 @@ void add_part_lines(std::vector<ArtworkShape>& out, const Net& net) {
 }
 
 std::vector<ArtworkShape> build_shapes(const LayoutState& layout, const Board& board,
-                                       const BendTest& bends) {
+                                       const FeedTest& path_of) {
   std::vector<ArtworkShape> out;
   for (const Net* net = layout.store.first_net; net != nullptr; net = net->next) {
     if (net->is_node) {
       add_node_bend(out, *net, board);
-      add_feed_lines(out, *net, layout.store, board, bends);
+      add_feed_lines(out, *net, layout.store, board, path_of);
     } else {
       add_part_lines(out, *net);
     }
@@ -243,7 +251,8 @@ bool layout_empty(const LayoutState& layout) { return layout.store.first_net == 
 std::vector<ArtworkShape> artwork_shapes(const LayoutState& layout, const Board& board) {
   const double half = board.port_line_width / 2;
   return build_shapes(layout, board, [half](const Net& node, const BoardPort& port) {
-    return std::abs(node.y - port.y) > half;
+    if (!(std::abs(node.y - port.y) > half)) return FeedPath::along_row;
+    return node.x == port.x ? FeedPath::up_or_down : FeedPath::bend;
   });
 }
 
@@ -301,8 +310,10 @@ std::vector<DotShape> shapes_in_dots(const LayoutState& layout, const Board& boa
                                      double pitch_y) {
   const int half = to_dots(board.port_line_width / 2, pitch_y);
   const std::vector<ArtworkShape> shapes =
-      build_shapes(layout, board, [half, pitch_y](const Net& node, const BoardPort& port) {
-        return to_dots(std::abs(node.y - port.y), pitch_y) > half;
+      build_shapes(layout, board, [half, pitch_x, pitch_y](const Net& node, const BoardPort& port) {
+        if (!(to_dots(std::abs(node.y - port.y), pitch_y) > half)) return FeedPath::along_row;
+        return to_dots(node.x, pitch_x) == to_dots(port.x, pitch_x) ? FeedPath::up_or_down
+                                                                    : FeedPath::bend;
       });
   std::vector<DotShape> out;
   out.reserve(shapes.size());

@@ -61,7 +61,8 @@ struct MitreMm {
 
 // The shapes of the layout in layout order: a node gives its corner square
 // and mitre, then its connector feed lines (each with the square and mitre of
-// its own bend); a part gives its strip(s). Parts without copper (lumped,
+// its own bend, when the node lies right or left of the connector); a part
+// gives its strip(s). Parts without copper (lumped,
 // transformer, attenuator, device, indef) give nothing.
 std::vector<ArtworkShape> artwork_shapes(const LayoutState& layout, const Board& board);
 

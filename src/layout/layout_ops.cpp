@@ -123,6 +123,34 @@ bool is_shift_code(int key) {
   }
 }
 
+// A key that apply_layout_key acts on (any other beeps).
+bool is_layout_key(int key) {
+  namespace k = layout_key;
+  switch (key) {
+    case k::kUp:
+    case k::kDown:
+    case k::kLeft:
+    case k::kRight:
+    case k::kShiftUp:
+    case k::kShiftDown:
+    case k::kShiftLeft:
+    case k::kShiftRight:
+    case k::kMicro:
+    case k::kCtrlN:
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case '=':
+    case '+': return true;
+    default: return (key >= 'a' && key <= 'r') || (key >= 'A' && key <= 'R');
+  }
+}
+
 // Go to a node, interactive rule: the nearest node at least r/2 away, a
 // later one only when nearer by r/2.
 Net* nearest_other_node(LayoutContext& context) {
@@ -370,15 +398,11 @@ Net* node_with_ordinal(const LayoutState& layout, int ordinal) {
 
 void record_keystroke(LayoutContext& context, int node_number) {
   LayoutState& layout = context.layout;
-  const Keystroke entry{layout.current_key, static_cast<std::int16_t>(node_number)};
-  if (layout.keystroke_list.size() >= static_cast<std::size_t>(kMaxKeystrokes)) {
-    layout.keystroke_list.resize(kMaxKeystrokes);
-    assign_message(context.messages, "Too many keystrokes", "in circuit", "");
-    layout.pause_requested = true;
-    layout.keystroke_list.back() = entry;
-    return;
-  }
-  layout.keystroke_list.push_back(entry);
+  // apply_layout_key refuses a key before the list overflows; a list that is
+  // full all the same keeps its entries, as the layout would no longer match
+  // a replaced one.
+  if (layout.keystroke_list.size() >= static_cast<std::size_t>(kMaxKeystrokes)) return;
+  layout.keystroke_list.push_back({layout.current_key, static_cast<std::int16_t>(node_number)});
 }
 
 void erase_circuit(LayoutContext& context) {
@@ -443,6 +467,15 @@ void apply_layout_key(LayoutContext& context, int key) {
     layout.too_many_parts = true;
     assign_message(context.messages, "", "Parts >100", "");
     layout.record_key = false;
+    return;
+  }
+  // Every key that could be recorded is refused once the list is full:
+  // its change would be lost from the file, which would no longer replay.
+  if (layout.interactive && is_layout_key(key) &&
+      layout.keystroke_list.size() >= static_cast<std::size_t>(kMaxKeystrokes)) {
+    assign_message(context.messages, "Too many keystrokes", "in circuit", "");
+    layout.record_key = false;
+    layout.pause_requested = true;
     return;
   }
   layout.record_key = layout.interactive;

@@ -73,7 +73,7 @@ int node_ordinal(const LayoutState& layout);
 // The node with that ordinal, or null.
 Net* node_with_ordinal(const LayoutState& layout, int ordinal);
 
-// Appends (current key, node_number); a full list overwrites its last entry.
+// Appends (current key, node_number); a full list stays as it is.
 void record_keystroke(LayoutContext& context, int node_number);
 
 // Discards every net, connection and port; interactively also the keystroke
@@ -89,7 +89,8 @@ ReplayStep next_replay_key(LayoutContext& context, int& key);
 
 // The acceptance test, the key's operation and its recording. Window keys
 // (Ctrl+E, Esc, F-keys) are the window's; any other key not known here asks
-// for a beep.
+// for a beep. With kMaxKeystrokes recorded, a layout key is refused with
+// "Too many keystrokes" and changes nothing.
 void apply_layout_key(LayoutContext& context, int key);
 
 // Erases the layout and replays the whole keystroke list without drawing:

@@ -33,12 +33,15 @@ KeyEvent ScriptKeyboard::read_key() {
   if (!script_.empty()) {
     KeyEvent event = script_.front();
     script_.pop_front();
+    last_shift_ = event.raw.shift;
     return event;
   }
+  last_shift_ = false;
   if (!end_reported_ || !fallback_) {
     end_reported_ = true;
     return KeyEvent{KeyEvent::Kind::script_end, {}};
   }
+  fallback_read_ = true;
   return fallback_->read_key();
 }
 
@@ -48,8 +51,8 @@ bool ScriptKeyboard::wait_for_key(int timeout_ms) {
 }
 
 bool ScriptKeyboard::shift_held() {
-  if (!script_.empty()) return script_.front().raw.shift;
-  return fallback_ ? fallback_->shift_held() : false;
+  if (fallback_read_) return fallback_->shift_held();
+  return last_shift_;
 }
 
 std::uint32_t VirtualClock::ticks() {

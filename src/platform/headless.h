@@ -33,6 +33,7 @@ class ScriptKeyboard final : public Keyboard {
   bool key_typed_during_work() override;
   KeyEvent read_key() override;
   bool wait_for_key(int timeout_ms) override;
+  // The Shift of the key read last: the key being handled, not the next one.
   bool shift_held() override;
 
  private:
@@ -40,6 +41,8 @@ class ScriptKeyboard final : public Keyboard {
   std::unique_ptr<Keyboard> fallback_;
   bool end_reported_ = false;
   bool waited_ = false;  // the program has asked for a key
+  bool last_shift_ = false;
+  bool fallback_read_ = false;  // the key read last came from the fallback
   void drop_wait_marks();
 };
 

@@ -393,6 +393,7 @@ class SdlKeyboard final : public Keyboard {
     }
     KeyEvent next = queue_.front();
     queue_.pop_front();
+    last_shift_ = next.kind == KeyEvent::Kind::key && next.raw.shift;
     return next;
   }
 
@@ -403,7 +404,9 @@ class SdlKeyboard final : public Keyboard {
     return key_waiting();
   }
 
-  bool shift_held() override { return (SDL_GetModState() & KMOD_SHIFT) != 0; }
+  // The Shift of the key read last, as it was when that key went down: keys
+  // typed ahead are handled with their own state, not with today's.
+  bool shift_held() override { return last_shift_; }
 
  private:
   void push(const RawKey& raw) { queue_.push_back(KeyEvent{KeyEvent::Kind::key, raw}); }
@@ -455,6 +458,7 @@ class SdlKeyboard final : public Keyboard {
   void handle_key(const SDL_Keysym& keysym) {
     const SDL_Scancode code = keysym.scancode;
     if (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) return;  // modifiers alone
+    text_shift_ = (keysym.mod & KMOD_SHIFT) != 0;
     swallow_text_ = take_key(keysym);
   }
 
@@ -516,14 +520,17 @@ class SdlKeyboard final : public Keyboard {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
       const int byte = unicode_to_cp437(decode_utf8(utf8, pos));
-      if (byte > 0) push(RawKey{byte, 0, false, false, false});
+      if (byte > 0) push(RawKey{byte, 0, text_shift_, false, false});
     }
+    text_shift_ = false;
   }
 
   std::shared_ptr<SdlWindow> sdl_;
   std::deque<KeyEvent> queue_;
   bool swallow_text_ = false;
   bool lost_reported_ = false;
+  bool text_shift_ = false;  // the Shift of the key down whose text follows
+  bool last_shift_ = false;
 };
 
 class SdlClock final : public Clock {

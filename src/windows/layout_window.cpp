@@ -114,7 +114,9 @@ void polygon(Program& program, std::initializer_list<Pixel> corners) {
 // Runs the context's operation on the program's layout.
 LayoutContext context_of(Program& program) {
   LayoutContext context = make_layout_context(program);
-  context.shift_held = program.screen.platform.keyboard->shift_held();
+  // A replayed key has its Shift in its code; the keyboard has no say.
+  context.shift_held =
+      program.circuit.layout.interactive && program.screen.platform.keyboard->shift_held();
   return context;
 }
 

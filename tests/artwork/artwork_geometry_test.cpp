@@ -248,6 +248,45 @@ TEST(ArtworkGeometry, FeedLinesRunFromTheConnectorAndBendToTheNode) {
   }
 }
 
+TEST(ArtworkGeometry, FeedStraightAboveOrBelowItsConnectorHasNoBend) {
+  // A node at the connector's own x: the feed runs straight up or down from
+  // the connector, so it gets its vertical bar (W = 2 wide, from the
+  // connector's row to the node) and neither corner square nor mitre, in
+  // millimetres and in dots alike. A node a hair beside the connector is
+  // right or left of it in millimetres and bends; in 0.1 mm dots it shares
+  // the connector's column and runs straight.
+  struct Case {
+    const char* what;
+    int port;
+    double nx, ny;
+    bool bends_in_mm;
+    bool bends_in_dots;
+  };
+  const Case cases[] = {
+      {"below port 1", 1, 0, 40, false, false},
+      {"above port 1", 1, 0, 10, false, false},
+      {"below port 2", 2, 100, 40, false, false},
+      {"above port 2", 2, 100, 10, false, false},
+      {"0.01 mm right of port 1, below", 1, 0.01, 40, true, false},
+      {"0.2 mm right of port 1, below", 1, 0.2, 40, true, true},
+  };
+  for (const Case& c : cases) {
+    LayoutBuilder b;
+    Net& n = b.node(c.nx, c.ny);
+    b.join(n, c.port, c.ny > 25 ? kUp : kDown);
+    const auto shapes = artwork_shapes(b.layout, b.board);
+    ASSERT_EQ(shapes.size(), c.bends_in_mm ? 4u : 2u) << c.what;
+    EXPECT_EQ(count_kind(shapes, ShapeKind::mitre), c.bends_in_mm ? 1 : 0) << c.what;
+    ASSERT_EQ(shapes[1].kind, ShapeKind::feed_bar) << c.what;
+    expect_box(shapes[1], {c.nx - 1, std::min(25.0, c.ny), c.nx + 1, std::max(25.0, c.ny)}, c.what);
+    const auto dots = shapes_in_dots(b.layout, b.board, 0.1, 0.1);
+    int mitres = 0;
+    for (const DotShape& d : dots) mitres += d.is_mitre ? 1 : 0;
+    EXPECT_EQ(dots.size(), c.bends_in_dots ? 4u : 2u) << c.what;
+    EXPECT_EQ(mitres, c.bends_in_dots ? 1 : 0) << c.what;
+  }
+}
+
 TEST(ArtworkGeometry, NodeWithConnectorAndLineBendsWithTheFeedWidth) {
   // Port 1 joined at its own height, a 4 mm line going down: the node's bend
   // counts the connector with the feed width W = 2 along the horizontal.

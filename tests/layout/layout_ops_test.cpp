@@ -79,17 +79,30 @@ TEST_F(LayoutOps, BoardEdgeIsOnTheBoardAndBeyondIsNot) {
   EXPECT_EQ(message(), "/");
 }
 
-TEST_F(LayoutOps, ThousandthKeystrokeReplacesTheLast) {
+TEST_F(LayoutOps, ThousandthKeystrokeIsRefusedAndChangesNothing) {
   keys({'1'});
-  for (int i = 1; i < kMaxKeystrokes; ++i) keys({'='});
+  for (int i = 1; i < kMaxKeystrokes; ++i) keys({i % 2 == 1 ? '=' : '+'});
   ASSERT_EQ(layout.keystroke_list.size(), 999u);
   EXPECT_FALSE(layout.pause_requested);
-  keys({'+'});
+  const std::string before = describe(layout);
+  // A drawing key, a selection and a ground are all refused alike; the model
+  // and the list stay, so the saved list still rebuilds this layout.
+  for (const int key : {R, int{'b'}, int{'+'}, SR, CN}) {
+    circuit_changed = false;
+    keys({key});
+    EXPECT_EQ(message(), "Too many keystrokes/in circuit") << key;
+    EXPECT_TRUE(layout.pause_requested) << key;
+    EXPECT_FALSE(circuit_changed) << key;
+    EXPECT_EQ(describe(layout), before) << key;
+  }
   EXPECT_EQ(layout.keystroke_list.size(), 999u);
-  EXPECT_EQ(layout.keystroke_list.back().key, '+');
-  EXPECT_EQ(layout.keystroke_list[997].key, '=');
-  EXPECT_EQ(message(), "Too many keystrokes/in circuit");
-  EXPECT_TRUE(layout.pause_requested);
+  EXPECT_EQ(layout.keystroke_list.back().key, '+');  // the 999th key, i = 998
+  EXPECT_EQ(replay(), ReplayStep::finished);
+  EXPECT_EQ(describe(layout), before);
+  // A key the layout does not know beeps as ever.
+  keys({'z'});
+  EXPECT_TRUE(layout.beep_requested);
+  EXPECT_EQ(message(), "/");
 }
 
 TEST_F(LayoutOps, NodeLimitRefusesUnshiftedKeys) {

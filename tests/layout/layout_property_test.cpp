@@ -114,17 +114,24 @@ TEST_F(LayoutProperty, LongSequencesStayConsistent) {
     layout = LayoutState{};
     erase_circuit(context);
     std::string typed;
-    bool overwritten = false;  // a full list overwrote its last entry: it no longer replays
-    for (int k = 0; k < 1500; ++k) {
+    bool filled = false;
+    for (int k = 0; k < 2500; ++k) {
       const int key = random_key(rng);
       typed += std::to_string(key) + " ";
+      const std::string before = filled ? describe(layout) : std::string{};
       apply_layout_key(context, key);
-      overwritten = overwritten || layout.pause_requested;
+      // Once the list is full no key changes the model, so it still replays.
+      if (filled) {
+        ASSERT_EQ(describe(layout), before) << "run " << run << " keys " << typed;
+      }
       expect_consistent();
-      if (k % 10 == 9 && !overwritten) expect_replay_rebuilds("long run " + std::to_string(run));
+      if (k % 20 == 19 && !filled) expect_replay_rebuilds("long run " + std::to_string(run));
       ASSERT_FALSE(HasFatalFailure()) << "run " << run << " keys " << typed;
+      filled = layout.keystroke_list.size() == 999u;
     }
+    expect_replay_rebuilds("long run " + std::to_string(run) + " at its end");
     EXPECT_LE(layout.keystroke_list.size(), 999u);
+    EXPECT_TRUE(filled) << "run " << run << " never filled the list";
   }
 }
 
