@@ -186,7 +186,13 @@ void end_stopped_replay(Program& program) {
   program.circuit.layout.interactive = true;
   clear_cells(program.screen, 0, 0, 9, 23, 9);  // "Checking Circuit"
   redraw_layout(program);
-  show_key_message(program);
+  if (program.screen.long_parts_list) {
+    // The PARTS window comes next, and its long view covers the box.
+    if (program.circuit.messages.message_code != 0) load_coded_message(program.circuit.messages, ' ');
+    program.parts_window.message_on_entry = true;
+  } else {
+    show_key_message(program);
+  }
   program.screen.last_key = key::kF3;
 }
 

@@ -276,6 +276,10 @@ void run_parts_window(Program& program) {
   Screen& screen = program.screen;
   draw_parts_window(program, screen.long_parts_list);
   if (screen.key_help_shown) show_key_help(program.screen);
+  if (window.message_on_entry) {
+    window.message_on_entry = false;
+    show_message(program.screen);
+  }
   set_current(program, window.current, window.cursor_index);
 
   for (;;) {

@@ -165,9 +165,9 @@ TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
   fs::remove_all(dir);
 }
 
-// The PARTS window that follows a stopped replay draws its long view over
-// the box; it shows only once that window draws the box after itself.
-TEST(LayoutReplay, DISABLED_CircuitChangedShowsOverTheLongPartsList) {
+// The PARTS window that follows a stopped replay draws its long view where
+// the box stood; it shows the box after drawing itself.
+TEST(LayoutReplay, CircuitChangedShowsOverTheLongPartsList) {
   // A node number the keys do not give stops the replay at its first key;
   // the box must show whether the part drawn is on line a or on line j.
   for (const char letter : {'a', 'j'}) {
