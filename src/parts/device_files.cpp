@@ -153,6 +153,18 @@ bool DeviceRead::append_matrix() {
 
 // ---------------------------------------------------------------- part line
 
+std::pair<std::size_t, std::size_t> device_name_span(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const char type = i < line.size() ? line[i] : ' ';
+  if (type != 'd' && type != 'D' && type != 'i' && type != 'I') return {0, 0};
+  while (i < line.size() && line[i] != ' ') ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::size_t end = i;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return {i, end};
+}
+
 std::string read_device_line(PartsContext& context, int part_index) {
   PartRecord& part = context.list.parts[static_cast<std::size_t>(part_index)];
   const std::string& text = part.text;

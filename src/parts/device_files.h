@@ -9,6 +9,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,11 @@ enum class DeviceFileKind { device, touchstone, circuit };
 
 // Empties the device store and forgets every part's pointers into it.
 void empty_device_store(PartsList& list, DeviceState& devices);
+
+// Where the file name lies in the line of a d or i part as written after
+// its label (the type word first, any blanks around it): [first, end). An
+// empty span for any other part. The circuit file keeps this name as typed.
+std::pair<std::size_t, std::size_t> device_name_span(std::string_view line);
 
 // The file name of a d or i part line; stores the drawing length (0 when the
 // line gives none). On failure sets parse_error and the message lines and
