@@ -1,0 +1,53 @@
+// Device files end to end with what users bring: names that hold the
+// letters of the file symbols, files in another frequency unit than the
+// board, and files that cannot be read whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "harness.h"
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings file whose data path is folder, with these part lines.
+std::string settings_in(const fs::path& folder, const std::vector<std::string>& parts) {
+  std::string text = settings_with_parts(parts);
+  std::string header = "{" + folder.string();
+  header.resize(68, ' ');
+  header += "Colour  0}";
+  return header + text.substr(text.find('\n'));
+}
+
+void write(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A circuit written by hand (the PARTS window types no _) with a device
+// whose name holds the O, D, U and | that stand for symbols elsewhere: the
+// device is found, and again after a save and a read of the saved file.
+TEST(DeviceFilesE2E, NameWithSymbolLettersSurvivesASave) {
+  const auto dir = fresh_dir("device-name");
+  write(dir / "IDEAL_OPEN|DU.s2p", "# GHz S MA R 50\n0.5 1 0 0 0 0 0 1 0\n3 1 0 0 0 0 0 1 0\n");
+  std::string circuit = settings_with_parts({"d IDEAL_OPEN|DU.s2p"});
+  write(dir / "OPEN.MIV", circuit.substr(circuit.find("\r\n") + 2));
+  const std::string settings = settings_in(dir, {});
+
+  const RunResult saved = run_mivo({.args = {"OPEN"}, .keys = "{F2}{Ctrl+S}COPY{Enter}",
+                                    .work_dir = dir, .settings = settings});
+  EXPECT_FALSE(contains(saved.dump, "File not found")) << saved.dump;
+  EXPECT_TRUE(contains(file_text(dir / "COPY.MIV"), "\r\nd IDEAL_OPEN|DU.s2p\r\n"))
+      << file_text(dir / "COPY.MIV");
+
+  const RunResult again = run_mivo({.args = {"COPY"}, .keys = "{F3}=", .work_dir = dir,
+                                    .settings = settings});
+  EXPECT_FALSE(contains(again.dump, "File not found")) << again.dump;
+  EXPECT_EQ(left_window_row(again, 12), "a d IDEAL_OPEN|DU.s2p") << again.dump;
+  EXPECT_TRUE(contains(again.dump, "Freq unit GHz")) << again.dump;
+  EXPECT_EQ(saved.beeps + again.beeps, 0);
+}
+
+}  // namespace
+}  // namespace mivo::test
