@@ -78,7 +78,6 @@ struct DeviceReaderState {
   bool touchstone = false;
   int data_line_count = 0;
   int item_count = 0;
-  std::string circuit_fd_line;   // up to 22 characters
   std::string device_comment;    // up to 86 characters
   std::string device_unit = "???";
   bool device_unit_found = false;
@@ -97,6 +96,12 @@ struct DeviceReaderState {
   // and the line parsed again before the board is used (take_device_unit).
   bool board_redraw_pending = false;
   bool fd_line_adopted = false;
+  // The rewrite not yet taken: the line written, and the board's prefix and
+  // fd before it (board.fd and the plot key's fl and fu are numbers in that
+  // prefix until take_device_unit).
+  std::string adopted_fd_line;
+  char prefix_before_adoption = 'G';
+  double fd_before_adoption = 0;
 };
 
 struct DeviceState {
@@ -146,7 +151,14 @@ void read_frequency_unit(DeviceReaderState& reader, const std::string& line);
 bool analyse_template(DeviceReaderState& reader, MessageState& messages, ErrorState& errors,
                       bool indef);
 // Makes the board take the unit of the last device read (when it was
-// recognised): rewrites the fd line and the frequency prefix.
-void adopt_device_unit(DeviceReaderState& reader, Board& board, bool circuit_extension);
+// recognised): rewrites the fd line in that unit and sets the frequency
+// prefix. fd keeps its frequency unless it lies outside the device's data,
+// when it moves to their middle.
+void adopt_device_unit(DeviceReaderState& reader, Board& board);
+
+// The factor from numbers in the board's unit before adopt_device_unit
+// rewrote the fd line to numbers in its unit now; 0 when no rewrite is
+// pending, or the board was replaced since (a circuit read in between).
+double adopted_unit_scale(const DeviceReaderState& reader, const Board& board);
 
 }  // namespace mivo

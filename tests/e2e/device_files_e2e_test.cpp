@@ -49,5 +49,32 @@ TEST(DeviceFilesE2E, NameWithSymbolLettersSurvivesASave) {
   EXPECT_EQ(saved.beeps + again.beeps, 0);
 }
 
+// A GHz board (fd 1, plot 0 to 2) reads a circuit with a device file in
+// MHz: the board and the plot axis are in MHz and name the same frequencies,
+// unless fd lies outside the device's data, when it moves to their middle.
+TEST(DeviceFilesE2E, DeviceInMegahertzKeepsTheFrequencies) {
+  struct Case {
+    std::string data;  // the device file's data lines
+    std::string fd_line;
+  };
+  const Case cases[] = {
+      {"0.5 .5 0\n3000 .4 0\n", "fd 1000.000 MHz"},  // data from below 1 MHz
+      {"100 .5 0\n3000 .4 0\n", "fd 1000.000 MHz"},
+      {"1200 .5 0\n2000 .4 0\n", "fd 1600.000 MHz"},  // 1 GHz is below the data
+  };
+  for (const Case& c : cases) {
+    const auto dir = fresh_dir("device-mhz");
+    write(dir / "MM.DEV", "f MHz S11\n" + c.data);
+    const RunResult r = run_mivo({.keys = "{F2}", .settings = settings_in(dir, {"d MM"})});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.dump, c.fd_line)) << c.data << r.dump;
+    // The frequency axis under the plot: 0, the unit and 2000.
+    const std::string axis = r.cells(30);
+    EXPECT_TRUE(contains(axis, " 0 ") && contains(axis, "f MHz") && axis.ends_with(" 2000"))
+        << c.data << r.dump;
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace
 }  // namespace mivo::test

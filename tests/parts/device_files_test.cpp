@@ -201,15 +201,16 @@ TEST_F(DeviceFiles, CircuitFileSectionReadsAsDevice) {
         "\\c\n"
         "t 1\n");
   board.frequency_prefix = 'M';
+  board.fd = 1500;
   ASSERT_TRUE(read("d AMP.MIV")) << lines();
   EXPECT_EQ(terminals(), 2);
   EXPECT_EQ(frequencies(), (std::vector<double>{1.0, 2.0}));
   EXPECT_NEAR(std::abs(s(1, 2, 1) - polar_deg(0.25, -30)), 0, 1e-15);
   EXPECT_EQ(s(1, 1, 2), std::complex<double>(0, 0));
   EXPECT_EQ(devices.reader.device_unit, "GHz");
-  EXPECT_EQ(devices.reader.circuit_fd_line, "fd   1.0000 GHz");
-  // The board takes the circuit's own fd line.
-  EXPECT_EQ(board.board_line[kParamFd], "fd   1.0000 GHz");
+  // The board takes the unit of the circuit's fd line, not its fd: 1500 MHz
+  // lies inside the data.
+  EXPECT_EQ(board.board_line[kParamFd], "fd   1.500000 GHz");
   EXPECT_EQ(board.frequency_prefix, 'G');
 }
 
@@ -220,18 +221,24 @@ TEST_F(DeviceFiles, BoardAdoptsTheDeviceUnit) {
     std::string file;
     std::string fd_line;
   };
+  // fd is compared with the data as a frequency and written in their unit.
   const Case cases[] = {
-      // 2 is not inside 100 .. 6000: the midpoint is used.
-      {'G', 2, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   3050.0 MHz"},
-      {'G', 2, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   2.0000 MHz"},
-      // The midpoint 9.25 is cut to 9.
-      {'M', 900, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   9.0000 GHz"},
+      {'G', 2, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   2000.000 MHz"},
+      {'G', 1, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   1000.000 MHz"},  // 1 is not 1 GHz
+      {'G', 6, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   6000.000 MHz"},  // the last point is in
+      {'M', 900, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   0.900000 GHz"},
+      {'G', 1.5, "f kHz S11\n1 .5 0\n2000000 .5 0\n", "fd    1500000 kHz"},
+      // Outside the data fd moves to their middle: 3 GHz above 100 .. 2000
+      // MHz gives 1050; the middle 9.25 of 0.5 .. 18 GHz is cut to 9.
+      {'G', 3, "f MHz S11\n100 .5 0\n2000 .5 0\n", "fd   1050.000 MHz"},
+      {'M', 100, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   9.000000 GHz"},
   };
   for (const Case& c : cases) {
     board.frequency_prefix = c.prefix;
     board.fd = c.fd;
     board.board_line[kParamFd] = "unchanged";
     devices.reader.board_redraw_pending = false;
+    devices.reader.fd_line_adopted = false;  // as take_device_unit leaves it
     write("UU.DEV", c.file);
     ASSERT_TRUE(read("d UU")) << c.file << lines();
     EXPECT_EQ(board.board_line[kParamFd], c.fd_line) << c.file;
