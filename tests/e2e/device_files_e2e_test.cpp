@@ -76,5 +76,21 @@ TEST(DeviceFilesE2E, DeviceInMegahertzKeepsTheFrequencies) {
   }
 }
 
+// A Touchstone file in Hz on a GHz board: its data are scaled to 1e-9 GHz
+// and more, and the read-out shows them in hertz rather than as 0.0000.
+TEST(DeviceFilesE2E, ReadoutOfAFileInHertzShowsItsFrequencies) {
+  const auto dir = fresh_dir("device-hz");
+  write(dir / "hz.s1p", "# Hz S MA R 50\n1 .5 0\n20 .4 0\n");
+  const RunResult r = run_mivo({.keys = "xd hz.s1p=", .settings = settings_in(dir, {})});
+  EXPECT_TRUE(contains(r.row(27), "Lo_F 1.0000 Hz")) << r.dump;
+  EXPECT_TRUE(contains(r.row(28), "Hi_F 20.000 Hz")) << r.dump;
+  EXPECT_TRUE(contains(r.row(29), "Freq unit GHz")) << r.dump;
+  // Frequencies that show in the unit keep it.
+  write(dir / "hz.s1p", "# Hz S MA R 50\n1e8 .5 0\n2e9 .4 0\n");
+  const RunResult large = run_mivo({.keys = "xd hz.s1p=", .settings = settings_in(dir, {})});
+  EXPECT_TRUE(contains(large.row(27), "Lo_F 0.1000 ")) << large.dump;
+  EXPECT_TRUE(contains(large.row(28), "Hi_F 2.0000 ")) << large.dump;
+}
+
 }  // namespace
 }  // namespace mivo::test
