@@ -61,6 +61,8 @@ namespace {
 constexpr std::size_t kTemplateLength = 80;
 constexpr std::size_t kCommentLength = 86;
 constexpr std::size_t kMaxLineLength = 65536;
+constexpr std::size_t kBlockSize = 65536;
+constexpr const char* kFileLimitText = "(over 64 MB)";
 
 bool recognised_unit_letter(char c) { return c == 'G' || c == 'M' || c == 'T' || c == 'k'; }
 
@@ -72,35 +74,41 @@ std::string upper(std::string text) {
   return text;
 }
 
+bool DeviceRead::next_block() {
+  block.resize(kBlockSize);
+  block_position = 0;
+  in.read(block.data(), static_cast<std::streamsize>(block.size()));
+  block.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return fail_in_file("Disc read error", "");
+  bytes_read += block.size();
+  if (bytes_read > kMaxDeviceFileBytes) return fail_in_file("File too large", kFileLimitText);
+  return !block.empty();
+}
+
 bool DeviceRead::next_line() {
   line.clear();
   position = 0;
-  std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr || at_end) {
-    at_end = true;
-    return false;
-  }
+  if (in.rdbuf() == nullptr) at_end = true;
+  if (at_end) return false;
   bool any = false;
-  bool too_long = false;
   for (;;) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
+    if (block_position == block.size() && !next_block()) {
       at_end = true;
+      if (context.errors.parse_error) {
+        line.clear();
+        return false;
+      }
       break;
     }
+    const char c = block[block_position++];
     any = true;
     if (c == '\n') break;
     if (line.size() >= kMaxLineLength) {
-      too_long = true;
-      continue;
+      line.clear();
+      at_end = true;
+      return fail_in_file("Line too long", "");
     }
-    line.push_back(c == '\t' || c == '\r' ? ' ' : static_cast<char>(c));
-  }
-  if (too_long) {
-    line.clear();
-    fail_in_file("Line too long", "");
-    at_end = true;
-    return false;
+    line.push_back(c == '\t' || c == '\r' ? ' ' : c);
   }
   return any;
 }
@@ -550,10 +558,20 @@ bool read_device_part(PartsContext& context, int part, bool indef) {
   path = resolve_existing_path(path);
   std::ifstream file;
   std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  if (regular) file.open(path, std::ios::binary);
   if (!file.is_open()) {
     context.errors.parse_error = true;
     assign_message(context.messages, "File not found", file_name_part(path), "");
+    finish_device_read(context, context.devices->state.reader);
+    return false;
+  }
+  // Refused before a byte is read; the read counts again, for a file that
+  // grows or does not tell its size.
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > kMaxDeviceFileBytes) {
+    context.errors.parse_error = true;
+    assign_message(context.messages, "File too large", kFileLimitText, file_name_part(path));
     finish_device_read(context, context.devices->state.reader);
     return false;
   }

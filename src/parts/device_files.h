@@ -26,6 +26,9 @@ inline constexpr int kMaxIndefPorts = kMaxDeviceTerminals - 1;
 // Bound on the values the store holds (16 bytes each): a file larger than
 // this is refused with a message instead of exhausting memory.
 inline constexpr std::size_t kMaxDeviceStoreValues = std::size_t{4} << 20;
+// Bound on a device file (64 MiB, about the text of a full store): a larger
+// one is refused before it is read.
+inline constexpr std::size_t kMaxDeviceFileBytes = std::size_t{64} << 20;
 
 // The data frequencies of one device, in file order (in the board's unit
 // once any scaling is applied).

@@ -92,5 +92,26 @@ TEST(DeviceFilesE2E, ReadoutOfAFileInHertzShowsItsFrequencies) {
   EXPECT_TRUE(contains(large.row(28), "Hi_F 2.0000 ")) << large.dump;
 }
 
+// A device file whose read fails (EIO: the process's own memory at offset
+// 0 is not mapped) gives the program's message in the window; the circuit
+// and the program stay.
+TEST(DeviceFilesE2E, ReadErrorIsAMessage) {
+  const auto dir = fresh_dir("device-eio");
+  std::error_code error;
+  fs::create_symlink("/proc/self/mem", dir / "MEM.DEV", error);
+  if (error) GTEST_SKIP() << "no symbolic link to /proc/self/mem: " << error.message();
+  const RunResult readout = run_mivo({.keys = "xd MEM=", .settings = settings_in(dir, {})});
+  EXPECT_EQ(readout.status, 0) << readout.err;
+  EXPECT_TRUE(contains(readout.dump, "Disc read error")) << readout.dump;
+  EXPECT_EQ(left_window_row(readout, 12), "a d MEM");
+  EXPECT_EQ(readout.beeps, 1);
+  // Read with the circuit (its message shown for a second), then on leaving
+  // the PARTS window, which keeps the list and stays.
+  const RunResult circuit = run_mivo({.keys = "x{F3}{F1}", .settings = settings_in(dir, {"d MEM"})});
+  EXPECT_EQ(circuit.status, 0) << circuit.err;
+  EXPECT_TRUE(contains(circuit.dump, "Disc read error")) << circuit.dump;
+  EXPECT_EQ(left_window_row(circuit, 12), "a d MEM") << circuit.dump;
+}
+
 }  // namespace
 }  // namespace mivo::test

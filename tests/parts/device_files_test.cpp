@@ -1,6 +1,9 @@
 #include "device_files_test.h"
 
+#include <cstdint>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 
 namespace mivo {
 
@@ -296,6 +299,82 @@ TEST_F(DeviceFiles, OverlongLineIsRefused) {
   write("TT.DEV", "F S11\n1 .5 " + std::string(70000, '0') + "\n");
   EXPECT_FALSE(read("d TT"));
   EXPECT_EQ(messages.message_lines[0], "Line too long");
+}
+
+// A file's bytes: the head, then the pattern repeated without end, and a
+// failing read (as a file buffer throws on EIO) once fail_at bytes are out.
+class EndlessSource : public std::streambuf {
+ public:
+  EndlessSource(std::string head, std::string pattern, std::size_t fail_at = SIZE_MAX)
+      : head_(std::move(head)), pattern_(std::move(pattern)), fail_at_(fail_at) {}
+  std::size_t served() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    if (served_ >= fail_at_) throw std::ios_base::failure("read error");
+    buffer_.clear();
+    while (buffer_.size() < 4096) {
+      buffer_ += served_ + buffer_.size() < head_.size() ? head_.substr(served_ + buffer_.size()) : pattern_;
+    }
+    served_ += buffer_.size();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::string head_, pattern_, buffer_;
+  std::size_t fail_at_;
+  std::size_t served_ = 0;
+};
+
+// One endless line is refused once it passes the limit, not read to its end
+// (which would never come).
+TEST_F(DeviceFiles, OverlongLineIsRefusedAsSoonAsItPassesTheLimit) {
+  for (const std::string extension : {"DEV", "s2p"}) {
+    EndlessSource source("! an endless line\n", std::string(1000, 'x'));
+    std::istream in(&source);
+    empty_device_store(list, devices);
+    set_line(0, "d X");
+    EXPECT_FALSE(read_device_stream(context, 0, false, in, extension)) << extension;
+    EXPECT_EQ(messages.message_lines[0], "Line too long") << extension;
+    EXPECT_LT(source.served(), std::size_t{200000}) << extension;  // the 65536 limit and a block
+  }
+}
+
+// A read that fails, at the start or after some data, is the program's
+// message for the file; no exception leaves the reader.
+TEST_F(DeviceFiles, ReadErrorIsAMessage) {
+  struct Case {
+    std::string extension;
+    std::string head;
+    std::size_t fail_at;
+  };
+  const Case cases[] = {
+      {"DEV", "", 0},
+      {"DEV", "f GHz S11\n", 8192},
+      {"s2p", "# GHz S MA R 50\n", 8192},
+  };
+  for (const Case& c : cases) {
+    EndlessSource source(c.head, "1 .5 0 .1 0 .1 0 .5 0\n", c.fail_at);
+    std::istream in(&source);
+    empty_device_store(list, devices);
+    set_line(0, "d X");
+    messages = MessageState{};
+    errors = ErrorState{};
+    bool ok = true;
+    EXPECT_NO_THROW(ok = read_device_stream(context, 0, false, in, c.extension)) << c.head;
+    EXPECT_FALSE(ok) << c.head;
+    EXPECT_EQ(lines(), "Disc read error||in device file") << c.head;
+  }
+}
+
+// A file beyond the stated size is refused before it is read (a sparse file
+// of 64 MiB and one byte, no data written).
+TEST_F(DeviceFiles, FileBeyondTheSizeLimitIsRefused) {
+  write("BIG.DEV", "f GHz S11\n1 .5 0\n");
+  std::filesystem::resize_file(folder / "BIG.DEV", kMaxDeviceFileBytes + 1);
+  EXPECT_FALSE(read("d BIG"));
+  EXPECT_EQ(lines(), "File too large|(over 64 MB)|BIG.DEV");
 }
 
 }  // namespace
