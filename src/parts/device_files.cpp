@@ -558,8 +558,7 @@ bool read_device_part(PartsContext& context, int part, bool indef) {
   path = resolve_existing_path(path);
   std::ifstream file;
   std::error_code error;
-  const bool regular = std::filesystem::is_regular_file(path, error);
-  if (regular) file.open(path, std::ios::binary);
+  if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
   if (!file.is_open()) {
     context.errors.parse_error = true;
     assign_message(context.messages, "File not found", file_name_part(path), "");
