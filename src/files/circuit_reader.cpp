@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "board/board_params.h"
+#include "parts/device_files.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 
@@ -235,7 +236,11 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
     line += in.rest_of_line();
     if (count >= kPartCount) continue;  // parts a to r only
     line.resize(std::min(line.size(), kPartLineRead));
-    for (std::size_t k = 1; k < line.size(); ++k) line[k] = part_symbol(line[k]);
+    // A device file's name is a name, not a value: IDEAL_OPEN keeps its O.
+    const auto [name_first, name_end] = device_name_span(line);
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      if (k < name_first || k >= name_end) line[k] = part_symbol(line[k]);
+    }
     if (line[0] == '{') line.clear();
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::string text{part_label(count), ' '};

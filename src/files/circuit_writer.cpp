@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/board_params.h"
+#include "parts/device_files.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 
@@ -137,8 +138,12 @@ void write_parts_section(std::string& out, const PartsList& parts) {
       continue;
     }
     // The reader turns the letters back into symbols after the first
-    // character only, so the first is written as it stands.
-    for (std::size_t i = 1; i < line.size(); ++i) line[i] = file_symbol(line[i]);
+    // character only, so the first is written as it stands; so is a device
+    // file's name, which the reader keeps as written.
+    const auto [name_first, name_end] = device_name_span(line);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (i < name_first || i >= name_end) line[i] = file_symbol(line[i]);
+    }
     write_line(out, line);
   }
 }

@@ -60,8 +60,9 @@ namespace {
 
 constexpr std::size_t kTemplateLength = 80;
 constexpr std::size_t kCommentLength = 86;
-constexpr std::size_t kFdLineLength = 22;
 constexpr std::size_t kMaxLineLength = 65536;
+constexpr std::size_t kBlockSize = 65536;
+constexpr const char* kFileLimitText = "(over 64 MB)";
 
 bool recognised_unit_letter(char c) { return c == 'G' || c == 'M' || c == 'T' || c == 'k'; }
 
@@ -73,35 +74,41 @@ std::string upper(std::string text) {
   return text;
 }
 
+bool DeviceRead::next_block() {
+  block.resize(kBlockSize);
+  block_position = 0;
+  in.read(block.data(), static_cast<std::streamsize>(block.size()));
+  block.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return fail_in_file("Disc read error", "");
+  bytes_read += block.size();
+  if (bytes_read > kMaxDeviceFileBytes) return fail_in_file("File too large", kFileLimitText);
+  return !block.empty();
+}
+
 bool DeviceRead::next_line() {
   line.clear();
   position = 0;
-  std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr || at_end) {
-    at_end = true;
-    return false;
-  }
+  if (in.rdbuf() == nullptr) at_end = true;
+  if (at_end) return false;
   bool any = false;
-  bool too_long = false;
   for (;;) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
+    if (block_position == block.size() && !next_block()) {
       at_end = true;
+      if (context.errors.parse_error) {
+        line.clear();
+        return false;
+      }
       break;
     }
+    const char c = block[block_position++];
     any = true;
     if (c == '\n') break;
     if (line.size() >= kMaxLineLength) {
-      too_long = true;
-      continue;
+      line.clear();
+      at_end = true;
+      return fail_in_file("Line too long", "");
     }
-    line.push_back(c == '\t' || c == '\r' ? ' ' : static_cast<char>(c));
-  }
-  if (too_long) {
-    line.clear();
-    fail_in_file("Line too long", "");
-    at_end = true;
-    return false;
+    line.push_back(c == '\t' || c == '\r' ? ' ' : c);
   }
   return any;
 }
@@ -152,6 +159,18 @@ bool DeviceRead::append_matrix() {
 }
 
 // ---------------------------------------------------------------- part line
+
+std::pair<std::size_t, std::size_t> device_name_span(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const char type = i < line.size() ? line[i] : ' ';
+  if (type != 'd' && type != 'D' && type != 'i' && type != 'I') return {0, 0};
+  while (i < line.size() && line[i] != ' ') ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::size_t end = i;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return {i, end};
+}
 
 std::string read_device_line(PartsContext& context, int part_index) {
   PartRecord& part = context.list.parts[static_cast<std::size_t>(part_index)];
@@ -218,10 +237,6 @@ void read_frequency_unit(DeviceReaderState& reader, const std::string& line) {
   }
   reader.device_unit = unit;
   reader.device_unit_found = !unit.empty() && recognised_unit_letter(unit[0]);
-  if (reader.circuit_file) {
-    reader.circuit_fd_line =
-        line.substr(0, std::min(z == std::string::npos ? line.size() : z + 1, kFdLineLength));
-  }
 }
 
 namespace {
@@ -374,26 +389,39 @@ bool analyse_template(DeviceReaderState& reader, MessageState& messages, ErrorSt
   return true;
 }
 
-void adopt_device_unit(DeviceReaderState& reader, Board& board, bool circuit_extension) {
+void adopt_device_unit(DeviceReaderState& reader, Board& board) {
   if (!reader.device_unit_found || reader.device_unit.empty()) return;
-  if (board.frequency_prefix == reader.device_unit[0]) return;
+  const char unit = reader.device_unit[0];
+  if (board.frequency_prefix == unit) return;
+  // Until the rewritten line is parsed, board.fd is a number in the unit the
+  // board had before the first rewrite.
+  if (adopted_unit_scale(reader, board) == 0) {
+    reader.prefix_before_adoption = board.frequency_prefix;
+    reader.fd_before_adoption = board.fd;
+  }
+  double fd = board.fd * (prefix_multiplier(reader.prefix_before_adoption) / prefix_multiplier(unit));
   const double low = reader.device_low_frequency;
   const double high = reader.device_high_frequency;
-  double fd = board.fd;
-  if (!(low < fd && fd < high)) {
+  if (!(low <= fd && fd <= high)) {
     fd = (low + high) / 2;
     if (fd > 1.0) fd = std::trunc(fd);
   }
-  std::string line;
-  if (circuit_extension) {
-    line = reader.circuit_fd_line;
-  } else {
-    line = "fd   " + format_with_prefix("", fd, 16) + reader.device_unit;
-  }
+  const std::string line = "fd   " + format_value(fd, 1) + " " + reader.device_unit;
   board.board_line[kParamFd] = line.substr(0, 17);
-  board.frequency_prefix = reader.device_unit[0];
+  board.frequency_prefix = unit;
+  reader.adopted_fd_line = board.board_line[kParamFd];
   reader.board_redraw_pending = true;
   reader.fd_line_adopted = true;
+}
+
+double adopted_unit_scale(const DeviceReaderState& reader, const Board& board) {
+  // Only this reader writes the line without parsing it, so a line and an
+  // fd that are still as it left them mean the rewrite is still pending.
+  if (!reader.fd_line_adopted || board.board_line[kParamFd] != reader.adopted_fd_line ||
+      board.fd != reader.fd_before_adoption) {
+    return 0;
+  }
+  return prefix_multiplier(reader.prefix_before_adoption) / prefix_multiplier(board.frequency_prefix);
 }
 
 // ---------------------------------------------------------------- the read
@@ -443,10 +471,10 @@ bool read_device_file(DeviceRead& read, int touchstone) {
 }
 
 // Step 14 of every read from the opening of the file on.
-void finish_device_read(PartsContext& context, DeviceReaderState& reader, bool circuit_extension) {
+void finish_device_read(PartsContext& context, DeviceReaderState& reader) {
   reader.frequency_spec = reader.frequency_column;
   if (reader.device_unit_found) {
-    adopt_device_unit(reader, context.devices->board, circuit_extension);
+    adopt_device_unit(reader, context.devices->board);
   } else if (!reader.frequencies_scaled) {
     reader.device_unit = "???";
   }
@@ -507,7 +535,7 @@ bool read_device_stream(PartsContext& context, int part, bool indef, std::istrea
   DeviceReaderState& reader = context.devices->state.reader;
   DeviceRead read(context, context.list.parts[static_cast<std::size_t>(part)], indef, in);
   const bool ok = read_device_file(read, touchstone_ports(extension));
-  finish_device_read(context, reader, upper(extension) == "MIV");
+  finish_device_read(context, reader);
   if (!ok) context.errors.parse_error = true;
   return ok && !context.errors.parse_error;
 }
@@ -534,14 +562,23 @@ bool read_device_part(PartsContext& context, int part, bool indef) {
   if (!file.is_open()) {
     context.errors.parse_error = true;
     assign_message(context.messages, "File not found", file_name_part(path), "");
-    finish_device_read(context, context.devices->state.reader, upper(extension) == "MIV");
+    finish_device_read(context, context.devices->state.reader);
+    return false;
+  }
+  // Refused before a byte is read; the read counts again, for a file that
+  // grows or does not tell its size.
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > kMaxDeviceFileBytes) {
+    context.errors.parse_error = true;
+    assign_message(context.messages, "File too large", kFileLimitText, file_name_part(path));
+    finish_device_read(context, context.devices->state.reader);
     return false;
   }
   DeviceReaderState& reader = context.devices->state.reader;
   DeviceRead read(context, context.list.parts[static_cast<std::size_t>(part)], indef, file);
   const bool ok = read_device_file(read, touchstone_ports(extension));
   file.close();
-  finish_device_read(context, reader, upper(extension) == "MIV");
+  finish_device_read(context, reader);
   return ok && !context.errors.parse_error;
 }
 

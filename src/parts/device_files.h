@@ -9,6 +9,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ inline constexpr int kMaxIndefPorts = kMaxDeviceTerminals - 1;
 // Bound on the values the store holds (16 bytes each): a file larger than
 // this is refused with a message instead of exhausting memory.
 inline constexpr std::size_t kMaxDeviceStoreValues = std::size_t{4} << 20;
+// Bound on a device file (64 MiB, about the text of a full store): a larger
+// one is refused before it is read.
+inline constexpr std::size_t kMaxDeviceFileBytes = std::size_t{64} << 20;
 
 // The data frequencies of one device, in file order (in the board's unit
 // once any scaling is applied).
@@ -77,7 +81,6 @@ struct DeviceReaderState {
   bool touchstone = false;
   int data_line_count = 0;
   int item_count = 0;
-  std::string circuit_fd_line;   // up to 22 characters
   std::string device_comment;    // up to 86 characters
   std::string device_unit = "???";
   bool device_unit_found = false;
@@ -96,6 +99,12 @@ struct DeviceReaderState {
   // and the line parsed again before the board is used (take_device_unit).
   bool board_redraw_pending = false;
   bool fd_line_adopted = false;
+  // The rewrite not yet taken: the line written, and the board's prefix and
+  // fd before it (board.fd and the plot key's fl and fu are numbers in that
+  // prefix until take_device_unit).
+  std::string adopted_fd_line;
+  char prefix_before_adoption = 'G';
+  double fd_before_adoption = 0;
 };
 
 struct DeviceState {
@@ -121,6 +130,11 @@ enum class DeviceFileKind { device, touchstone, circuit };
 // Empties the device store and forgets every part's pointers into it.
 void empty_device_store(PartsList& list, DeviceState& devices);
 
+// Where the file name lies in the line of a d or i part as written after
+// its label (the type word first, any blanks around it): [first, end). An
+// empty span for any other part. The circuit file keeps this name as typed.
+std::pair<std::size_t, std::size_t> device_name_span(std::string_view line);
+
 // The file name of a d or i part line; stores the drawing length (0 when the
 // line gives none). On failure sets parse_error and the message lines and
 // returns an empty name.
@@ -140,7 +154,14 @@ void read_frequency_unit(DeviceReaderState& reader, const std::string& line);
 bool analyse_template(DeviceReaderState& reader, MessageState& messages, ErrorState& errors,
                       bool indef);
 // Makes the board take the unit of the last device read (when it was
-// recognised): rewrites the fd line and the frequency prefix.
-void adopt_device_unit(DeviceReaderState& reader, Board& board, bool circuit_extension);
+// recognised): rewrites the fd line in that unit and sets the frequency
+// prefix. fd keeps its frequency unless it lies outside the device's data,
+// when it moves to their middle.
+void adopt_device_unit(DeviceReaderState& reader, Board& board);
+
+// The factor from numbers in the board's unit before adopt_device_unit
+// rewrote the fd line to numbers in its unit now; 0 when no rewrite is
+// pending, or the board was replaced since (a circuit read in between).
+double adopted_unit_scale(const DeviceReaderState& reader, const Board& board);
 
 }  // namespace mivo

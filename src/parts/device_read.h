@@ -52,11 +52,19 @@ struct DeviceRead {
   // A two-port Touchstone file's noise parameters, frequencies in the stored
   // unit like the S data, gamma_opt and rn_normalised against the board's zd.
   std::vector<NoiseParameters> noise;
+  // The file is read in blocks: the stream turns a failing read into its
+  // bad state, where the buffer alone would throw.
+  std::string block;
+  std::size_t block_position = 0;
+  std::size_t bytes_read = 0;
 
-  // Reads the next line into line; false at the end of the file (or on a
-  // line too long to hold, with its message). Tabs and carriage returns
+  // Reads the next line into line; false at the end of the file, or with
+  // its message on a line too long to hold (as soon as it is), a file
+  // beyond kMaxDeviceFileBytes or a read error. Tabs and carriage returns
   // read as blanks.
   bool next_line();
+  // The next block of the file; false at its end or with the message.
+  bool next_block();
   bool fail(std::string_view line1, std::string_view line2, std::string_view line3);
   bool fail_in_file(std::string_view line1, std::string_view line2) {
     return fail(line1, line2, "in device file");

@@ -461,6 +461,26 @@ std::string format_with_prefix(std::string_view lead, double x, int code) {
   return std::string(lead) + number + kUnitTexts[static_cast<std::size_t>(entry)];
 }
 
+std::string format_frequency(std::string_view lead, double hz) {
+  if (!std::isfinite(hz) || hz == 0) return std::string(lead) + fixed_text(hz, 0, 0) + " Hz";
+  // Thousands of hertz, from atto (-6) to exa (6).
+  int thousands = std::clamp(static_cast<int>(std::floor(std::log10(std::fabs(hz)) / 3)), -6, 6);
+  std::string number;
+  for (;;) {
+    const double v = hz / std::pow(10.0, 3 * thousands);
+    const int decimals =
+        std::clamp(4 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 0, 4);
+    number = fixed_text(v, decimals, 0);
+    // 999.996 rounds to 1000.0: shown as 1.0000 under the next prefix.
+    const std::size_t digits = number.find('.') == std::string::npos ? number.size() : number.find('.');
+    if (thousands == 6 || digits - (v < 0 ? 1 : 0) <= 3 || decimals == 0) break;
+    ++thousands;
+  }
+  const char prefix = kPrefixTable[static_cast<std::size_t>(6 - thousands)];
+  const std::string unit = prefix == ' ' ? "Hz" : std::string(1, prefix) + "Hz";
+  return std::string(lead) + number + " " + unit;
+}
+
 std::string format_value(double x, int code) {
   if (code == 12) {
     std::string text = exponent_text(x, 4, 4, 12);

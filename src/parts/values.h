@@ -74,6 +74,11 @@ PlainNumber read_plain_number(std::string_view line, int line_index, MessageStat
 // milli. Example: ("w : ", 0.5, 8) gives "w : 0.5000 mm".
 std::string format_with_prefix(std::string_view lead, double x, int code);
 
+// lead followed by a frequency in hertz with the prefix (p to E) that puts
+// it from 1 to 999.99, five significant digits and "Hz": ("Hi_F ", 20)
+// gives "Hi_F 20.000 Hz", ("", 1.5e9) "1.5000 GHz".
+std::string format_frequency(std::string_view lead, double hz);
+
 // Number text of the circuit file and the board lines: code 1 (and any code
 // not named) 8 wide with 6 - e decimals, code 2 10 wide with 7 - e, code 11
 // 12 wide with 10 - e, code 12 exponent form with 4 significant digits and a

@@ -74,6 +74,17 @@ std::string readout_line(std::string_view label, double value, int code) {
   return format_with_prefix(label, value, code);
 }
 
+// A data frequency in the device's unit ("GHz", "Hz"). One so far below the
+// unit that it would print as zero (a file in Hz on a GHz board) is shown in
+// hertz with the prefix that shows it.
+std::string frequency_readout_line(std::string_view label, double value, const std::string& unit) {
+  const std::string text = readout_line(label, value, 16);
+  const bool shows_zero = text.find_first_of("123456789", label.size()) == std::string::npos;
+  if (value == 0 || !shows_zero || !unit.ends_with("Hz") || unit.size() > 3) return text;
+  const char prefix = unit.size() == 3 ? unit[0] : ' ';
+  return format_frequency(label, value * prefix_multiplier(prefix));
+}
+
 // Tab: the extended view a..r on or off.
 void toggle_extended_view(Program& program) {
   Screen& screen = program.screen;
@@ -216,8 +227,11 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     }
     std::string unit_line = "Freq unit " + reader.device_unit;
     if (!reader.reference_note.empty()) unit_line += " " + reader.reference_note;
-    show_information(program.screen, readout_line("Lo_F ", reader.device_low_frequency, 16),
-                     readout_line("Hi_F ", reader.device_high_frequency, 16), unit_line);
+    show_information(
+        program.screen,
+        frequency_readout_line("Lo_F ", reader.device_low_frequency, reader.device_unit),
+        frequency_readout_line("Hi_F ", reader.device_high_frequency, reader.device_unit),
+        unit_line);
     return;
   }
   const Board& board = program.circuit.board;

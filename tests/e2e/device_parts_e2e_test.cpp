@@ -73,21 +73,21 @@ TEST_F(DevicePartsE2E, MissingFileIsAMessageAndTheWindowStays) {
 }
 
 // A Touchstone file in MHz against 75 ohms: the read-out says so, and on
-// leaving the board's fd line is in MHz.
+// leaving the board's fd line is in MHz, the same 1 GHz.
 TEST_F(DevicePartsE2E, TouchstoneUnitIsAdoptedOnLeaving) {
   const RunResult readout = run("xd amp.s2p=");
   EXPECT_TRUE(contains(readout.row(29), "Freq unit MHz R 75>50")) << readout.dump;
   const RunResult r = run("xd amp.s2p={F4}");
-  EXPECT_TRUE(contains(r.dump, "fd   3050.0 MHz")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, "fd 1000.000 MHz")) << r.dump;
   EXPECT_EQ(r.status, 0);
 }
 
 // A circuit read with a device in MHz on a board in GHz: the board is in
-// MHz from the start, its fd value with it.
+// MHz from the start, its fd value converted with it.
 TEST_F(DevicePartsE2E, CircuitReadTakesTheDeviceUnit) {
   write(folder / "MM.DEV", "f MHz S11\n900 .5 0\n2000 .4 0\n");
   const RunResult r = run_mivo({.keys = "x{F4}", .settings = settings_in(folder, {"d MM"})});
-  EXPECT_TRUE(contains(r.dump, "fd   1450.0 MHz")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, "fd 1000.000 MHz")) << r.dump;
   EXPECT_EQ(r.status, 0);
 }
 

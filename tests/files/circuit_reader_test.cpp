@@ -202,6 +202,7 @@ TEST(CircuitReader, PartsSectionLines) {
       "   c 100Um 30D",             // leading blanks are skipped
       "abcdefghijklmnopqrstuvwxy",  // 25 characters: 20 are kept
       "Ot 50O   ",                  // the first character stays as it is; trailing blanks go
+      "d  OPEN|D.s2p 10Um",          // a device file's name is kept, its length is not
   }));
   const auto& texts = r.contents.part_texts;
   EXPECT_EQ(texts[0],
@@ -211,7 +212,8 @@ TEST(CircuitReader, PartsSectionLines) {
   EXPECT_EQ(texts[2], "c c 100\xE6m 30\xF8");
   EXPECT_EQ(texts[3], "d abcdefghijklmnopqrst");
   EXPECT_EQ(texts[4], "e Ot 50\xEA");
-  EXPECT_EQ(texts[5], "f ");  // reset before the section was read
+  EXPECT_EQ(texts[5], "f d  OPEN|D.s2p 10\xE6m");
+  EXPECT_EQ(texts[6], "g ");  // reset before the section was read
   EXPECT_FALSE(r.contents.long_parts_list);
 }
 

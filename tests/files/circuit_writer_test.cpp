@@ -123,6 +123,31 @@ TEST(CircuitWriter, RoundTripGivesTheSameFileAndRecords) {
   EXPECT_EQ(written(read_back(saved), settings_header_line("", 0)), saved);
 }
 
+// The file name of a d or i part is a name: the letters that stand for the
+// symbols (O D U |) and the symbols themselves come back as typed, while the
+// rest of the line (a length in Um) is written in the file form as ever.
+TEST(CircuitWriter, DeviceFileNamesKeepTheirLetters) {
+  struct Case {
+    std::string text;       // the part's text
+    std::string file_line;  // as written
+  };
+  const Case cases[] = {
+      {"a d IDEAL_OPEN.s2p", "d IDEAL_OPEN.s2p"},
+      {"b i DUO|X.DEV 100\xE6m", "i DUO|X.DEV 100Um"},
+      {"c D  LOAD.S1P", "D  LOAD.S1P"},
+      {"d d \xEA\xF8.DEV", "d \xEA\xF8.DEV"},  // symbols typed into a name stay symbols
+      {"e t 50\xEA 90\xF8", "t 50O 90D"},           // any other part: the file form
+  };
+  CircuitContents contents = fresh_contents();
+  for (std::size_t k = 0; k < std::size(cases); ++k) contents.part_texts[k] = cases[k].text;
+  const std::string text = written(contents, "");
+  const CircuitContents again = read_back(text);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_NE(text.find("\r\n" + cases[k].file_line + "\r\n"), std::string::npos) << cases[k].text;
+    EXPECT_EQ(again.part_texts[k], cases[k].text);
+  }
+}
+
 // A note that begins like a section or a header line is written after a
 // blank, so the file still reads and the note comes back (with the blank).
 TEST(CircuitWriter, NoteThatLooksLikeASectionStillReads) {

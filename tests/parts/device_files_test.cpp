@@ -1,6 +1,9 @@
 #include "device_files_test.h"
 
+#include <cstdint>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 
 namespace mivo {
 
@@ -201,15 +204,16 @@ TEST_F(DeviceFiles, CircuitFileSectionReadsAsDevice) {
         "\\c\n"
         "t 1\n");
   board.frequency_prefix = 'M';
+  board.fd = 1500;
   ASSERT_TRUE(read("d AMP.MIV")) << lines();
   EXPECT_EQ(terminals(), 2);
   EXPECT_EQ(frequencies(), (std::vector<double>{1.0, 2.0}));
   EXPECT_NEAR(std::abs(s(1, 2, 1) - polar_deg(0.25, -30)), 0, 1e-15);
   EXPECT_EQ(s(1, 1, 2), std::complex<double>(0, 0));
   EXPECT_EQ(devices.reader.device_unit, "GHz");
-  EXPECT_EQ(devices.reader.circuit_fd_line, "fd   1.0000 GHz");
-  // The board takes the circuit's own fd line.
-  EXPECT_EQ(board.board_line[kParamFd], "fd   1.0000 GHz");
+  // The board takes the unit of the circuit's fd line, not its fd: 1500 MHz
+  // lies inside the data.
+  EXPECT_EQ(board.board_line[kParamFd], "fd   1.500000 GHz");
   EXPECT_EQ(board.frequency_prefix, 'G');
 }
 
@@ -220,18 +224,24 @@ TEST_F(DeviceFiles, BoardAdoptsTheDeviceUnit) {
     std::string file;
     std::string fd_line;
   };
+  // fd is compared with the data as a frequency and written in their unit.
   const Case cases[] = {
-      // 2 is not inside 100 .. 6000: the midpoint is used.
-      {'G', 2, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   3050.0 MHz"},
-      {'G', 2, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   2.0000 MHz"},
-      // The midpoint 9.25 is cut to 9.
-      {'M', 900, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   9.0000 GHz"},
+      {'G', 2, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   2000.000 MHz"},
+      {'G', 1, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   1000.000 MHz"},  // 1 is not 1 GHz
+      {'G', 6, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   6000.000 MHz"},  // the last point is in
+      {'M', 900, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   0.900000 GHz"},
+      {'G', 1.5, "f kHz S11\n1 .5 0\n2000000 .5 0\n", "fd    1500000 kHz"},
+      // Outside the data fd moves to their middle: 3 GHz above 100 .. 2000
+      // MHz gives 1050; the middle 9.25 of 0.5 .. 18 GHz is cut to 9.
+      {'G', 3, "f MHz S11\n100 .5 0\n2000 .5 0\n", "fd   1050.000 MHz"},
+      {'M', 100, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   9.000000 GHz"},
   };
   for (const Case& c : cases) {
     board.frequency_prefix = c.prefix;
     board.fd = c.fd;
     board.board_line[kParamFd] = "unchanged";
     devices.reader.board_redraw_pending = false;
+    devices.reader.fd_line_adopted = false;  // as take_device_unit leaves it
     write("UU.DEV", c.file);
     ASSERT_TRUE(read("d UU")) << c.file << lines();
     EXPECT_EQ(board.board_line[kParamFd], c.fd_line) << c.file;
@@ -289,6 +299,82 @@ TEST_F(DeviceFiles, OverlongLineIsRefused) {
   write("TT.DEV", "F S11\n1 .5 " + std::string(70000, '0') + "\n");
   EXPECT_FALSE(read("d TT"));
   EXPECT_EQ(messages.message_lines[0], "Line too long");
+}
+
+// A file's bytes: the head, then the pattern repeated without end, and a
+// failing read (as a file buffer throws on EIO) once fail_at bytes are out.
+class EndlessSource : public std::streambuf {
+ public:
+  EndlessSource(std::string head, std::string pattern, std::size_t fail_at = SIZE_MAX)
+      : head_(std::move(head)), pattern_(std::move(pattern)), fail_at_(fail_at) {}
+  std::size_t served() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    if (served_ >= fail_at_) throw std::ios_base::failure("read error");
+    buffer_.clear();
+    while (buffer_.size() < 4096) {
+      buffer_ += served_ + buffer_.size() < head_.size() ? head_.substr(served_ + buffer_.size()) : pattern_;
+    }
+    served_ += buffer_.size();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::string head_, pattern_, buffer_;
+  std::size_t fail_at_;
+  std::size_t served_ = 0;
+};
+
+// One endless line is refused once it passes the limit, not read to its end
+// (which would never come).
+TEST_F(DeviceFiles, OverlongLineIsRefusedAsSoonAsItPassesTheLimit) {
+  for (const std::string extension : {"DEV", "s2p"}) {
+    EndlessSource source("! an endless line\n", std::string(1000, 'x'));
+    std::istream in(&source);
+    empty_device_store(list, devices);
+    set_line(0, "d X");
+    EXPECT_FALSE(read_device_stream(context, 0, false, in, extension)) << extension;
+    EXPECT_EQ(messages.message_lines[0], "Line too long") << extension;
+    EXPECT_LT(source.served(), std::size_t{200000}) << extension;  // the 65536 limit and a block
+  }
+}
+
+// A read that fails, at the start or after some data, is the program's
+// message for the file; no exception leaves the reader.
+TEST_F(DeviceFiles, ReadErrorIsAMessage) {
+  struct Case {
+    std::string extension;
+    std::string head;
+    std::size_t fail_at;
+  };
+  const Case cases[] = {
+      {"DEV", "", 0},
+      {"DEV", "f GHz S11\n", 8192},
+      {"s2p", "# GHz S MA R 50\n", 8192},
+  };
+  for (const Case& c : cases) {
+    EndlessSource source(c.head, "1 .5 0 .1 0 .1 0 .5 0\n", c.fail_at);
+    std::istream in(&source);
+    empty_device_store(list, devices);
+    set_line(0, "d X");
+    messages = MessageState{};
+    errors = ErrorState{};
+    bool ok = true;
+    EXPECT_NO_THROW(ok = read_device_stream(context, 0, false, in, c.extension)) << c.head;
+    EXPECT_FALSE(ok) << c.head;
+    EXPECT_EQ(lines(), "Disc read error||in device file") << c.head;
+  }
+}
+
+// A file beyond the stated size is refused before it is read (a sparse file
+// of 64 MiB and one byte, no data written).
+TEST_F(DeviceFiles, FileBeyondTheSizeLimitIsRefused) {
+  write("BIG.DEV", "f GHz S11\n1 .5 0\n");
+  std::filesystem::resize_file(folder / "BIG.DEV", kMaxDeviceFileBytes + 1);
+  EXPECT_FALSE(read("d BIG"));
+  EXPECT_EQ(lines(), "File too large|(over 64 MB)|BIG.DEV");
 }
 
 }  // namespace

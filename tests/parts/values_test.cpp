@@ -329,6 +329,28 @@ TEST(FormatWithPrefix, BareNumberLayoutsFromCode18) {
   }
 }
 
+// Five significant digits under the prefix that puts the value from 1 to
+// 999.99, as the other read-outs show their values.
+TEST(FormatFrequency, PrefixThatShowsTheValue) {
+  struct Case {
+    double hz;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {20, "F 20.000 Hz"},
+      {1, "F 1.0000 Hz"},
+      {999.99, "F 999.99 Hz"},
+      {999.996, "F 1.0000 kHz"},  // rounds into the next prefix, never "1000.0 Hz"
+      {1e-9, "F 1.0000 nHz"},
+      {12500, "F 12.500 kHz"},
+      {1.5e9, "F 1.5000 GHz"},
+      {0.5, "F 500.00 mHz"},
+      {2e21, "F 2000.0 EHz"},  // beyond the largest prefix
+      {0, "F 0 Hz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_frequency("F ", c.hz), c.expected) << c.hz;
+}
+
 TEST(FormatValue, Examples) {
   struct Case {
     double x;
