@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <random>
 #include <thread>
 #include <vector>
@@ -104,7 +105,10 @@ class SaveLoop {
  public:
   SaveLoop(const fs::path& circuit, bool without_links, long saves = -1) {
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+      // ASAN_OPTIONS is set again below for a run under the shim.
+      if (!(without_links && std::string_view(*e).starts_with("ASAN_OPTIONS="))) env.emplace_back(*e);
+    }
     env.push_back("MIVO_SAVE_LOOP=" + circuit.string());
     if (saves >= 0) env.push_back("MIVO_SAVE_COUNT=" + std::to_string(saves));
     if (without_links) {
