@@ -39,6 +39,7 @@ struct RunSpec {
   std::vector<std::string> env{};  // NAME=VALUE entries that replace or add to the environment
   int file_size_blocks = 0;        // a limit on the size of written files (512-byte blocks)
   bool headless = true;            // false: a window run (no --headless)
+  std::string stdout_path{};       // standard output goes here (/dev/full) instead of out
 };
 
 // The settings value for a program folder without any SETUP.MIV.
