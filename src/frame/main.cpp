@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frame/options.h"
 #include "windows/program.h"
 #include "frame/startup.h"
+#include "platform/platform.h"
 #include "platform/platform_factory.h"
 
 namespace {
@@ -75,18 +77,31 @@ std::string stop_screen_line(const std::string& dump) {
 }
 
 // A headless run has nobody to read a stop screen (a file that cannot be
-// opened, a fault): when its "Press a key" finds the script used up, the
-// screen's text goes to standard error as well.
-void tell_stops_on_standard_error(mivo::Program& program) {
-  auto outputs = program.screen.script_ended;
-  program.screen.script_ended = [&program, outputs] {
-    if (program.screen.in_exit_handler) {
-      const std::string said = stop_screen_line(program.screen.display.dump_cells());
+// opened, a fault): when the exit handler waits for its "Press a key", the
+// screen's text goes to standard error as well. The keys still come from the
+// script, which may answer the wait or be used up.
+class StopTellingKeyboard : public mivo::Keyboard {
+ public:
+  StopTellingKeyboard(std::unique_ptr<mivo::Keyboard> keys, const mivo::Program& program)
+      : keys_(std::move(keys)), program_(program) {}
+  bool key_waiting() override { return keys_->key_waiting(); }
+  bool key_typed_during_work() override { return keys_->key_typed_during_work(); }
+  bool wait_for_key(int timeout_ms) override { return keys_->wait_for_key(timeout_ms); }
+  bool shift_held() override { return keys_->shift_held(); }
+  mivo::KeyEvent read_key() override {
+    if (program_.screen.in_exit_handler && !told_) {
+      told_ = true;
+      const std::string said = stop_screen_line(program_.screen.display.dump_cells());
       if (!said.empty()) std::cerr << "mivo: " << said << "\n";
     }
-    if (outputs) outputs();
-  };
-}
+    return keys_->read_key();
+  }
+
+ private:
+  std::unique_ptr<mivo::Keyboard> keys_;
+  const mivo::Program& program_;
+  bool told_ = false;
+};
 
 }  // namespace
 
@@ -141,6 +156,14 @@ int main(int argc, char** argv) {
       command_line.run.headless, std::move(command_line.keys), mivo::end_on_lost_display);
   mivo::Program program(platform);
   program.options = command_line.run;
-  if (command_line.run.headless) tell_stops_on_standard_error(program);
+  // A dump to a name of standard output is one, so that its failure is told.
+  const mivo::OutputTarget dump_target = mivo::output_target(program.options.dump_path);
+  if (dump_target.kind == mivo::OutputKind::descriptor && dump_target.descriptor == 1) {
+    program.options.dump_path = "-";
+  }
+  if (command_line.run.headless) {
+    platform.keyboard =
+        std::make_unique<StopTellingKeyboard>(std::move(platform.keyboard), program);
+  }
   mivo::run_program(program);
 }

@@ -127,7 +127,7 @@ std::string option_name(int id) {
   return std::string("-") + static_cast<char>(id);
 }
 
-// The options whose names start as given does ("--keys, --keys-file").
+// The options whose names begin with given: "--keys, --keys-file" for "--key".
 std::string options_starting(const std::string& given) {
   std::string names;
   int last = 0;

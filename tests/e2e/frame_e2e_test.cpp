@@ -209,9 +209,11 @@ TEST(Files, MissingNamedFileEndsWithStatusOne) {
 }
 
 TEST(Files, CtrlBreakAtPressAKeyKeepsTheStatus) {
-  // The stop's "Press a key" takes Ctrl+Break as a key; the status stays 1.
+  // The stop's "Press a key" takes Ctrl+Break as a key; the status stays 1,
+  // and the stop is told on standard error although a key answered it.
   const RunResult run = run_mivo({.args = {"NOSUCH"}, .keys = "{Ctrl+Break}"});
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mivo: File not found NOSUCH.MIV\n");
 }
 
 TEST(Files, NamedFileSkipsTheStartUpScreen) {
@@ -309,7 +311,8 @@ TEST(CommandLine, FailedWritesToStandardOutputAreReported) {
       {"--analyse", branch, "--output", "/dev/stdout"},
       {"--gerber", branch, "--output-dir", dir.string()},
       {"--artwork-png", branch, "--output", "/dev/stdout"},
-      {"--headless", "--keys", "x", "--dump-screen", "-"}};
+      {"--headless", "--keys", "x", "--dump-screen", "-"},
+      {"--headless", "--keys", "x", "--dump-screen", "/dev/stdout"}};
   for (const auto& args : runs) {
     const RunResult run =
         run_mivo({.args = args, .dump = false, .headless = false, .stdout_path = "/dev/full"});
