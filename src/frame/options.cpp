@@ -145,6 +145,7 @@ std::string options_starting(const std::string& given) {
 // a device such as /dev/zero would never end.
 bool read_key_file(const std::string& path, std::string& text, std::string& error) {
   const std::string name = "the key file " + path;
+  // O_NONBLOCK: a named pipe is refused at once instead of waited for.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = "cannot read " + name + ": " + std::strerror(errno);
