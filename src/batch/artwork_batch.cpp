@@ -1,14 +1,21 @@
 #include "batch/artwork_batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "artwork/gerber_artwork.h"
+#include "files/output_target.h"
 
 namespace mivo {
 
@@ -43,6 +50,51 @@ int with_circuit(const std::string& file, std::ostream& err, Work work) {
   return work(circuit);
 }
 
+// "cannot write PATH" with the reason the failed call left in errno.
+void report_failed_write(std::ostream& err, const std::string& path, int error_number) {
+  err << "mivo: cannot write " << path;
+  if (error_number != 0) err << ": " << std::strerror(error_number);
+  err << "\n";
+}
+
+// The written paths on standard output, which may fail as well.
+int report_written(std::ostream& out, std::ostream& err, const std::string& paths) {
+  out << paths;
+  out.flush();
+  if (out) return 0;
+  err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
+  return 1;
+}
+
+// The picture for an open descriptor (--output /dev/stdout): drawn into a
+// temporary file, whose bytes then go to the descriptor as they are.
+bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
+  std::string temporary =
+      (std::filesystem::temp_directory_path() / "mivo-preview-XXXXXX").string();
+  const int made = ::mkstemp(temporary.data());
+  if (made < 0) {
+    error_number = errno;
+    return false;
+  }
+  ::close(made);
+  FabricationFiles files;
+  files.preview = temporary;
+  std::string failed;
+  errno = 0;
+  bool written = write_fabrication_files(circuit.board, circuit.layout, files, true,
+                                         circuit.files.current_name, failed);
+  error_number = errno;
+  if (written) {
+    std::ifstream in(temporary, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const OutputResult sent = write_to_descriptor(fd, bytes);
+    written = !in.bad() && sent.ok;
+    error_number = sent.error_number;
+  }
+  ::unlink(temporary.c_str());
+  return written;
+}
+
 }  // namespace
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
@@ -62,27 +114,42 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
     FabricationFiles files = fabrication_files((folder / stem).string(), lower);
     files.preview.clear();
     std::string failed;
-    if (!write_fabrication_files(circuit.board, circuit.layout, files, false, circuit.files.current_name, failed)) {
-      err << "mivo: cannot write " << failed << "\n";
+    errno = 0;
+    if (!write_fabrication_files(circuit.board, circuit.layout, files, false,
+                                 circuit.files.current_name, failed)) {
+      report_failed_write(err, failed, errno);
       return 1;
     }
-    out << files.copper << "\n" << files.outline << "\n";
-    return 0;
+    return report_written(out, err, files.copper + "\n" + files.outline + "\n");
   });
 }
 
 int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
                         std::ostream& err) {
   return with_circuit(file, err, [&](Circuit& circuit) {
+    const OutputTarget target = output_target(output);
+    if (target.kind == OutputKind::folder) {
+      err << "mivo: " << output << " is a folder\n";
+      return 1;
+    }
+    if (target.kind == OutputKind::descriptor) {
+      int error_number = 0;
+      if (!write_preview_to_descriptor(circuit, target.descriptor, error_number)) {
+        report_failed_write(err, output, error_number);
+        return 1;
+      }
+      return 0;
+    }
     FabricationFiles files;
     files.preview = output;
     std::string failed;
-    if (!write_fabrication_files(circuit.board, circuit.layout, files, true, circuit.files.current_name, failed)) {
-      err << "mivo: cannot write " << failed << "\n";
+    errno = 0;
+    if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
+                                 circuit.files.current_name, failed)) {
+      report_failed_write(err, failed, errno);
       return 1;
     }
-    out << files.preview << "\n";
-    return 0;
+    return report_written(out, err, files.preview + "\n");
   });
 }
 

@@ -12,11 +12,13 @@
 #include <iostream>
 #include <ostream>
 
+#include "analysis/plot_key.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
-#include "files/file_output.h"
+#include "files/output_target.h"
 #include "files/touchstone_writer.h"
 #include "messages/exit_codes.h"
+#include "parts/values.h"
 #include "platform/cp437.h"
 #include "platform/os.h"
 
@@ -28,6 +30,32 @@ void end_batch_run(int code) {
   std::exit(code);
 }
 
+std::optional<std::string> fitted_plot_key_value(int entry, const std::string& given) {
+  const std::size_t width = static_cast<std::size_t>(plot_entry_value_length(entry));
+  if (given.size() <= width) return given;
+  // Only a plain decimal can be shortened; the shorter text is the same
+  // decimal, so it reads back as the same number.
+  double value = 0;
+  int fail_position = 0;
+  if (!convert_decimal(given, false, value, fail_position)) return std::nullopt;
+  std::string sign;
+  std::string digits = given;
+  if (digits[0] == '+' || digits[0] == '-') {
+    if (digits[0] == '-') sign = "-";
+    digits.erase(0, 1);
+  }
+  if (digits.find('.') != std::string::npos) {
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.back() == '.') digits.pop_back();
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) digits = "0";
+  if (digits == "0") sign.clear();
+  const std::string shorter = sign + digits;
+  if (shorter.size() > width) return std::nullopt;
+  return shorter;
+}
+
 bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& overrides,
                               std::vector<std::string>& message) {
   const std::pair<const std::optional<std::string>*, int> lines[] = {
@@ -35,11 +63,13 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
   for (const auto& [given, entry] : lines) {
     if (!*given) continue;
     const std::string& value = **given;
-    // The PLOT window's lines hold 8 characters.
-    if (value.empty() || value.size() > 8) {
-      return fail_with(message, {"Bad value", "\"" + value.substr(0, 12) + "\"", "(1 to 8 characters)"});
+    const std::optional<std::string> fitted = fitted_plot_key_value(entry, value);
+    if (value.empty() || !fitted) {
+      const int width = plot_entry_value_length(entry);
+      return fail_with(message, {"Bad value", "\"" + value.substr(0, 12) + "\"",
+                                 "(1 to " + std::to_string(width) + " characters)"});
     }
-    circuit.plot_key.text[static_cast<std::size_t>(entry)] = value;
+    circuit.plot_key.text[static_cast<std::size_t>(entry)] = *fitted;
   }
   return true;
 }
@@ -82,16 +112,18 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   if (!target) {
     out << text;
     out.flush();
-    return out ? 0 : 1;
-  }
-  std::error_code error;
-  if (std::filesystem::is_directory(*target, error)) {
-    err << "mivo: " << *target << " is a folder\n";
+    if (out) return 0;
+    err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
     return 1;
   }
-  const OutputResult written = replace_file(*target, text, "");
+  const OutputResult written = write_output(*target, text);
   if (!written.ok) {
-    err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number) << "\n";
+    if (written.error_number == EISDIR) {
+      err << "mivo: " << *target << " is a folder\n";
+    } else {
+      err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number)
+          << "\n";
+    }
     return 1;
   }
   return 0;

@@ -29,14 +29,20 @@ struct BatchRequest {
   std::optional<std::string> output;      // the file of a single circuit
   std::optional<std::string> output_dir;  // one file per circuit in this folder
   PlotKeyOverrides overrides;
+  int jobs = 0;  // threads for the sweeps: 0 all cores, 1 one thread
 };
 
 // The end of a batch run on a broken net or connection list: the fault on
 // standard error and its exit code.
 [[noreturn]] void end_batch_run(int code);
 
+// A plot-key value from the command line as the entry's line holds it: the
+// text itself when it fits, else the same number written shorter (0.000001
+// as .000001, 1.5000000 as 1.5); nullopt when only a longer text says it.
+std::optional<std::string> fitted_plot_key_value(int entry, const std::string& given);
+
 // Puts the overriding lines into the loaded circuit's plot key; false with
-// a message for a value longer than the PLOT window's line holds.
+// a message for a value that the PLOT window's line cannot hold.
 bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& overrides,
                               std::vector<std::string>& message);
 

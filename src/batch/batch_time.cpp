@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "circuit/circuit_load.h"
 #include "circuit/plot_check.h"
 #include "circuit/port_sweep.h"
-#include "files/file_output.h"
+#include "files/output_target.h"
 #include "files/touchstone_writer.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
@@ -125,10 +126,13 @@ int run_batch_time_response(const std::string& file, bool step,
   if (!output) {
     out << text;
     out.flush();
-    return out ? 0 : 1;
+    if (out) return 0;
+    err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
+    return 1;
   }
-  if (!replace_file(*output, text, "").ok) {
-    err << "mivo: cannot write " << *output << "\n";
+  const OutputResult written = write_output(*output, text);
+  if (!written.ok) {
+    err << "mivo: cannot write " << *output << ": " << std::strerror(written.error_number) << "\n";
     return 1;
   }
   return 0;

@@ -1,10 +1,21 @@
 #include "frame/options.h"
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "analysis/plot_key.h"
+#include "batch/batch_analysis.h"
 #include "files/paths.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -15,7 +26,7 @@ std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
-         "            [--points N] [--from F] [--to F]\n"
+         "            [--points N] [--from F] [--to F] [--jobs N]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
@@ -24,7 +35,7 @@ std::string usage_text() {
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
          "  --headless         run without a window or sound, on a virtual clock\n"
          "  --keys SCRIPT      type these keys first ({F1}, {Enter}, {Alt+O}, {PrtSc}, {{ ...)\n"
-         "  --keys-file PATH   type the keys of this file first\n"
+         "  --keys-file PATH   type the keys of this file first (a file of at most 4 MiB)\n"
          "  --screenshot PNG   write the screen as PNG when the key script is used up\n"
          "  --dump-screen PATH write the character cells as text (- for standard output)\n"
          "  --analyse FILE...  sweep each circuit's plot key and write its S-parameters as a\n"
@@ -33,6 +44,8 @@ std::string usage_text() {
          "  --points N         with --analyse: sweep N points instead of the plot key's\n"
          "  --from F           with --analyse: start at F instead of fl (board's unit)\n"
          "  --to F             with --analyse: end at F instead of fu (board's unit)\n"
+         "  --jobs N           with --analyse: sweep on N threads (1 to 1024; all cores\n"
+         "                     without it)\n"
          "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
          "                     S-parameters as a table of time (s) and values, df = fd/10\n"
          "  --output PATH      the Touchstone file of --analyse (standard output without\n"
@@ -42,8 +55,13 @@ std::string usage_text() {
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
          "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
+         "  --                 every argument after it is a circuit file\n"
          "  --help, -h         this list\n"
          "  --version          the version and the options of the build\n";
+}
+
+std::string usage_error_text(const std::string& error) {
+  return "mivo: " + error + "\nTry 'mivo --help' for more information.\n";
 }
 
 std::string version_text() {
@@ -74,6 +92,116 @@ std::string version_text() {
   return text;
 }
 
+namespace {
+
+enum OptionId : int {
+  kHelp = 'h',
+  kVersion = 256,
+  kHeadless,
+  kKeys,
+  kKeysFile,
+  kScreenshot,
+  kDumpScreen,
+  kAnalyse,
+  kPoints,
+  kFrom,
+  kTo,
+  kJobs,
+  kTime,
+  kOutput,
+  kOutputDir,
+  kGerber,
+  kArtworkPng,
+};
+
+constexpr std::array<option, 19> kOptions = {{
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},
+    {"keys", required_argument, nullptr, kKeys},
+    {"keys-file", required_argument, nullptr, kKeysFile},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"dump-screen", required_argument, nullptr, kDumpScreen},
+    {"analyse", required_argument, nullptr, kAnalyse},
+    {"analyze", required_argument, nullptr, kAnalyse},
+    {"points", required_argument, nullptr, kPoints},
+    {"from", required_argument, nullptr, kFrom},
+    {"to", required_argument, nullptr, kTo},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"time", required_argument, nullptr, kTime},
+    {"output", required_argument, nullptr, kOutput},
+    {"output-dir", required_argument, nullptr, kOutputDir},
+    {"gerber", required_argument, nullptr, kGerber},
+    {"artwork-png", required_argument, nullptr, kArtworkPng},
+    {nullptr, 0, nullptr, 0},
+}};
+
+std::string option_name(int id) {
+  for (const option& o : kOptions) {
+    if (o.name != nullptr && o.val == id) return std::string("--") + o.name;
+  }
+  return std::string("-") + static_cast<char>(id);
+}
+
+// The options whose names begin with given: "--keys, --keys-file" for "--key".
+std::string options_starting(const std::string& given) {
+  std::string names;
+  int last = 0;
+  for (const option& o : kOptions) {
+    const std::string name = o.name != nullptr ? std::string("--") + o.name : "";
+    if (name.empty() || !name.starts_with(given) || o.val == last) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+    last = o.val;
+  }
+  return names;
+}
+
+// The key file whole. It must be a regular file of at most kMaxKeyFileBytes:
+// a device such as /dev/zero would never end.
+bool read_key_file(const std::string& path, std::string& text, std::string& error) {
+  const std::string name = "the key file " + path;
+  // O_NONBLOCK: a named pipe is refused at once instead of waited for.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = name + " is not a regular file";
+    return false;
+  }
+  text.clear();
+  std::array<char, 65536> block{};
+  while (true) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + name + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    text.append(block.data(), static_cast<std::size_t>(n));
+    if (text.size() > kMaxKeyFileBytes) {
+      error = name + " is larger than " + std::to_string(kMaxKeyFileBytes >> 20) + " MiB";
+      break;
+    }
+  }
+  ::close(fd);
+  return error.empty();
+}
+
+// N of --jobs: a whole number from 1 to kMaxJobs.
+bool read_jobs(const std::string& given, int& jobs) {
+  const char* end = given.data() + given.size();
+  const auto [at, error] = std::from_chars(given.data(), end, jobs);
+  return error == std::errc() && at == end && jobs >= 1 && jobs <= kMaxJobs;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::string script;
@@ -84,68 +212,93 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     line.error = std::move(message);
     return line;
   };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= arguments.size()) return false;
-      out = arguments[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      line.show_help = true;
-    } else if (arg == "--version") {
-      line.show_version = true;
-    } else if (arg == "--headless") {
-      line.run.headless = true;
-    } else if (arg == "--keys" || arg == "--keys-file") {
-      if (have_script) return fail("give either --keys or --keys-file, once");
-      std::string given;
-      if (!value(given)) return fail("option " + arg + " needs a value");
-      have_script = true;
-      if (arg == "--keys") {
-        script = given;
-      } else {
-        std::ifstream file(given, std::ios::binary);
-        if (!file) return fail("cannot read the key file " + given);
-        script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+
+  // getopt_long reorders its array, so it gets a copy.
+  std::vector<std::string> words = {"mivo"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  optind = 0;  // a fresh scan for each call
+  opterr = 0;  // the messages are Mivo's own
+  // "-": arguments that are not options come back in their place (code 1),
+  // so that circuit files keep the order they were named in; ":": a missing
+  // value is told apart from an unknown option.
+  while (true) {
+    const int id = getopt_long(argc, argv.data(), "-:h", kOptions.data(), nullptr);
+    if (id == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (id) {
+      case 1: positional.push_back(value); break;
+      case kHelp: line.show_help = true; break;
+      case kVersion: line.show_version = true; break;
+      case kHeadless: line.run.headless = true; break;
+      case kKeys:
+      case kKeysFile:
+        if (have_script) return fail("give either --keys or --keys-file, once");
+        have_script = true;
+        if (id == kKeys) {
+          script = value;
+        } else if (std::string error; !read_key_file(value, script, error)) {
+          line.usage_error = false;
+          return fail(error);
+        }
+        break;
+      case kScreenshot: line.run.screenshot_path = value; break;
+      case kDumpScreen: line.run.dump_path = value; break;
+      case kGerber:
+      case kArtworkPng:
+        if (value.empty()) return fail("option " + option_name(id) + " needs a circuit file");
+        (id == kGerber ? line.gerber_file : line.artwork_png_file) = value;
+        break;
+      case kOutputDir: line.output_dir = value; break;
+      case kAnalyse:
+        line.analyse_files.push_back(value);
+        analyse = true;
+        break;
+      case kPoints:
+      case kFrom:
+      case kTo: {
+        const int entry = id == kPoints ? kEntryPts : id == kFrom ? kEntryFl : kEntryFu;
+        if (value.empty()) return fail("option " + option_name(id) + " needs a value");
+        const std::optional<std::string> fitted = fitted_plot_key_value(entry, value);
+        if (!fitted) {
+          return fail(option_name(id) + " " + value + " does not fit the plot key's " +
+                      std::to_string(plot_entry_value_length(entry)) + " characters");
+        }
+        (id == kPoints ? line.points : id == kFrom ? line.from : line.to) = *fitted;
+        break;
       }
-    } else if (arg == "--screenshot") {
-      if (!value(line.run.screenshot_path)) return fail("option --screenshot needs a value");
-    } else if (arg == "--dump-screen") {
-      if (!value(line.run.dump_path)) return fail("option --dump-screen needs a value");
-    } else if (arg == "--gerber" || arg == "--artwork-png") {
-      std::string given;
-      if (!value(given) || given.empty()) return fail("option " + arg + " needs a circuit file");
-      (arg == "--gerber" ? line.gerber_file : line.artwork_png_file) = given;
-    } else if (arg == "--output-dir") {
-      std::string given;
-      if (!value(given)) return fail("option --output-dir needs a value");
-      line.output_dir = given;
-    } else if (arg == "--analyse" || arg == "--analyze") {
-      std::string given;
-      if (!value(given)) return fail("option --analyse needs a circuit file");
-      line.analyse_files.insert(line.analyse_files.begin(), given);
-      analyse = true;
-    } else if (arg == "--points" || arg == "--from" || arg == "--to") {
-      std::string given;
-      if (!value(given)) return fail("option " + arg + " needs a value");
-      (arg == "--points" ? line.points : arg == "--from" ? line.from : line.to) = given;
-    } else if (arg == "--time") {
-      std::string mode;
-      if (!value(mode) || (mode != "impulse" && mode != "step")) {
-        return fail("option --time takes impulse or step");
+      case kJobs:
+        if (!read_jobs(value, line.jobs)) {
+          return fail("option --jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
+        }
+        break;
+      case kTime:
+        if (value != "impulse" && value != "step") return fail("option --time takes impulse or step");
+        line.time_step = value == "step";
+        break;
+      case kOutput: line.output_path = value; break;
+      case ':': return fail("option " + option_name(optopt) + " needs a value");
+      default: {
+        // A known option given a value it does not take, or an unknown one.
+        if (optopt != 0 && option_name(optopt).starts_with("--")) {
+          return fail("option " + option_name(optopt) + " takes no value");
+        }
+        if (optopt != 0) return fail(std::string("unknown option -") + static_cast<char>(optopt));
+        std::string given = argv[static_cast<std::size_t>(optind - 1)];
+        given = given.substr(0, given.find('='));
+        if (const std::string names = options_starting(given); names.find(',') != std::string::npos) {
+          return fail("option " + given + " is ambiguous: " + names);
+        }
+        return fail("unknown option " + given);
       }
-      line.time_step = mode == "step";
-    } else if (arg == "--output") {
-      std::string given;
-      if (!value(given)) return fail("option --output needs a value");
-      line.output_path = given;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg);
-    } else {
-      positional.push_back(arg);
     }
   }
+  // After "--" every word is a circuit file, even one that starts with "-".
+  for (int i = optind; i < argc; ++i) positional.emplace_back(argv[static_cast<std::size_t>(i)]);
+
   if (analyse) {
     // Every further name is one more circuit to analyse.
     line.analyse_files.insert(line.analyse_files.end(), positional.begin(), positional.end());
@@ -157,8 +310,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   }
   const bool overrides = line.points || line.from || line.to;
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
+  if (line.jobs != 0 && !analyse) return fail("--jobs goes with --analyse");
   if (line.time_step && !analyse) return fail("--time goes with --analyse");
-  if (line.time_step && (overrides || line.analyse_files.size() > 1 || line.output_dir)) {
+  if (line.time_step &&
+      (overrides || line.jobs != 0 || line.analyse_files.size() > 1 || line.output_dir)) {
     return fail("--time takes one circuit file and --output only");
   }
   if (line.analyse_files.size() > 1 && !line.output_dir) {

@@ -24,13 +24,23 @@ struct CommandLine {
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
-  std::string error;  // what is wrong, empty when the line is good
+  int jobs = 0;                                 // --jobs: threads of a sweep, 0 all cores
+  std::string error;        // what is wrong, empty when the line is good
+  bool usage_error = true;  // false for a key file that cannot be read
 };
 
+// The largest key file read: a script of keystrokes never comes near it.
+inline constexpr std::size_t kMaxKeyFileBytes = 4u << 20;
+inline constexpr int kMaxJobs = 1024;
+
+// The arguments after the program's name, read as getopt_long does
+// (--opt=value, unique abbreviations, "--" ending the options).
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // "usage: mivo ..." and the option list.
 std::string usage_text();
+// The two lines of a usage error.
+std::string usage_error_text(const std::string& error);
 // "mivo <version>" and the options the program was built with.
 std::string version_text();
 

@@ -1,10 +1,14 @@
 // mivo --analyse run as a process: the Touchstone file, standard output, the
 // messages on standard error and the status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "harness.h"
 
@@ -62,6 +66,76 @@ TEST(AnalyseE2e, ACircuitWithAnErrorEndsWithItsMessageAndAStatus) {
 
   spec.args = {"--output", output.string()};
   EXPECT_EQ(run_mivo(spec).status, 2);  // --output alone is a usage error
+  fs::remove_all(dir);
+}
+
+// A target that is not a regular file cannot be replaced by a rename: it
+// takes the bytes directly, and the descriptor names keep the shell's meaning.
+TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
+  const fs::path dir = fresh_dir("analyse-e2e-targets");
+  const std::string branch = (kExamples / "BRANCH.MIV").string();
+  RunSpec spec{.args = {"--analyse", branch}, .dump = false, .work_dir = dir};
+  const std::string text = run_mivo(spec).out;
+  ASSERT_TRUE(contains(text, "# GHz S MA R 50\n"));
+
+  for (const char* target : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    spec.args = {"--analyse", branch, "--output", target};
+    const RunResult run = run_mivo(spec);
+    EXPECT_EQ(run.status, 0) << target << ": " << run.err;
+    EXPECT_EQ(run.out, text) << target;
+  }
+  // Standard output as a link of the folder's own.
+  fs::create_symlink("/dev/stdout", dir / "out.s4p");
+  spec.args = {"--analyse", branch, "--output", "out.s4p"};
+  EXPECT_EQ(run_mivo(spec).out, text);
+
+  spec.args = {"--analyse", branch, "--output", "/dev/null"};
+  const RunResult null = run_mivo(spec);
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_TRUE(null.err.empty()) << null.err;
+
+  // A named pipe: a reader of the test's own takes what is written.
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] {
+    std::ifstream in(pipe, std::ios::binary);
+    piped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  spec.args = {"--analyse", branch, "--output", pipe.string()};
+  const RunResult fifo = run_mivo(spec);
+  // A run that never opened the pipe leaves the reader waiting: open it here.
+  const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  reader.join();
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(piped, text);
+
+  spec.args = {"--analyse", branch, "--output", "/dev/full"};
+  const RunResult full = run_mivo(spec);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "mivo: cannot write /dev/full: No space left on device\n");
+  fs::remove_all(dir);
+}
+
+TEST(AnalyseE2e, OtherBatchOutputsGoToStandardOutputByName) {
+  const fs::path dir = fresh_dir("analyse-e2e-named-out");
+  const std::string branch = (kExamples / "BRANCH.MIV").string();
+  RunSpec spec{.args = {"--analyse", branch, "--time", "step"}, .dump = false, .work_dir = dir};
+  const std::string table = run_mivo(spec).out;
+  spec.args.insert(spec.args.end(), {"--output", "/dev/stdout"});
+  const RunResult step = run_mivo(spec);
+  EXPECT_EQ(step.status, 0) << step.err;
+  EXPECT_EQ(step.out, table);
+
+  // The picture itself goes to standard output, without the line naming it.
+  spec.args = {"--artwork-png", branch, "--output", "/dev/stdout"};
+  const RunResult picture = run_mivo(spec);
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_TRUE(picture.out.starts_with("\x89PNG\r\n\x1a\n"));
+  spec.args = {"--artwork-png", branch, "--output", "copper.png"};
+  ASSERT_EQ(run_mivo(spec).status, 0);
+  EXPECT_EQ(picture.out, file_text(dir / "copper.png"));
   fs::remove_all(dir);
 }
 

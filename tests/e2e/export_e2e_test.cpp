@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -195,11 +197,45 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
       EXPECT_TRUE(contains(batch_run.err, c.says)) << batch_run.err;
     }
   }
-  // A value longer than the window's line is refused as such.
-  const RunResult too_long = run_mivo(
-      {.args = {"--analyse", "LCL.MIV", "--to", "1.23456789"}, .dump = false, .work_dir = dir});
-  EXPECT_EQ(too_long.status, 1);
-  EXPECT_TRUE(contains(too_long.err, "1 to 8 characters")) << too_long.err;
+}
+
+// fl and fu hold 7 characters, Points 5: a longer value is taken only when a
+// shorter text is the same number, never cut.
+TEST_F(ExportKeys, BatchPlotKeyValuesAreReadWholeOrRefused) {
+  struct Case {
+    std::vector<std::string> values;
+    const char* first;  // the first frequency row, or the message when refused
+    const char* last;
+    int rows;
+  };
+  const Case cases[] = {
+      // .000001 and 1.234 are these values in 7 characters.
+      {{"--from", "0.000001", "--to", "1.2340000", "--points", "0000003"}, "1e-06 ", "1.234 ", 3},
+      {{"--from=+0.50", "--to=001.500", "--points=3"}, "0.5 ", "1.5 ", 3},
+      {{"--to", "1.234567"}, "--to 1.234567 does not fit the plot key's 7 characters", "", 0},
+      {{"--from", "0.0000001"}, "--from 0.0000001 does not fit", "", 0},
+      {{"--points", "1000000"}, "--points 1000000 does not fit the plot key's 5", "", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--analyse", "LCL.MIV"};
+    args.insert(args.end(), c.values.begin(), c.values.end());
+    const RunResult r = run_mivo({.args = args, .dump = false, .work_dir = dir});
+    if (c.rows == 0) {
+      EXPECT_EQ(r.status, 2) << c.first;
+      EXPECT_TRUE(contains(r.err, c.first)) << r.err;
+      EXPECT_TRUE(r.out.empty());
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.first << r.err;
+    std::vector<std::string> rows;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != '!' && line[0] != '#') rows.push_back(line);
+    }
+    ASSERT_EQ(static_cast<int>(rows.size()), c.rows) << r.out;
+    EXPECT_TRUE(rows.front().starts_with(c.first)) << rows.front();
+    EXPECT_TRUE(rows.back().starts_with(c.last)) << rows.back();
+  }
 }
 
 TEST_F(ExportKeys, ComponentSweepGivesATableOfTheSweptValue) {
@@ -285,7 +321,7 @@ TEST(BatchCommandLine, RefusesCombinationsThatDoNotGoTogether) {
   for (const auto& args : refused) {
     const RunResult r = run_mivo({.args = args, .dump = false});
     EXPECT_EQ(r.status, 2) << args[0] << " " << args[1] << " " << args[2];
-    EXPECT_TRUE(contains(r.err, "usage: mivo")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Try 'mivo --help'")) << r.err;
   }
 }
 

@@ -1,7 +1,10 @@
 // The program frame end to end: the real mivo, headless, driven by key scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -201,12 +204,16 @@ TEST(Files, MissingNamedFileEndsWithStatusOne) {
   EXPECT_TRUE(contains(run.dump, "NOSUCH.MIV"));
   EXPECT_TRUE(contains(run.row(16), "Press a key"));
   EXPECT_EQ(run.cells(16).find("Press"), 34u);  // column 35
+  // Nobody reads the screen of a headless run: it says so on standard error.
+  EXPECT_EQ(run.err, "mivo: File not found NOSUCH.MIV\n");
 }
 
 TEST(Files, CtrlBreakAtPressAKeyKeepsTheStatus) {
-  // The stop's "Press a key" takes Ctrl+Break as a key; the status stays 1.
+  // The stop's "Press a key" takes Ctrl+Break as a key; the status stays 1,
+  // and the stop is told on standard error although a key answered it.
   const RunResult run = run_mivo({.args = {"NOSUCH"}, .keys = "{Ctrl+Break}"});
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mivo: File not found NOSUCH.MIV\n");
 }
 
 TEST(Files, NamedFileSkipsTheStartUpScreen) {
@@ -226,22 +233,92 @@ TEST(Files, OverlongArgumentIsCutNotOverrun) {
   EXPECT_TRUE(contains(run.dump, "File not found"));
 }
 
-TEST(CommandLine, BadOptionsAndKeyNamesEndBeforeAnyScreen) {
+TEST(CommandLine, AUsageErrorIsOneLineAndAPointerToHelp) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
   const Case cases[] = {{{"--frobnicate"}, "unknown option --frobnicate"},
+                        {{"--frobnicate=3"}, "unknown option --frobnicate"},
+                        {{"-x"}, "unknown option -x"},
+                        {{"--headless=yes"}, "option --headless takes no value"},
                         {{"--keys", "{Bogus}"}, "unknown key name {Bogus}"},
-                        {{"--keys"}, "needs a value"},
+                        {{"--keys"}, "option --keys needs a value"},
+                        {{"--keys=x", "--keys-file", "k"}, "give either --keys or --keys-file"},
+                        {{"--key=x"}, "option --key is ambiguous: --keys, --keys-file"},
                         {{"a.miv", "b.miv"}, "only one circuit file"},
-                        {{"--keys-file", "/nonexistent/keys"}, "cannot read the key file"}};
+                        {{"--", "a.miv", "--help"}, "only one circuit file"}};
   for (const Case& c : cases) {
     const RunResult run = run_mivo({.args = c.args});
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_TRUE(run.err.starts_with("mivo: ")) << run.err;
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
-    EXPECT_TRUE(contains(run.err, "usage: mivo")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nTry 'mivo --help' for more information.\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
     EXPECT_TRUE(run.dump.empty());
+  }
+}
+
+TEST(CommandLine, KeyFilesThatCannotBeTypedAreRefused) {
+  const auto dir = fresh_dir("badkeys");
+  // One byte past the limit: a file that large is no key script.
+  std::ofstream(dir / "huge.txt") << std::string((4u << 20) + 1, 'x');
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/nonexistent/keys", "cannot read the key file /nonexistent/keys: No such file"},
+      {dir.string(), "is not a regular file"},
+      {"/dev/zero", "the key file /dev/zero is not a regular file"},
+      {"/proc/self/mem", "cannot read the key file /proc/self/mem: Input/output error"},
+      {(dir / "huge.txt").string(), "huge.txt is larger than 4 MiB"}};
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.args = {"--keys-file", c.path}});
+    EXPECT_EQ(run.status, 1) << c.path;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    EXPECT_FALSE(contains(run.err, "--help")) << run.err;  // not a usage error
+    EXPECT_TRUE(run.dump.empty());
+  }
+}
+
+TEST(CommandLine, ValuesAfterAnEqualsSignAndNamesAfterADoubleDash) {
+  const auto dir = fresh_dir("getopt");
+  std::ofstream(dir / "keys.txt") << "x{F4}{F5}";
+  const RunResult joined = run_mivo(
+      {.args = {"--keys-file=" + (dir / "keys.txt").string(), "--dump-screen=-"}, .dump = false});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_TRUE(contains(joined.out, "Colour 7"));
+  // An abbreviation that names one option is that option.
+  const RunResult short_name =
+      run_mivo({.args = {"--head", "--keys=x{F4}{F5}", "--dump=-"}, .dump = false, .headless = false});
+  EXPECT_TRUE(contains(short_name.out, "Colour 7")) << short_name.err;
+  // After "--" a name that looks like an option is a circuit file.
+  const RunResult named = run_mivo({.args = {"--", "--frobnicate"}});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_TRUE(contains(named.dump, "File not found"));
+  EXPECT_TRUE(contains(named.err, "File not found --frobnicate")) << named.err;
+}
+
+TEST(CommandLine, FailedWritesToStandardOutputAreReported) {
+  const std::string branch = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+  const auto dir = fresh_dir("fullout");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help"},
+      {"--version"},
+      {"--analyse", branch},
+      {"--analyse", branch, "--time", "step"},
+      {"--analyse", branch, "--output", "/dev/stdout"},
+      {"--gerber", branch, "--output-dir", dir.string()},
+      {"--artwork-png", branch, "--output", "/dev/stdout"},
+      {"--headless", "--keys", "x", "--dump-screen", "-"},
+      {"--headless", "--keys", "x", "--dump-screen", "/dev/stdout"}};
+  for (const auto& args : runs) {
+    const RunResult run =
+        run_mivo({.args = args, .dump = false, .headless = false, .stdout_path = "/dev/full"});
+    EXPECT_EQ(run.status, 1) << args[0] << " " << args.back();
+    EXPECT_TRUE(contains(run.err, "No space left on device")) << args[0] << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;  // said once
   }
 }
 

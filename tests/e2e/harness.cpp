@@ -169,7 +169,8 @@ RunResult run_mivo(const RunSpec& request) {
   posix_spawn_file_actions_init(&actions);
   const std::string out_path = (scratch / "out.txt").string();
   const std::string err_path = (scratch / "err.txt").string();
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  const std::string& stdout_path = request.stdout_path.empty() ? out_path : request.stdout_path;
+  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
