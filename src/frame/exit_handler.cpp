@@ -1,5 +1,7 @@
 #include "frame/exit_handler.h"
 
+#include "files/output_target.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -147,6 +150,7 @@ void write_run_outputs(Program& program) {
       !program.screen.display.write_png(program.options.screenshot_path, png_error)) {
     std::cerr << "mivo: cannot write the screenshot " << program.options.screenshot_path << ": "
               << png_error << "\n";
+    program.output_failed = true;
   }
   if (program.options.dump_path.empty()) return;
   const std::string dump = program.screen.display.dump_cells();
@@ -154,9 +158,12 @@ void write_run_outputs(Program& program) {
     std::cout << dump << std::flush;
     return;
   }
-  std::ofstream out(program.options.dump_path, std::ios::binary);
-  out << dump;
-  if (!out) std::cerr << "mivo: cannot write the screen dump " << program.options.dump_path << "\n";
+  const OutputResult written = write_output(program.options.dump_path, dump);
+  if (!written.ok) {
+    std::cerr << "mivo: cannot write the screen dump " << program.options.dump_path << ": "
+              << std::strerror(written.error_number) << "\n";
+    program.output_failed = true;
+  }
 }
 
 int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error_address) {
@@ -209,6 +216,8 @@ int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error
   }
   write_run_outputs(program);
   program.screen.platform.video->close();
+  // A run that ends well but could not write what it was asked to write fails.
+  if (code == kExitNormal && !run_time_error && program.output_failed) return 1;
   return code > 255 ? 255 : code;
 }
 

@@ -40,6 +40,7 @@ struct Program {
   bool curves_shown = false;
   bool video_open = false;
   bool outputs_written = false;  // screenshot and dump of a finished script
+  bool output_failed = false;    // one of them could not be written
 
   // Filled before a stop whose screen quotes them.
   std::string graphics_error_text;  // codes 4 and 5

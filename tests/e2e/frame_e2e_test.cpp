@@ -322,6 +322,24 @@ TEST(CommandLine, FailedWritesToStandardOutputAreReported) {
   }
 }
 
+// A screen dump or screenshot named by its own path that cannot be written
+// fails the run, with the reason.
+TEST(CommandLine, FailedRunOutputsFailTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--headless", "--keys", "x", "--dump-screen", "/dev/full"}, "No space left on device"},
+      {{"--headless", "--keys", "x", "--dump-screen", "/no/such/folder/dump.txt"},
+       "No such file or directory"},
+      {{"--headless", "--keys", "x", "--screenshot", "/no/such/folder/shot.png"}, "screenshot"}};
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.args = c.args, .dump = false, .headless = false});
+    EXPECT_EQ(run.status, 1) << c.args[3] << " " << c.args[4];
+    EXPECT_TRUE(contains(run.err, c.reason)) << c.args[4] << ": " << run.err;
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   const RunResult help = run_mivo({.args = {"--help"}, .dump = false});
   EXPECT_EQ(help.status, 0);
