@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     request.output = command_line.output_path;
     request.output_dir = command_line.output_dir;
     request.overrides = {command_line.points, command_line.from, command_line.to};
+    request.exports = command_line.batch_export;
     return mivo::run_batch_analyses(request, std::cout, std::cerr);
   }
   if (command_line.gerber_file) {

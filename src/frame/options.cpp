@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "batch/batch_table.h"
 #include "files/paths.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -16,6 +17,8 @@ std::string usage_text() {
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
          "            [--points N] [--from F] [--to F]\n"
+         "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N]\n"
+         "       mivo --analyse FILE... --table gd,k,mu,nf [--output PATH | --output-dir DIR]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
@@ -30,11 +33,19 @@ std::string usage_text() {
          "  --analyse FILE...  sweep each circuit's plot key and write its S-parameters as a\n"
          "                     Touchstone file, without a window (a component sweep gives\n"
          "                     a table of the swept value)\n"
-         "  --points N         with --analyse: sweep N points instead of the plot key's\n"
+         "  --points N         with --analyse: sweep N points (3 to 100001) instead of the\n"
+         "                     plot key's\n"
          "  --from F           with --analyse: start at F instead of fl (board's unit)\n"
          "  --to F             with --analyse: end at F instead of fu (board's unit)\n"
          "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
          "                     S-parameters as a table of time (s) and values, df = fd/10\n"
+         "  --touchstone V     with --analyse: Touchstone version 1 (the default) or 2 (2.0)\n"
+         "  --format F         with --analyse: pairs as MA (magnitude, angle; the default),\n"
+         "                     DB (dB, angle) or RI (real, imaginary)\n"
+         "  --digits N         with --analyse: significant digits, 6 to 17 (default 12)\n"
+         "  --table LIST       with --analyse: a CSV of f in Hz and the figures of LIST:\n"
+         "                     gd (group delay of each plotted pair), k (Rollett K, |Delta|),\n"
+         "                     mu (Edwards-Sinsky mu, mu') and nf (noise figure 1 to 2, dB)\n"
          "  --output PATH      the Touchstone file of --analyse (standard output without\n"
          "                     it or with -), or the picture of --artwork-png\n"
          "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
@@ -74,6 +85,53 @@ std::string version_text() {
   return text;
 }
 
+namespace {
+
+// The batch export options: true when arg is one of them, with its value
+// taken from arguments[++i]; a bad value leaves the reason in error.
+bool parse_batch_export_option(const std::vector<std::string>& arguments, std::size_t& i,
+                               BatchExport& exports, std::string& error) {
+  const std::string& arg = arguments[i];
+  if (arg != "--touchstone" && arg != "--format" && arg != "--digits" && arg != "--table") {
+    return false;
+  }
+  if (i + 1 >= arguments.size()) {
+    error = "option " + arg + " needs a value";
+    return true;
+  }
+  const std::string& value = arguments[++i];
+  if (arg == "--table") {
+    parse_table_columns(value, exports.table, error);
+    return true;
+  }
+  exports.touchstone_given = true;
+  if (arg == "--touchstone") {
+    if (value == "1" || value == "2") {
+      exports.touchstone.version = value[0] - '0';
+    } else {
+      error = "option --touchstone takes 1 or 2";
+    }
+  } else if (arg == "--format") {
+    if (value == "MA" || value == "DB" || value == "RI") {
+      exports.touchstone.format = value[0];
+    } else {
+      error = "option --format takes MA, DB or RI";
+    }
+  } else {
+    const bool digits = value.size() <= 2 && !value.empty() &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(value) : 0;
+    if (n < kMinTouchstoneDigits || n > kMaxTouchstoneDigits) {
+      error = "option --digits takes 6 to 17";
+    } else {
+      exports.touchstone.digits = n;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::string script;
@@ -91,7 +149,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       out = arguments[++i];
       return true;
     };
-    if (arg == "--help" || arg == "-h") {
+    if (std::string error; parse_batch_export_option(arguments, i, line.batch_export, error)) {
+      if (!error.empty()) return fail(error);
+    } else if (arg == "--help" || arg == "-h") {
       line.show_help = true;
     } else if (arg == "--version") {
       line.show_version = true;
@@ -158,6 +218,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   const bool overrides = line.points || line.from || line.to;
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
   if (line.time_step && !analyse) return fail("--time goes with --analyse");
+  const BatchExport& exports = line.batch_export;
+  if ((exports.touchstone_given || !exports.table.empty()) && !analyse) {
+    return fail("--touchstone, --format, --digits and --table go with --analyse");
+  }
+  if ((exports.touchstone_given || !exports.table.empty()) && line.time_step) {
+    return fail("--time writes a table of its own");
+  }
+  if (exports.touchstone_given && !exports.table.empty()) {
+    return fail("--table writes a table in place of the Touchstone file");
+  }
   if (line.time_step && (overrides || line.analyse_files.size() > 1 || line.output_dir)) {
     return fail("--time takes one circuit file and --output only");
   }

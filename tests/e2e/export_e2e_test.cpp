@@ -167,8 +167,7 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     const char* says;  // as the PLOT window's message box shows it
   };
   const Case cases[] = {
-      {"--points", "2", "pts ", "Invalid points"},
-      {"--points", "9999", "pts ", "Range 3 to 501"},
+      {"--points", "2", "pts ", "Range 3 to 100001"},
       {"--from", "3", "fl  ", "minimum x"},
       {"--to", "-1", "fu  ", "frequency >= 0"},
       {"--from", "x", "fl  ", ""},
@@ -184,7 +183,9 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     int lines = 0;
     while (start < batch_run.err.size()) {
       const std::size_t end = batch_run.err.find('\n', start);
-      const std::string line = batch_run.err.substr(start + 2, end - start - 2);
+      std::string line = batch_run.err.substr(start + 2, end - start - 2);
+      // The same message but for the limits: the window plots at most 501 points.
+      if (line == "Range 3 to 100001") line = "Range 3 to 501";
       EXPECT_TRUE(contains(window.dump, line)) << c.option << " " << c.value << ": " << line << "\n"
                                                << window.dump;
       ++lines;
@@ -195,6 +196,17 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
       EXPECT_TRUE(contains(batch_run.err, c.says)) << batch_run.err;
     }
   }
+  // A batch sweep may be finer than the window's: 9999 points are swept, and
+  // the batch's own limit is named.
+  EXPECT_EQ(run_mivo({.args = {"--analyse", "LCL.MIV", "--points", "9999", "--output", "LCL.S2P"},
+                      .dump = false,
+                      .work_dir = dir})
+                .status,
+            0);
+  const RunResult too_many = run_mivo(
+      {.args = {"--analyse", "LCL.MIV", "--points", "100002"}, .dump = false, .work_dir = dir});
+  EXPECT_EQ(too_many.status, 1);
+  EXPECT_TRUE(contains(too_many.err, "Range 3 to 100001")) << too_many.err;
   // A value longer than the window's line is refused as such.
   const RunResult too_long = run_mivo(
       {.args = {"--analyse", "LCL.MIV", "--to", "1.23456789"}, .dump = false, .work_dir = dir});
