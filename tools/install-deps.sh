@@ -5,10 +5,11 @@ set -eu
 # reads the Gerber output back in its tests. dpkg-dev and lintian build and
 # check the Debian package; desktop-file-utils and shared-mime-info register
 # (and validate) the menu entry and the .MIV file type on install;
-# rsvg-convert (librsvg2-bin) renders the scalable icon in the install test.
+# rsvg-convert (librsvg2-bin) renders the scalable icon in the install test;
+# python3-scikit-rf reads the batch's Touchstone files back in its tests.
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
 libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv dpkg-dev lintian
-desktop-file-utils shared-mime-info librsvg2-bin"
+desktop-file-utils shared-mime-info librsvg2-bin python3-scikit-rf"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
