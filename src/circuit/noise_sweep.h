@@ -17,4 +17,19 @@ namespace mivo {
 bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
                          std::vector<std::string>& message);
 
+// The two-port between ports 1 and 2 at one point: its S (other ports
+// terminated in zd) and its noise.
+struct TwoPortPoint {
+  TwoPortS s;
+  CircuitNoise noise;
+};
+
+// The same grid analysed with ports 1 and 2 driven and measured, for the
+// stability and noise read-outs of a plot whose curves may not include all
+// four of S11, S21, S12, S22. The port needs are as before afterwards. False
+// with the message lines when ports 1 and 2 are not both joined or the
+// sweep fails.
+bool sweep_two_port(Circuit& circuit, std::vector<TwoPortPoint>& points,
+                    std::vector<std::string>& message);
+
 }  // namespace mivo
