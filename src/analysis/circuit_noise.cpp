@@ -1,5 +1,7 @@
 #include "analysis/circuit_noise.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +10,51 @@
 #include "parts/device_files.h"
 
 namespace mivo {
+
+namespace {
+
+// Settles the join order by playing the joins on the network sizes alone.
+void order_joins(NoiseTopology& topology, int connections) {
+  std::vector<int> owner(static_cast<std::size_t>(connections));
+  std::vector<int> size;
+  for (std::size_t b = 0; b < topology.blocks.size(); ++b) {
+    const int n = static_cast<int>(topology.blocks[b].terminals.size());
+    for (int k = 0; k < n; ++k) {
+      owner[static_cast<std::size_t>(topology.first_connection[b] + k)] = static_cast<int>(b);
+    }
+    size.push_back(n);
+  }
+  std::vector<std::array<int, 2>> left = topology.joins;
+  std::vector<std::array<int, 2>> order;
+  while (!left.empty()) {
+    std::size_t chosen = 0;
+    int best = std::numeric_limits<int>::max();
+    for (std::size_t j = 0; j < left.size(); ++j) {
+      const int a = owner[static_cast<std::size_t>(left[j][0])];
+      const int b = owner[static_cast<std::size_t>(left[j][1])];
+      const int joined = a == b ? size[static_cast<std::size_t>(a)] - 2
+                                : size[static_cast<std::size_t>(a)] + size[static_cast<std::size_t>(b)] - 2;
+      if (joined < best) {
+        best = joined;
+        chosen = j;
+      }
+    }
+    const std::array<int, 2> join = left[chosen];
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
+    order.push_back(join);
+    const int a = owner[static_cast<std::size_t>(join[0])];
+    const int b = owner[static_cast<std::size_t>(join[1])];
+    size[static_cast<std::size_t>(a)] = best;
+    if (a != b) {
+      for (int& o : owner) {
+        if (o == b) o = a;
+      }
+    }
+  }
+  topology.joins = std::move(order);
+}
+
+}  // namespace
 
 NoiseTopology noise_topology(const LayoutState& layout) {
   NoiseTopology topology;
@@ -36,6 +83,7 @@ NoiseTopology noise_topology(const LayoutState& layout) {
       }
     }
   }
+  order_joins(topology, next);
   return topology;
 }
 
@@ -80,6 +128,33 @@ int index_of(const std::vector<int>& list, int value) {
 
 }  // namespace
 
+bool passive(const PortMatrix& s) {
+  const int n = s.size();
+  // Cholesky of D = I - S S^H with a small allowance on each pivot.
+  PortMatrix d(n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      Cx sum = i == j ? 1.0 : 0.0;
+      for (int k = 0; k < n; ++k) sum -= s(i, k) * std::conj(s(j, k));
+      d(i, j) = sum;
+    }
+  }
+  constexpr double kAllowance = 1e-12;
+  for (int j = 0; j < n; ++j) {
+    double pivot = d(j, j).real();
+    for (int k = 0; k < j; ++k) pivot -= std::norm(d(j, k));
+    if (pivot < -kAllowance) return false;
+    const double root = std::sqrt(std::max(pivot, 0.0) + kAllowance);
+    d(j, j) = root;
+    for (int i = j + 1; i < n; ++i) {
+      Cx sum = d(i, j);
+      for (int k = 0; k < j; ++k) sum -= d(i, k) * std::conj(d(j, k));
+      d(i, j) = sum / root;
+    }
+  }
+  return true;
+}
+
 bool block_network(const NoiseTopology::Block& block, double frequency, double temperature_k,
                    NoisyNetwork& network, std::string& problem) {
   const int n = static_cast<int>(block.terminals.size());
@@ -111,6 +186,11 @@ bool block_network(const NoiseTopology::Block& block, double frequency, double t
   const std::string label = part.text.substr(0, 1);
   const DeviceMatrices* data = part.device_matrices;
   if (part.type_letter != 'd' || m.n != 2 || data == nullptr || data->noise.empty()) {
+    // A measured passive part (a cable, a filter) is as noisy as its loss.
+    if (passive(network.s)) {
+      network.noise = passive_noise_correlation(network.s, temperature_k);
+      return true;
+    }
     problem = "no noise data of part " + label;
     return false;
   }
@@ -152,32 +232,20 @@ CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, doub
     }
     pieces.push_back(std::move(piece));
   }
-  auto piece_of = [&pieces](int connection) {
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-      if (index_of(pieces[p].connections, connection) >= 0) return static_cast<int>(p);
+  // The piece each connection belongs to, kept as pieces merge.
+  std::vector<int> owner;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    for (int c : pieces[p].connections) {
+      if (owner.size() <= static_cast<std::size_t>(c)) owner.resize(static_cast<std::size_t>(c) + 1);
+      owner[static_cast<std::size_t>(c)] = static_cast<int>(p);
     }
-    return -1;
+  }
+  auto piece_of = [&owner](int connection) {
+    return connection >= 0 && static_cast<std::size_t>(connection) < owner.size()
+               ? owner[static_cast<std::size_t>(connection)]
+               : -1;
   };
-
-  // Always the join that leaves the smallest network, as the reduction does:
-  // small intermediate matrices keep the sums short.
-  std::vector<std::array<int, 2>> left = topology.joins;
-  while (!left.empty()) {
-    std::size_t chosen = 0;
-    int best = std::numeric_limits<int>::max();
-    for (std::size_t j = 0; j < left.size(); ++j) {
-      const int a = piece_of(left[j][0]);
-      const int b = piece_of(left[j][1]);
-      const int size = a == b ? pieces[static_cast<std::size_t>(a)].network.s.size() - 2
-                              : pieces[static_cast<std::size_t>(a)].network.s.size() +
-                                    pieces[static_cast<std::size_t>(b)].network.s.size() - 2;
-      if (size < best) {
-        best = size;
-        chosen = j;
-      }
-    }
-    const auto [k, l] = left[chosen];
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
+  for (const auto& [k, l] : topology.joins) {
     const auto a = static_cast<std::size_t>(piece_of(k));
     const auto b = static_cast<std::size_t>(piece_of(l));
     Joined& first = pieces[a];
@@ -186,16 +254,17 @@ CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, doub
       const int la = index_of(first.connections, l);
       first.network = connect_ports(first.network, ka, la);
       std::erase_if(first.connections, [k, l](int c) { return c == k || c == l; });
-    } else {
-      Joined& second = pieces[b];
-      const int lb = index_of(second.connections, l);
-      first.network = connect_networks(first.network, ka, second.network, lb);
-      std::erase(first.connections, k);
-      std::erase(second.connections, l);
-      first.connections.insert(first.connections.end(), second.connections.begin(),
-                               second.connections.end());
-      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(b));
+      continue;
     }
+    Joined& second = pieces[b];
+    const int lb = index_of(second.connections, l);
+    first.network = connect_networks(first.network, ka, second.network, lb);
+    std::erase(first.connections, k);
+    std::erase(second.connections, l);
+    for (int c : second.connections) owner[static_cast<std::size_t>(c)] = static_cast<int>(a);
+    first.connections.insert(first.connections.end(), second.connections.begin(),
+                             second.connections.end());
+    second = Joined{};
   }
 
   const int p1 = piece_of(port1);

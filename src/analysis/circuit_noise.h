@@ -27,7 +27,10 @@ struct NoiseTopology {
   };
   std::vector<Block> blocks;
   std::vector<int> first_connection;      // of each block, in one numbering
-  std::vector<std::array<int, 2>> joins;  // connections joined pairwise
+  // Connections joined pairwise, in the order they are joined: always the
+  // join that leaves the smallest network, as the reduction chooses. Sizes
+  // do not change with frequency, so the order is settled once.
+  std::vector<std::array<int, 2>> joins;
   std::array<int, 5> board_port{-1, -1, -1, -1, -1};  // the connection of port p, -1 none
 };
 
@@ -45,7 +48,11 @@ struct CircuitNoise {
 // point's, in the board's unit, for the devices' noise data.
 CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, double temperature_k);
 
-// The noisy network of one block at the point (exposed for the tests).
+// I - S S^H positive semidefinite (to 1e-12): the network can only absorb power.
+bool passive(const PortMatrix& s);
+
+// The noisy network of one block at the point (exposed for the tests). A
+// device without noise data counts as passive when its S is.
 bool block_network(const NoiseTopology::Block& block, double frequency, double temperature_k,
                    NoisyNetwork& network, std::string& problem);
 

@@ -117,13 +117,13 @@ std::uint64_t requested_points(const Circuit& circuit) {
   return static_cast<std::uint64_t>(value);
 }
 
-// The Touchstone text, or the table, of a swept circuit; false with the
-// message when the output cannot be made.
+// The Touchstone text, or the table, of a swept circuit, and the number of
+// ports written; false with the message when the output cannot be made.
 bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& exports,
                  std::string& text, std::vector<std::string>& message,
-                 std::vector<std::string>& warnings, BatchSweep& written) {
+                 std::vector<std::string>& warnings, int& written_ports) {
+  written_ports = sweep.ports;
   if (!exports.table.empty()) {
-    written = sweep;
     return figures_table(circuit, sweep, exports.table, text, message, warnings);
   }
   if (exports.touchstone.version == 2 && sweep.component_sweep) {
@@ -133,15 +133,17 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   TouchstoneOptions options = exports.touchstone;
   const std::vector<int> ports = joined_ports(circuit);
   const bool gaps = !ports.empty() && static_cast<int>(ports.size()) < sweep.ports;
-  written = gaps ? keep_ports(sweep, ports) : sweep;
+  BatchSweep kept;
   if (gaps) {
+    kept = keep_ports(sweep, ports);
+    written_ports = kept.ports;
     std::string line = "ports 1 to " + std::to_string(ports.size()) + " are the board's connectors";
     for (int p : ports) line += ' ' + std::to_string(p);
     line += " of " + std::to_string(circuit.layout.port_count);
     options.comments.push_back(line);
   }
-  text = touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, written,
-                         circuit.files.current_name, options);
+  text = touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
+                         gaps ? kept : sweep, circuit.files.current_name, options);
   return true;
 }
 
@@ -154,7 +156,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   std::vector<std::string> message;
   std::vector<std::string> warnings;
   BatchSweep sweep;
-  BatchSweep written;
+  int written_ports = 0;
   std::string text;
   bool ok = load_circuit(circuit, file, message) &&
             apply_plot_key_overrides(circuit, overrides, message);
@@ -169,7 +171,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   }
   try {
     ok = ok && sweep_all_ports(circuit, sweep, message) &&
-         output_text(circuit, sweep, exports, text, message, warnings, written);
+         output_text(circuit, sweep, exports, text, message, warnings, written_ports);
   } catch (const std::bad_alloc&) {
     ok = fail_with(message, {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});
   }
@@ -181,7 +183,10 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   for (const std::string& line : warnings) err << "mivo: " << file << ": " << line << "\n";
   std::optional<std::string> target = output;
   if (output_dir) {
-    std::string name = batch_output_name(circuit.files.current_name, written);
+    BatchSweep shape;
+    shape.ports = written_ports;
+    shape.component_sweep = sweep.component_sweep;
+    std::string name = batch_output_name(circuit.files.current_name, shape);
     if (!exports.table.empty()) name = table_output_name(circuit.files.current_name);
     target = (std::filesystem::path(*output_dir) / name).string();
   }

@@ -147,6 +147,11 @@ std::string amplifier_file(double gopt_magnitude, double gopt_degrees, double rn
 TEST_F(AnalysisFigures, NoiseFigureOfKnownCircuits) {
   write("AMP.S2P", amplifier_file(0, 0, 0.3));
   write("AMPG.S2P", amplifier_file(0.4, 60, 0.3));
+  // A measured 3 dB pad without a noise block: passive, so Bosma's theorem.
+  const double pad = std::pow(10.0, -3.0 / 20);
+  write("ATT.S2P", "# GHz S MA R 50\n0 0 0 " + std::to_string(pad) + " 0 " + std::to_string(pad) +
+                       " 0 0 0\n10 0 0 " + std::to_string(pad) + " 0 " + std::to_string(pad) +
+                       " 0 0 0\n");
   // F at Gs = 0 from Fmin, Gopt, rn (Rothe & Dahlke).
   const cx gopt = std::polar(0.4, std::numbers::pi / 3);
   const double f_gopt = std::pow(10.0, 0.2) + 4 * 0.3 * std::norm(gopt) / std::norm(1.0 + gopt);
@@ -161,6 +166,8 @@ TEST_F(AnalysisFigures, NoiseFigureOfKnownCircuits) {
       {{"t 50O 90D"}, 0, "a lossless line adds no noise"},
       {{"d AMP.S2P"}, 2, "a device alone at Gs = Gopt = 0 gives its Fmin"},
       {{"d AMPG.S2P"}, 10 * std::log10(f_gopt), "a device at Gs = 0 != Gopt"},
+      {{"d ATT.S2P"}, -20 * std::log10(std::stod(std::to_string(pad))),
+       "a passive device file without noise data is as noisy as its loss"},
       // Friis: F = F1 + (F2 - 1) / G1 = 10^0.1 + (10^0.2 - 1) 10^0.1 = 10^0.3.
       {{"a 1dB", "d AMP.S2P"}, 3, "1 dB loss before a 10 dB, 2 dB amplifier (Friis)"},
       // The second stage divided by the first's gain: 10^0.2 + (10^0.3 - 1) / 10.
@@ -176,36 +183,44 @@ TEST_F(AnalysisFigures, NoiseFigureOfKnownCircuits) {
   }
 }
 
-// A lossy line's NF is its loss: -10 log10 of the available gain
-// |S21|^2 / (1 - |S22|^2), from the same sweep's S-parameters.
-TEST_F(AnalysisFigures, NoiseFigureOfALossyLineIsItsLoss) {
-  const fs::path file = series_circuit("QLINE.MIV", {"q 35O 60D 15Q"});
-  const Table t = table(file, "nf");
-  BatchExport exports;
-  exports.touchstone.format = 'R';
-  exports.touchstone.digits = 17;
-  ASSERT_EQ(run(file, exports), 0) << err.str();
-  std::istringstream lines(out.str());
-  std::string line;
-  std::size_t q = 0;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-    std::istringstream w(line);
-    double f = 0;
-    double v[8] = {};
-    w >> f;
-    for (double& x : v) w >> x;
-    const cx s21{v[2], v[3]};
-    const cx s22{v[6], v[7]};
-    const double loss_db = -10 * std::log10(std::norm(s21) / (1 - std::norm(s22)));
-    ASSERT_LT(q, t.rows.size());
-    EXPECT_NEAR(t.rows[q][1], loss_db, 1e-9 * (1 + loss_db)) << "f = " << f;
-    if (f > 0) {
-      EXPECT_GT(loss_db, 0.01) << "the line is lossy at " << f;
+// A passive circuit's NF at 290 K is its loss: -10 log10 of the available
+// gain |S21|^2 / (1 - |S22|^2), from the same sweep's S-parameters. A lossy
+// line in series, and the L-C-L low-pass with resistance in its series arms
+// and in its shunt branch to ground (a node of three, a grounded one).
+TEST_F(AnalysisFigures, NoiseFigureOfPassiveCircuitsIsTheirLoss) {
+  std::string lossy = read_text(kExamples / "LOWPASS.MIV");
+  lossy.replace(lossy.find("l 8nH\r\n"), 7, "l 8nH+3O\r\n");
+  lossy.replace(lossy.find("l 6pF\r\n"), 7, "l 6pF+2O\r\n");
+  std::ofstream(dir / "LOSSYLP.MIV", std::ios::binary) << lossy;
+  for (const fs::path& file :
+       {series_circuit("QLINE.MIV", {"q 35O 60D 15Q"}), dir / "LOSSYLP.MIV"}) {
+    const Table t = table(file, "nf");
+    BatchExport exports;
+    exports.touchstone.format = 'R';
+    exports.touchstone.digits = 17;
+    ASSERT_EQ(run(file, exports), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    std::size_t q = 0;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+      std::istringstream w(line);
+      double f = 0;
+      double v[8] = {};
+      w >> f;
+      for (double& x : v) w >> x;
+      const cx s21{v[2], v[3]};
+      const cx s22{v[6], v[7]};
+      const double loss_db = -10 * std::log10(std::norm(s21) / (1 - std::norm(s22)));
+      ASSERT_LT(q, t.rows.size());
+      EXPECT_NEAR(t.rows[q][1], loss_db, 1e-9 * (1 + loss_db)) << file << " f = " << f;
+      if (f > 0) {
+        EXPECT_GT(loss_db, 0.01) << file << " is lossy at " << f;
+      }
+      ++q;
     }
-    ++q;
+    EXPECT_EQ(q, t.rows.size()) << file;
   }
-  EXPECT_EQ(q, t.rows.size());
 }
 
 // A measured transistor with its noise block: NF at Gs = 0 from the file's own
