@@ -66,26 +66,6 @@ std::vector<int> joined_ports(const Circuit& circuit) {
   return ports;
 }
 
-BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports) {
-  BatchSweep kept;
-  const int n = static_cast<int>(ports.size());
-  kept.ports = n;
-  kept.frequencies = sweep.frequencies;
-  kept.component_sweep = sweep.component_sweep;
-  kept.s.reserve(sweep.s.size());
-  for (const std::vector<Complex>& s : sweep.s) {
-    std::vector<Complex>& row = kept.s.emplace_back(static_cast<std::size_t>(n * n));
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) {
-        row[static_cast<std::size_t>(i * n + j)] =
-            s[static_cast<std::size_t>((ports[static_cast<std::size_t>(i)] - 1) * sweep.ports +
-                                       ports[static_cast<std::size_t>(j)] - 1)];
-      }
-    }
-  }
-  return kept;
-}
-
 std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits) {
   const auto entries = static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
   // Per point: the S row with its vector and heap overhead, two frequencies,
@@ -137,10 +117,7 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   if (gaps) {
     kept = keep_ports(sweep, ports);
     written_ports = kept.ports;
-    std::string line = "ports 1 to " + std::to_string(ports.size()) + " are the board's connectors";
-    for (int p : ports) line += ' ' + std::to_string(p);
-    line += " of " + std::to_string(circuit.layout.port_count);
-    options.comments.push_back(line);
+    options.comments.push_back(connector_comment(ports, circuit.layout.port_count));
   }
   text = touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
                          gaps ? kept : sweep, circuit.files.current_name, options);

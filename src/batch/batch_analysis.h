@@ -51,9 +51,6 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
 // The board connectors that are joined, in order.
 std::vector<int> joined_ports(const Circuit& circuit);
 
-// The sweep with only the given ports (1-based, ascending), renumbered 1..n.
-BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports);
-
 // About how many bytes a batch sweep of points and ports holds with its
 // written text; the check refuses a request that does not fit in free memory.
 std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits);

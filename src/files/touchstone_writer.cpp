@@ -82,6 +82,32 @@ void append_number(std::string& text, double x, int digits) {
   text.append(buffer, end.ptr);
 }
 
+BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports) {
+  BatchSweep kept;
+  const int n = static_cast<int>(ports.size());
+  kept.ports = n;
+  kept.frequencies = sweep.frequencies;
+  kept.component_sweep = sweep.component_sweep;
+  kept.s.reserve(sweep.s.size());
+  for (const std::vector<Complex>& s : sweep.s) {
+    std::vector<Complex>& row = kept.s.emplace_back(static_cast<std::size_t>(n * n));
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        row[static_cast<std::size_t>(i * n + j)] =
+            s[static_cast<std::size_t>((ports[static_cast<std::size_t>(i)] - 1) * sweep.ports +
+                                       ports[static_cast<std::size_t>(j)] - 1)];
+      }
+    }
+  }
+  return kept;
+}
+
+std::string connector_comment(const std::vector<int>& ports, int connectors) {
+  std::string line = "ports 1 to " + std::to_string(ports.size()) + " are the board's connectors";
+  for (int p : ports) line += ' ' + std::to_string(p);
+  return line + " of " + std::to_string(connectors);
+}
+
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
                             const std::string& circuit_name, const TouchstoneOptions& options) {

@@ -30,6 +30,13 @@ void append_number(std::string& text, double x);
 // The same with the given significant digits (12 goes through append_number).
 void append_number(std::string& text, double x, int digits);
 
+// The sweep with only the given ports (1-based, ascending), renumbered 1..n:
+// a connector that is not joined is not written.
+BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports);
+// "ports 1 to 3 are the board's connectors 1 3 4 of 4": the comment of a file
+// whose ports are not the connectors one for one.
+std::string connector_comment(const std::vector<int>& ports, int connectors);
+
 // The Touchstone text of a sweep; a component sweep gives the same rows with
 // the swept value in the first column and no option line (version 1 only).
 std::string touchstone_text(const Board& board, const std::string& comment_line,

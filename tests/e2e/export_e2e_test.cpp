@@ -159,6 +159,19 @@ TEST_F(ExportKeys, BatchOptionsGiveWhatTheEditedPlotKeyGives) {
   EXPECT_EQ(rows(file_text(dir / "EDITED.S2P")), rows(by_options));
 }
 
+// The divider's connector 2 is not joined: the window writes the same 3-port
+// file as the batch, with the comment naming connectors 1, 3 and 4.
+TEST_F(ExportKeys, AConnectorNotJoinedIsLeftOutByTheWindowAsByTheBatch) {
+  write(dir / "DIVIDER.MIV", example_text("DIVIDER.MIV"));
+  const std::string by_batch = batch({"--analyse", "DIVIDER.MIV"});
+  run_mivo({.args = {"DIVIDER.MIV"}, .keys = "{F2}{Alt+T}{Enter}", .work_dir = dir});
+  const std::string by_window = file_text(dir / "DIVIDER.S3P");
+  auto from_comment = [](const std::string& text) { return text.substr(text.find("\n! ports")); };
+  ASSERT_TRUE(contains(by_batch, "\n! ports 1 to 3 are the board's connectors 1 3 4 of 4\n"))
+      << by_batch;
+  EXPECT_EQ(from_comment(by_window), from_comment(by_batch));
+}
+
 TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
   struct Case {
     const char* option;
