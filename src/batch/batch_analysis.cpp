@@ -142,9 +142,10 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
     circuit.max_points = kBatchMaxPoints;
     const std::uint64_t points = requested_points(circuit);
     const int ports = std::max(1, static_cast<int>(joined_ports(circuit).size()));
-    ok = points > static_cast<std::uint64_t>(kBatchMaxPoints) ||
-         batch_sweep_fits(points, ports, exports.touchstone.digits, os::free_memory_bytes(),
-                          message);
+    // A system that does not say what is free is not refused.
+    const std::uint64_t free_bytes = os::free_memory_bytes();
+    ok = points > static_cast<std::uint64_t>(kBatchMaxPoints) || free_bytes == 0 ||
+         batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
   }
   try {
     ok = ok && sweep_all_ports(circuit, sweep, message) &&
