@@ -7,7 +7,8 @@ set -eu
 # (and validate) the menu entry and the .MIV file type on install;
 # rsvg-convert (librsvg2-bin) renders the scalable icon in the install test;
 # pybind11 and python3-dev build the Python module, which pytest tests with
-# numpy and checks against scikit-rf.
+# numpy and checks against scikit-rf; scikit-rf also reads the batch's
+# Touchstone files back in their tests.
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
 libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv dpkg-dev lintian
 desktop-file-utils shared-mime-info librsvg2-bin pybind11-dev python3-dev python3-numpy

@@ -1,6 +1,9 @@
 #include "batch/batch_analysis.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <ostream>
 
 #include "analysis/plot_key.h"
+#include "batch/batch_table.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
 #include "files/output_target.h"
@@ -31,7 +35,9 @@ void end_batch_run(int code) {
 }
 
 std::optional<std::string> fitted_plot_key_value(int entry, const std::string& given) {
-  const std::size_t width = static_cast<std::size_t>(plot_entry_value_length(entry));
+  // A batch sweep takes more points than the PLOT window's line shows.
+  const std::size_t width =
+      entry == kEntryPts ? kBatchPointsLength : static_cast<std::size_t>(plot_entry_value_length(entry));
   if (given.size() <= width) return given;
   // Only a plain decimal can be shortened; the shorter text is the same
   // decimal, so it reads back as the same number.
@@ -65,7 +71,8 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
     const std::string& value = **given;
     const std::optional<std::string> fitted = fitted_plot_key_value(entry, value);
     if (value.empty() || !fitted) {
-      const int width = plot_entry_value_length(entry);
+      const int width =
+          entry == kEntryPts ? static_cast<int>(kBatchPointsLength) : plot_entry_value_length(entry);
       return fail_with(message, {"Bad value", "\"" + value.substr(0, 12) + "\"",
                                  "(1 to " + std::to_string(width) + " characters)"});
     }
@@ -84,30 +91,98 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
   return stem + (capitals ? ".S" + n + "P" : ".s" + n + "p");
 }
 
+std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits) {
+  const auto entries = static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
+  // Per point: the S row with its vector and heap overhead, two frequencies,
+  // and the written numbers (a number, a blank and room for "e-100").
+  const std::uint64_t held = entries * 16 + 24 + 16 + 16;
+  const std::uint64_t text = (2 * entries + 1) * static_cast<std::uint64_t>(digits + 8);
+  return points * (held + text);
+}
+
+bool batch_sweep_fits(std::uint64_t points, int ports, int digits, std::uint64_t free_bytes,
+                      std::vector<std::string>& message) {
+  const std::uint64_t needed = batch_sweep_bytes(points, ports, digits);
+  if (needed <= free_bytes) return true;
+  auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999999) / 1000000); };
+  return fail_with(message, {"Not enough memory", "for " + std::to_string(points) + " points",
+                             "(about " + megabytes(needed) + " MB needed, " +
+                                 megabytes(free_bytes) + " MB free)"});
+}
+
 namespace {
+
+// The point count the plot key asks for, when it reads as a number (the
+// grid check gives the message otherwise).
+std::uint64_t requested_points(const Circuit& circuit) {
+  const std::string& text = circuit.plot_key.text[static_cast<std::size_t>(kEntryPts)];
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (!(value >= 1) || !(value <= 1e9)) return 0;
+  return static_cast<std::uint64_t>(value);
+}
+
+// The Touchstone text, or the table, of a swept circuit, and the number of
+// ports written; false with the message when the output cannot be made.
+bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& exports,
+                 std::string& text, std::vector<std::string>& message,
+                 std::vector<std::string>& warnings, int& written_ports) {
+  written_ports = sweep.ports;
+  if (!exports.table.empty()) {
+    return figures_table(circuit, sweep, exports.table, text, message, warnings);
+  }
+  if (exports.touchstone.version == 2 && sweep.component_sweep) {
+    return fail_with(message, {"Touchstone 2", "needs a frequency", "sweep"});
+  }
+  const std::vector<int> ports = joined_ports(circuit.layout);
+  if (!ports.empty()) written_ports = std::min(written_ports, static_cast<int>(ports.size()));
+  text = joined_ports_touchstone(circuit, sweep, exports.touchstone);
+  return true;
+}
 
 // One circuit of a batch call; output_dir decides the output's name when set.
 int analyse_one(const std::string& file, const std::optional<std::string>& output,
                 const std::optional<std::string>& output_dir, const PlotKeyOverrides& overrides,
-                std::ostream& out, std::ostream& err) {
+                const BatchExport& exports, std::ostream& out, std::ostream& err) {
   Circuit circuit;
   circuit.fatal = end_batch_run;
   std::vector<std::string> message;
+  std::vector<std::string> warnings;
   BatchSweep sweep;
-  if (!load_circuit(circuit, file, message) ||
-      !apply_plot_key_overrides(circuit, overrides, message) ||
-      !sweep_all_ports(circuit, sweep, message)) {
+  int written_ports = 0;
+  std::string text;
+  bool ok = load_circuit(circuit, file, message) &&
+            apply_plot_key_overrides(circuit, overrides, message);
+  if (ok) {
+    // The circuit file's stored sweep was read with the window's limit.
+    circuit.max_points = kBatchMaxPoints;
+    const std::uint64_t points = requested_points(circuit);
+    const int ports = std::max(1, static_cast<int>(joined_ports(circuit.layout).size()));
+    // A system that does not say what is free is not refused.
+    const std::uint64_t free_bytes = os::free_memory_bytes();
+    ok = points > static_cast<std::uint64_t>(kBatchMaxPoints) || free_bytes == 0 ||
+         batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
+  }
+  try {
+    ok = ok && sweep_all_ports(circuit, sweep, message) &&
+         output_text(circuit, sweep, exports, text, message, warnings, written_ports);
+  } catch (const std::bad_alloc&) {
+    ok = fail_with(message, {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});
+  }
+  if (!ok) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
   }
-  const std::string text = touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
-                                           sweep, circuit.files.current_name);
+  for (const std::string& line : warnings) err << "mivo: " << file << ": " << line << "\n";
   std::optional<std::string> target = output;
   if (output_dir) {
-    target =
-        (std::filesystem::path(*output_dir) / batch_output_name(circuit.files.current_name, sweep))
-            .string();
+    BatchSweep shape;
+    shape.ports = written_ports;
+    shape.component_sweep = sweep.component_sweep;
+    std::string name = batch_output_name(circuit.files.current_name, shape);
+    if (!exports.table.empty()) name = table_output_name(circuit.files.current_name);
+    target = (std::filesystem::path(*output_dir) / name).string();
   }
   if (!target) {
     out << text;
@@ -134,7 +209,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err) {
   os::retain_freed_memory();
-  return analyse_one(file, output, std::nullopt, {}, out, err);
+  return analyse_one(file, output, std::nullopt, {}, {}, out, err);
 }
 
 int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
@@ -149,7 +224,8 @@ int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostr
   }
   int status = 0;
   for (const std::string& file : request.files) {
-    if (analyse_one(file, request.output, request.output_dir, request.overrides, out, err) != 0) {
+    if (analyse_one(file, request.output, request.output_dir, request.overrides, request.exports,
+                    out, err) != 0) {
       status = 1;
     }
   }

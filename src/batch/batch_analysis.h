@@ -4,6 +4,7 @@
 // Touchstone file. Runs without a window, sound or key script.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "analysis/port_sweep.h"
+#include "batch/batch_options.h"
 #include "circuit/circuit.h"
 
 namespace mivo {
@@ -30,11 +32,15 @@ struct BatchRequest {
   std::optional<std::string> output_dir;  // one file per circuit in this folder
   PlotKeyOverrides overrides;
   int jobs = 0;  // threads for the sweeps: 0 all cores, 1 one thread
+  BatchExport exports;  // Touchstone version, format and digits, or a table
 };
 
 // The end of a batch run on a broken net or connection list: the fault on
 // standard error and its exit code.
 [[noreturn]] void end_batch_run(int code);
+
+// The digits of a batch sweep's point count (up to 100 001 points).
+inline constexpr std::size_t kBatchPointsLength = 6;
 
 // A plot-key value from the command line as the entry's line holds it: the
 // text itself when it fits, else the same number written shorter (0.000001
@@ -50,6 +56,12 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
 // for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")
 // for a component sweep.
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep);
+
+// About how many bytes a batch sweep of points and ports holds with its
+// written text; the check refuses a request that does not fit in free memory.
+std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits);
+bool batch_sweep_fits(std::uint64_t points, int ports, int digits, std::uint64_t free_bytes,
+                      std::vector<std::string>& message);
 
 // The whole batch run; returns the process status (0 when the file was
 // written). Messages go to err, the Touchstone text to PATH or to out.

@@ -114,4 +114,25 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
   });
 }
 
+std::vector<int> joined_ports(const LayoutState& layout) {
+  std::vector<int> ports;
+  for (int p = 1; p <= layout.port_count && p < static_cast<int>(layout.store.ports.size()); ++p) {
+    if (layout.store.ports[static_cast<std::size_t>(p)].joined) ports.push_back(p);
+  }
+  return ports;
+}
+
+std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
+                                    TouchstoneOptions options) {
+  const std::vector<int> ports = joined_ports(circuit.layout);
+  const bool gaps = !ports.empty() && static_cast<int>(ports.size()) < sweep.ports;
+  if (!gaps) {
+    return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
+                           circuit.files.current_name, options);
+  }
+  options.comments.push_back(connector_comment(ports, circuit.layout.port_count));
+  return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
+                         keep_ports(sweep, ports), circuit.files.current_name, options);
+}
+
 }  // namespace mivo

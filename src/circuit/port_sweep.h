@@ -10,6 +10,7 @@
 #include "analysis/port_sweep.h"
 #include "circuit/circuit.h"
 #include "circuit/plot_check.h"
+#include "files/touchstone_writer.h"
 
 namespace mivo {
 
@@ -29,5 +30,14 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
 // key is checked by check_key (the PLOT window checks its lines as edited).
 bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
                      const std::function<bool(Circuit&)>& check_key = check_plot_key);
+
+// The joined board connectors in order: the ports a Touchstone file holds.
+std::vector<int> joined_ports(const LayoutState& layout);
+
+// The Touchstone text of a sweep of every port as the batch writes it: a
+// connector that is not joined is left out, the others keep their order, and
+// a comment line names the board's connectors of the file's ports.
+std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
+                                    TouchstoneOptions options = {});
 
 }  // namespace mivo

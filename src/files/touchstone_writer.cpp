@@ -1,5 +1,6 @@
 #include "files/touchstone_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -24,33 +25,96 @@ FrequencyUnit frequency_unit(char prefix) {
     case 'k': return {"kHz", 1};
     case 'M': return {"MHz", 1};
     case 'G': return {"GHz", 1};
-    case 'T': return {"THz", 1};
+    // THz is not a Touchstone unit.
+    case 'T': return {"GHz", 1000};
     default: return {"Hz", prefix_multiplier(prefix)};
   }
 }
 
-// " magnitude angle" in degrees.
-void append_pair(std::string& text, const Complex& s) {
+double degrees(const Complex& s) {
+  return c_abs(s) == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+}
+
+// One S value as the option line's pair: " magnitude angle" (degrees),
+// " dB angle" or " real imaginary".
+void append_pair(std::string& text, const Complex& s, const TouchstoneOptions& options) {
   const double magnitude = c_abs(s);
-  const double angle = magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+  double first = magnitude;
+  double second = 0;
+  switch (options.format) {
+    case 'D':
+      // A zero has no dB value; -999 dB reads back as 1e-50.
+      first = magnitude > 0 ? 20 * std::log10(magnitude) : -999;
+      second = degrees(s);
+      break;
+    case 'R':
+      first = s.re;
+      second = s.im;
+      break;
+    default: second = degrees(s); break;
+  }
   text += ' ';
-  append_number(text, magnitude);
+  append_number(text, first, options.digits);
   text += ' ';
-  append_number(text, angle);
+  append_number(text, second, options.digits);
+}
+
+const char* format_name(char format) {
+  return format == 'D' ? "DB" : format == 'R' ? "RI" : "MA";
 }
 
 }  // namespace
 
 void append_number(std::string& text, double x) { append_number_12g(text, x); }
 
+void append_number(std::string& text, double x, int digits) {
+  if (digits == 12) {
+    append_number(text, x);
+    return;
+  }
+  char buffer[40];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x == 0 ? 0.0 : x,
+                                 std::chars_format::general, digits);
+  text.append(buffer, end.ptr);
+}
+
+BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports) {
+  BatchSweep kept;
+  const int n = static_cast<int>(ports.size());
+  kept.ports = n;
+  kept.frequencies = sweep.frequencies;
+  kept.component_sweep = sweep.component_sweep;
+  kept.s.reserve(sweep.s.size());
+  for (const std::vector<Complex>& s : sweep.s) {
+    std::vector<Complex>& row = kept.s.emplace_back(static_cast<std::size_t>(n * n));
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        row[static_cast<std::size_t>(i * n + j)] =
+            s[static_cast<std::size_t>((ports[static_cast<std::size_t>(i)] - 1) * sweep.ports +
+                                       ports[static_cast<std::size_t>(j)] - 1)];
+      }
+    }
+  }
+  return kept;
+}
+
+std::string connector_comment(const std::vector<int>& ports, int connectors) {
+  std::string line = "ports 1 to " + std::to_string(ports.size()) + " are the board's connectors";
+  for (int p : ports) line += ' ' + std::to_string(p);
+  return line + " of " + std::to_string(connectors);
+}
+
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
-                            const std::string& circuit_name) {
+                            const std::string& circuit_name, const TouchstoneOptions& options) {
   const FrequencyUnit unit = frequency_unit(board.frequency_prefix);
   const int n = sweep.ports;
   std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
                      (n == 1 ? " port" : " ports") + " from Mivo " + MIVO_VERSION + "\n";
   if (!comment_line.empty()) text += "! " + cp437_to_utf8(comment_line) + "\n";
+  for (const std::string& comment : options.comments) text += "! " + comment + "\n";
+  const bool version2 = options.version == 2 && !sweep.component_sweep;
+  if (version2) text += "[Version] 2.0\n";
   if (sweep.component_sweep) {
     // The same rows with the swept value in the first column; no option
     // line, so that no reader takes the values for frequencies.
@@ -61,14 +125,30 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
     append_number(text, board.fd);
     text += std::string(" ") + unit.name + "; column 1: its value" +
             (unit_label.empty() ? "" : " in " + cp437_to_utf8(unit_label)) + "\n";
-    text += "! S MA R ";
+    text += std::string("! S ") + format_name(options.format) + " R ";
     append_number(text, board.zd);
-    text += ": magnitude and angle (degrees) in the rows below\n";
+    text += options.format == 'D'   ? ": dB and angle (degrees) in the rows below\n"
+            : options.format == 'R' ? ": real and imaginary parts in the rows below\n"
+                                    : ": magnitude and angle (degrees) in the rows below\n";
   } else {
-    text += std::string("# ") + unit.name + " S MA R ";
+    text += std::string("# ") + unit.name + " S " + format_name(options.format) + " R ";
     append_number(text, board.zd);
     text += '\n';
   }
+  if (version2) {
+    text += "[Number of Ports] " + std::to_string(n) + "\n";
+    // Version 1's order S11 S21 S12 S22, which 2.0 asks to be named.
+    if (n == 2) text += "[Two-Port Data Order] 21_12\n";
+    text += "[Number of Frequencies] " + std::to_string(sweep.s.size()) + "\n";
+    text += "[Reference]";
+    for (int p = 0; p < n; ++p) {
+      text += ' ';
+      append_number(text, board.zd);
+    }
+    text += "\n[Network Data]\n";
+  }
+  // Frequencies keep at least 12 digits, so that a fine grid stays ascending.
+  const int frequency_digits = std::max(options.digits, 12);
   text.reserve(text.size() + sweep.s.size() * static_cast<std::size_t>(n * n + n) * 40);
   auto at = [n](const std::vector<Complex>& s, int i, int j) -> const Complex& {
     return s[static_cast<std::size_t>((i - 1) * n + j - 1)];
@@ -77,15 +157,16 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   for (std::size_t q = 0; q < sweep.s.size(); ++q) {
     const std::vector<Complex>& s = sweep.s[q];
     f.clear();
-    append_number(f, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor));
+    append_number(f, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
+                  frequency_digits);
     text += f;
     if (n <= 2) {
       // One line a frequency; a two-port in the order S11 S21 S12 S22.
-      append_pair(text, at(s, 1, 1));
+      append_pair(text, at(s, 1, 1), options);
       if (n == 2) {
-        append_pair(text, at(s, 2, 1));
-        append_pair(text, at(s, 1, 2));
-        append_pair(text, at(s, 2, 2));
+        append_pair(text, at(s, 2, 1), options);
+        append_pair(text, at(s, 1, 2), options);
+        append_pair(text, at(s, 2, 2), options);
       }
       text += '\n';
       continue;
@@ -93,10 +174,11 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
     // One matrix row a line, the frequency on the first.
     for (int i = 1; i <= n; ++i) {
       if (i > 1) text.append(f.size(), ' ');
-      for (int j = 1; j <= n; ++j) append_pair(text, at(s, i, j));
+      for (int j = 1; j <= n; ++j) append_pair(text, at(s, i, j), options);
       text += '\n';
     }
   }
+  if (version2) text += "[End]\n";
   return text;
 }
 

@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     request.output_dir = command_line.output_dir;
     request.overrides = {command_line.points, command_line.from, command_line.to};
     request.jobs = command_line.jobs;
+    request.exports = command_line.batch_export;
     return told(mivo::run_batch_analyses(request, std::cout, std::cerr));
   }
   if (command_line.gerber_file) {

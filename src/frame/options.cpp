@@ -16,6 +16,7 @@
 
 #include "analysis/plot_key.h"
 #include "batch/batch_analysis.h"
+#include "batch/batch_table.h"
 #include "files/paths.h"
 #include "platform/keys.h"
 #include "platform/os.h"
@@ -27,6 +28,8 @@ std::string usage_text() {
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
          "            [--points N] [--from F] [--to F] [--jobs N]\n"
+         "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N]\n"
+         "       mivo --analyse FILE... --table gd,k,mu,nf [--output PATH | --output-dir DIR]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
@@ -41,13 +44,21 @@ std::string usage_text() {
          "  --analyse FILE...  sweep each circuit's plot key and write its S-parameters as a\n"
          "                     Touchstone file, without a window (a component sweep gives\n"
          "                     a table of the swept value)\n"
-         "  --points N         with --analyse: sweep N points instead of the plot key's\n"
+         "  --points N         with --analyse: sweep N points (3 to 100001) instead of the\n"
+         "                     plot key's\n"
          "  --from F           with --analyse: start at F instead of fl (board's unit)\n"
          "  --to F             with --analyse: end at F instead of fu (board's unit)\n"
          "  --jobs N           with --analyse: sweep on N threads (1 to 1024; all cores\n"
          "                     without it)\n"
          "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
          "                     S-parameters as a table of time (s) and values, df = fd/10\n"
+         "  --touchstone V     with --analyse: Touchstone version 1 (the default) or 2 (2.0)\n"
+         "  --format F         with --analyse: pairs as MA (magnitude, angle; the default),\n"
+         "                     DB (dB, angle) or RI (real, imaginary)\n"
+         "  --digits N         with --analyse: significant digits, 6 to 17 (default 12)\n"
+         "  --table LIST       with --analyse: a CSV of f in Hz and the figures of LIST:\n"
+         "                     gd (group delay of each plotted pair), k (Rollett K, |Delta|),\n"
+         "                     mu (Edwards-Sinsky mu, mu') and nf (noise figure 1 to 2, dB)\n"
          "  --output PATH      the Touchstone file of --analyse (standard output without\n"
          "                     it or with -), or the picture of --artwork-png\n"
          "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
@@ -112,9 +123,13 @@ enum OptionId : int {
   kOutputDir,
   kGerber,
   kArtworkPng,
+  kTouchstone,
+  kFormat,
+  kDigits,
+  kTable,
 };
 
-constexpr std::array<option, 19> kOptions = {{
+constexpr std::array<option, 23> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -133,6 +148,10 @@ constexpr std::array<option, 19> kOptions = {{
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"gerber", required_argument, nullptr, kGerber},
     {"artwork-png", required_argument, nullptr, kArtworkPng},
+    {"touchstone", required_argument, nullptr, kTouchstone},
+    {"format", required_argument, nullptr, kFormat},
+    {"digits", required_argument, nullptr, kDigits},
+    {"table", required_argument, nullptr, kTable},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -200,6 +219,39 @@ bool read_jobs(const std::string& given, int& jobs) {
   return error == std::errc() && at == end && jobs >= 1 && jobs <= kMaxJobs;
 }
 
+// A batch export option (--touchstone, --format, --digits or --table) and
+// its value; a bad value leaves the reason in error.
+void parse_batch_export_option(const std::string& arg, const std::string& value,
+                               BatchExport& exports, std::string& error) {
+  if (arg == "--table") {
+    parse_table_columns(value, exports.table, error);
+    return;
+  }
+  exports.touchstone_given = true;
+  if (arg == "--touchstone") {
+    if (value == "1" || value == "2") {
+      exports.touchstone.version = value[0] - '0';
+    } else {
+      error = "option --touchstone takes 1 or 2";
+    }
+  } else if (arg == "--format") {
+    if (value == "MA" || value == "DB" || value == "RI") {
+      exports.touchstone.format = value[0];
+    } else {
+      error = "option --format takes MA, DB or RI";
+    }
+  } else {
+    const bool digits = value.size() <= 2 && !value.empty() &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(value) : 0;
+    if (n < kMinTouchstoneDigits || n > kMaxTouchstoneDigits) {
+      error = "option --digits takes 6 to 17";
+    } else {
+      exports.touchstone.digits = n;
+    }
+  }
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -265,9 +317,20 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         const std::optional<std::string> fitted = fitted_plot_key_value(entry, value);
         if (!fitted) {
           return fail(option_name(id) + " " + value + " does not fit the plot key's " +
-                      std::to_string(plot_entry_value_length(entry)) + " characters");
+                      std::to_string(entry == kEntryPts ? static_cast<int>(kBatchPointsLength)
+                                                        : plot_entry_value_length(entry)) +
+                      " characters");
         }
         (id == kPoints ? line.points : id == kFrom ? line.from : line.to) = *fitted;
+        break;
+      }
+      case kTouchstone:
+      case kFormat:
+      case kDigits:
+      case kTable: {
+        std::string error;
+        parse_batch_export_option(option_name(id), value, line.batch_export, error);
+        if (!error.empty()) return fail(error);
         break;
       }
       case kJobs:
@@ -312,6 +375,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
   if (line.jobs != 0 && !analyse) return fail("--jobs goes with --analyse");
   if (line.time_step && !analyse) return fail("--time goes with --analyse");
+  const BatchExport& exports = line.batch_export;
+  if ((exports.touchstone_given || !exports.table.empty()) && !analyse) {
+    return fail("--touchstone, --format, --digits and --table go with --analyse");
+  }
+  if ((exports.touchstone_given || !exports.table.empty()) && line.time_step) {
+    return fail("--time writes a table of its own");
+  }
+  if (exports.touchstone_given && !exports.table.empty()) {
+    return fail("--table writes a table in place of the Touchstone file");
+  }
   if (line.time_step &&
       (overrides || line.jobs != 0 || line.analyse_files.size() > 1 || line.output_dir)) {
     return fail("--time takes one circuit file and --output only");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_options.h"
 #include "windows/program.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,7 @@ struct CommandLine {
   std::optional<std::string> to;
   std::optional<bool> time_step;             // --time impulse (false) or step (true)
   std::optional<std::string> output_path;   // --output: where the Touchstone file goes
+  BatchExport batch_export;  // --touchstone, --format, --digits, --table
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper

@@ -528,6 +528,15 @@ void set_device_drawing_size(DeviceRead& read) {
   part.line_offset = 0;
 }
 
+namespace {
+
+// The noise rows stay with the device's matrices after the read.
+void keep_noise(DeviceRead& read, bool ok) {
+  if (ok && read.matrices != nullptr) read.matrices->noise = std::move(read.noise);
+}
+
+}  // namespace
+
 bool read_device_stream(PartsContext& context, int part, bool indef, std::istream& in,
                         const std::string& extension) {
   if (context.devices == nullptr) return missing_devices(context);
@@ -535,6 +544,7 @@ bool read_device_stream(PartsContext& context, int part, bool indef, std::istrea
   DeviceReaderState& reader = context.devices->state.reader;
   DeviceRead read(context, context.list.parts[static_cast<std::size_t>(part)], indef, in);
   const bool ok = read_device_file(read, touchstone_ports(extension));
+  keep_noise(read, ok);
   finish_device_read(context, reader);
   if (!ok) context.errors.parse_error = true;
   return ok && !context.errors.parse_error;
@@ -577,6 +587,7 @@ bool read_device_part(PartsContext& context, int part, bool indef) {
   DeviceReaderState& reader = context.devices->state.reader;
   DeviceRead read(context, context.list.parts[static_cast<std::size_t>(part)], indef, file);
   const bool ok = read_device_file(read, touchstone_ports(extension));
+  keep_noise(read, ok);
   file.close();
   finish_device_read(context, reader);
   return ok && !context.errors.parse_error;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/device_matrices.h"
+#include "analysis/two_port_figures.h"
 #include "board/board.h"
 #include "files/files_state.h"
 #include "parts/part_record.h"
@@ -41,6 +42,9 @@ struct DeviceFrequencies {
 struct DeviceMatrices {
   int terminals = 0;
   std::vector<DeviceValue> values;
+  // A two-port Touchstone file's noise parameters, kept to be interpolated
+  // at the sweep points (frequencies in the board's unit, against zd).
+  std::vector<NoiseParameters> noise;
   std::size_t count() const {
     const std::size_t size = static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
     return size == 0 ? 0 : values.size() / size;

@@ -360,8 +360,7 @@ class PyCircuit {
       }
       ok = sweep_all_ports(circuit_, sweep, message);
       if (ok) {
-        touchstone = touchstone_text(circuit_.board, circuit_.comment_line, circuit_.parts.sweep,
-                                     sweep, circuit_.files.current_name);
+        touchstone = joined_ports_touchstone(circuit_, sweep);
       }
       circuit_.plot_key = saved_key;
       frequency_scale = prefix_multiplier(circuit_.board.frequency_prefix);

@@ -103,6 +103,15 @@ show the frequency and the value of each curve.
 Tab switches the Smith chart between impedance and
 admittance grids; Alt+S makes the chart large and
 small again.
+## Delay, stability and noise
+g switches the plot between |S| in dB and the group
+delay in ns; du and dl hold the delay limits then,
+and the markers read the delay ("τ 0.25 ns"). d, k
+and n show at the marker the delay of the current
+S line, the stability of ports 1 and 2 (K, |D| for
+|Delta|, µ, µ'; "uncond. stable" when it is) and
+their noise figure at 290 K. A phase step over 90°
+a point is marked: plot more points.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.
@@ -225,7 +234,7 @@ you leave PARTS; Hz are scaled to the board's unit.
 ## Memory checks
 Mivo sizes its stores at the start; a circuit too
 large to analyse gives "Not enough memory". A sweep
-takes at most 501 points.
+takes at most 501 points (--analyse: 100001).
 ## Stored results
 A saved circuit keeps the results of its last plot;
 reading it shows that plot again without a sweep,
@@ -244,6 +253,9 @@ lines; --output-dir DIR takes several circuits and
 writes NAME.sNp for each. A component sweep gives
 a table of the swept value. Errors go to standard
 error and the status is not 0.
+--touchstone 2, --format MA|DB|RI and --digits N
+choose the file; --table gd,k,mu,nf writes a CSV of
+group delay, K, µ and noise figure instead.
 #ARTWORK
 Ctrl+A in the PLOT window writes the copper of the
 board: to a dot-matrix or LaserJet printer through

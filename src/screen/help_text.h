@@ -15,7 +15,7 @@ struct HelpLine {
   HelpClass kind;
 };
 
-inline constexpr int kHelpLines = 248;
+inline constexpr int kHelpLines = 260;
 inline constexpr std::size_t kHelpWidth = 54;
 
 const std::vector<HelpLine>& help_text();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -111,12 +112,17 @@ class BatchAnalysis : public ::testing::Test {
   std::ostringstream err;
 };
 
-int highest_joined_port(const Program& program) {
-  int n = 0;
+// The joined ports, which are the file's ports in order.
+std::vector<int> joined(const Program& program) {
+  std::vector<int> ports;
   for (int p = 1; p <= 4; ++p) {
-    if (program.circuit.layout.store.ports[static_cast<std::size_t>(p)].joined) n = p;
+    if (program.circuit.layout.store.ports[static_cast<std::size_t>(p)].joined) ports.push_back(p);
   }
-  return n;
+  return ports;
+}
+
+int file_port(const std::vector<int>& ports, int board_port) {
+  return static_cast<int>(std::find(ports.begin(), ports.end(), board_port) - ports.begin());
 }
 
 // Every example written as Touchstone agrees with what the PLOT window's
@@ -143,7 +149,8 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
     run_sweep(program, false);
     ASSERT_TRUE(program.circuit.plot_valid) << name;
 
-    const int ports = highest_joined_port(program);
+    const std::vector<int> board_ports = joined(program);
+    const int ports = static_cast<int>(board_ports.size());
     const Touchstone t = read_touchstone(read_text(output), ports);
     EXPECT_EQ(t.unit, "GHz") << name;
     EXPECT_EQ(t.reference, 50) << name;
@@ -158,7 +165,8 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
         const ResultCell& cell = program.circuit.results.lines[k][q];
         const cx plotted{cell.re, cell.im};
         const cx written =
-            t.s[q][static_cast<std::size_t>(curve.i - 1)][static_cast<std::size_t>(curve.j - 1)];
+            t.s[q][static_cast<std::size_t>(file_port(board_ports, curve.i))]
+               [static_cast<std::size_t>(file_port(board_ports, curve.j))];
         EXPECT_NEAR(std::abs(written - plotted), 0, 1e-10 * (1 + std::abs(plotted)))
             << name << " S" << curve.i << curve.j << " point " << q;
         ++compared;

@@ -161,6 +161,19 @@ TEST_F(ExportKeys, BatchOptionsGiveWhatTheEditedPlotKeyGives) {
   EXPECT_EQ(rows(file_text(dir / "EDITED.S2P")), rows(by_options));
 }
 
+// The divider's connector 2 is not joined: the window writes the same 3-port
+// file as the batch, with the comment naming connectors 1, 3 and 4.
+TEST_F(ExportKeys, AConnectorNotJoinedIsLeftOutByTheWindowAsByTheBatch) {
+  write(dir / "DIVIDER.MIV", example_text("DIVIDER.MIV"));
+  const std::string by_batch = batch({"--analyse", "DIVIDER.MIV"});
+  run_mivo({.args = {"DIVIDER.MIV"}, .keys = "{F2}{Alt+T}{Enter}", .work_dir = dir});
+  const std::string by_window = file_text(dir / "DIVIDER.S3P");
+  auto from_comment = [](const std::string& text) { return text.substr(text.find("\n! ports")); };
+  ASSERT_TRUE(contains(by_batch, "\n! ports 1 to 3 are the board's connectors 1 3 4 of 4\n"))
+      << by_batch;
+  EXPECT_EQ(from_comment(by_window), from_comment(by_batch));
+}
+
 TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
   struct Case {
     const char* option;
@@ -169,8 +182,7 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     const char* says;  // as the PLOT window's message box shows it
   };
   const Case cases[] = {
-      {"--points", "2", "pts ", "Invalid points"},
-      {"--points", "9999", "pts ", "Range 3 to 501"},
+      {"--points", "2", "pts ", "Range 3 to 100001"},
       {"--from", "3", "fl  ", "minimum x"},
       {"--to", "-1", "fu  ", "frequency >= 0"},
       {"--from", "x", "fl  ", ""},
@@ -186,7 +198,9 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
     int lines = 0;
     while (start < batch_run.err.size()) {
       const std::size_t end = batch_run.err.find('\n', start);
-      const std::string line = batch_run.err.substr(start + 2, end - start - 2);
+      std::string line = batch_run.err.substr(start + 2, end - start - 2);
+      // The same message but for the limits: the window plots at most 501 points.
+      if (line == "Range 3 to 100001") line = "Range 3 to 501";
       EXPECT_TRUE(contains(window.dump, line)) << c.option << " " << c.value << ": " << line << "\n"
                                                << window.dump;
       ++lines;
@@ -197,9 +211,20 @@ TEST_F(ExportKeys, BatchOptionsOutOfRangeGiveThePlotWindowsMessage) {
       EXPECT_TRUE(contains(batch_run.err, c.says)) << batch_run.err;
     }
   }
+  // A batch sweep may be finer than the window's: 9999 points are swept, and
+  // the batch's own limit is named.
+  EXPECT_EQ(run_mivo({.args = {"--analyse", "LCL.MIV", "--points", "9999", "--output", "LCL.S2P"},
+                      .dump = false,
+                      .work_dir = dir})
+                .status,
+            0);
+  const RunResult too_many = run_mivo(
+      {.args = {"--analyse", "LCL.MIV", "--points", "100002"}, .dump = false, .work_dir = dir});
+  EXPECT_EQ(too_many.status, 1);
+  EXPECT_TRUE(contains(too_many.err, "Range 3 to 100001")) << too_many.err;
 }
 
-// fl and fu hold 7 characters, Points 5: a longer value is taken only when a
+// fl and fu hold 7 characters, a batch's points 6: a longer value is taken only when a
 // shorter text is the same number, never cut.
 TEST_F(ExportKeys, BatchPlotKeyValuesAreReadWholeOrRefused) {
   struct Case {
@@ -214,7 +239,7 @@ TEST_F(ExportKeys, BatchPlotKeyValuesAreReadWholeOrRefused) {
       {{"--from=+0.50", "--to=001.500", "--points=3"}, "0.5 ", "1.5 ", 3},
       {{"--to", "1.234567"}, "--to 1.234567 does not fit the plot key's 7 characters", "", 0},
       {{"--from", "0.0000001"}, "--from 0.0000001 does not fit", "", 0},
-      {{"--points", "1000000"}, "--points 1000000 does not fit the plot key's 5", "", 0},
+      {{"--points", "1000000"}, "--points 1000000 does not fit the plot key's 6", "", 0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--analyse", "LCL.MIV"};

@@ -31,15 +31,6 @@ std::string reason_text(int error_number) {
   return std::string(std::strerror(error_number)).substr(0, kMessageLineLength);
 }
 
-// The highest joined board port, 0 when none is joined.
-int highest_joined_port(const LayoutState& layout) {
-  int ports = 0;
-  for (int p = 1; p <= layout.port_count && p < static_cast<int>(layout.store.ports.size()); ++p) {
-    if (layout.store.ports[static_cast<std::size_t>(p)].joined) ports = p;
-  }
-  return ports;
-}
-
 // The grid and port needs of the plotted sweep, kept across an export's own
 // sweep so that the markers and read-outs stay those of the plot.
 struct PlotGrid {
@@ -161,7 +152,9 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
 void export_touchstone(Program& program) {
   restore_message_area(program.screen);
   if (analysis_refused(program)) return;
-  const int ports = highest_joined_port(program.circuit.layout);
+  // A connector that is not joined is not written, as in the batch.
+  const std::vector<int> joined = joined_ports(program.circuit.layout);
+  const int ports = static_cast<int>(joined.size());
   if (program.circuit.layout.store.first_net == nullptr || ports == 0) {
     set_message(program.screen, "No connected port", "to write a", "Touchstone file");
     return;
@@ -191,9 +184,7 @@ void export_touchstone(Program& program) {
   }
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const OutputResult written =
-      replace_file(path, touchstone_text(program.circuit.board, program.circuit.comment_line,
-                                   program.circuit.parts.sweep, sweep,
-                                   program.circuit.files.current_name), "");
+      replace_file(path, joined_ports_touchstone(program.circuit, sweep), "");
   if (!written.ok) {
     set_message(program.screen, "Cannot write", shown, reason_text(written.error_number));
     return;

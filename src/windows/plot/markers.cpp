@@ -1,9 +1,11 @@
 #include "windows/plot/markers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
+#include "windows/plot/figure_readouts.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "screen/screen.h"
@@ -190,6 +192,14 @@ void place_markers(Program& program, int step) {
     if (cell == nullptr || !cell->valid) continue;
     MappedPoint point;
     map_point(program, cell->re, cell->im, x, false, point);
+    if (window.delay_mode) {
+      const GroupDelay delay = line_delay(program, k - 1);
+      const auto i = static_cast<std::size_t>(n);
+      if (i < delay.seconds.size()) {
+        map_delay(program.circuit.plot_key, program.screen.large_smith, delay.seconds[i] * 1e9, x,
+                  false, point);
+      }
+    }
     if (point.smith_inside) save_under_symbol(program, point.smith_x, point.smith_y, k - 1, k);
     if (!program.screen.large_smith && point.rect_inside)
       save_under_symbol(program, x, point.y, k + 3, k);
@@ -225,6 +235,19 @@ void show_marker_value(Program& program, int k, int n) {
   if (cell == nullptr) return;
   const Polar polar = marker_angle(cell->re, cell->im);
   const int row = k + 4;
+  if (program.plot_window.delay_mode) {
+    // "t 0.512 ns" (tau), with a mark where the phase step is too coarse.
+    const GroupDelay delay = line_delay(program, k - 1);
+    const auto i = static_cast<std::size_t>(n);
+    if (i >= delay.seconds.size()) return;
+    char text[48];
+    std::snprintf(text, sizeof text, "\xE7 %.4g ns%s", delay.seconds[i] * 1e9,
+                  delay.step_too_coarse[i] ? " >90\xF8" : "");
+    std::string row_text = text;
+    row_text.resize(16, ' ');
+    write_text(program.screen, 8, row, 2, row_text);
+    return;
+  }
   if (polar.magnitude <= 1e-10) {
     write_text(program.screen, 7, row, 2, " <-200 dB        ");
   } else if (polar.magnitude >= 1e10) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "windows/plot/figure_readouts.h"
 #include "windows/plot/plot_lines.h"
 #include "screen/screen.h"
 #include "parts/values.h"
@@ -80,6 +81,19 @@ void map_point(const PlotKey& key, const SmithGeometry& smith, bool large_smith,
   if (clip_x && (x < kPlotLeft || x > kPlotRight)) {
     point.smith_inside = false;
     point.rect_inside = false;
+  }
+}
+
+void map_delay(const PlotKey& key, bool large_smith, double delay_ns, int x, bool clip_x,
+               MappedPoint& point) {
+  const bool clipped = clip_x && (x < kPlotLeft || x > kPlotRight);
+  if (!large_smith && !clipped && delay_ns >= key.dl - key.db_tolerance &&
+      delay_ns <= key.du + key.db_tolerance) {
+    point.rect_inside = true;
+    point.y = static_cast<int>(std::lround(kPlotBottom - (delay_ns - key.dl) * key.db_scale));
+  } else {
+    point.rect_inside = false;
+    point.y = delay_ns > key.du ? 240 : 465;
   }
 }
 
@@ -199,12 +213,18 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
     }
   }
   if (first_line == 1) {
-    write_text(program.screen, 29, 21, 7, "S");
-    Display& display = program.screen.display;
-    display.set_colour(7);
-    display.line(219, 320, 219, 332);
-    display.line(235, 320, 235, 332);
-    write_text(program.screen, 29, 22, 7, "dB");
+    if (program.plot_window.delay_mode) {
+      // The group delay in ns.
+      write_text(program.screen, 29, 21, 7, "\xE7");
+      write_text(program.screen, 29, 22, 7, "ns");
+    } else {
+      write_text(program.screen, 29, 21, 7, "S");
+      Display& display = program.screen.display;
+      display.set_colour(7);
+      display.line(219, 320, 219, 332);
+      display.line(235, 320, 235, 332);
+      write_text(program.screen, 29, 22, 7, "dB");
+    }
   } else if (first_line == 3) {
     write_text(program.screen, 31, 29, 7, "Start");
     write_text(program.screen, 75, 29, 7, "Stop");
@@ -245,6 +265,17 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
     const std::vector<ResultCell>& cells = results.lines[static_cast<std::size_t>(k)];
     if (static_cast<int>(cells.size()) <= last) continue;
     setup_spline(cells, last, window.spline);
+    // The delay plot draws each point's delay and straight lines between.
+    std::vector<double> delay_ns;
+    if (window.delay_mode) {
+      for (double t : line_delay(program, k).seconds) delay_ns.push_back(t * 1e9);
+    }
+    const auto delay_at = [&delay_ns](int n, double fraction) {
+      const auto i = static_cast<std::size_t>(n);
+      if (i >= delay_ns.size()) return 0.0;
+      if (fraction == 0 || i + 1 >= delay_ns.size()) return delay_ns[i];
+      return delay_ns[i] + (delay_ns[i + 1] - delay_ns[i]) * fraction;
+    };
     const int colour = previous ? kPreviousColour[k] : kCurveColour[k];
     CurvePens pens;
     for (int n = 0; n <= last; ++n) {
@@ -261,6 +292,7 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
       point.smith_y = pens.smith_y;
       if (cell.valid) {
         map_point(program, cell.re, cell.im, x, clip_x, point);
+        if (window.delay_mode) map_delay(key, program.screen.large_smith, delay_at(n, 0), x, clip_x, point);
         draw_to(program, pens, point, x, colour, k, mark_points);
       }
       // Between two computed points the curve follows the spline; next to a
@@ -272,6 +304,10 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
         const ResultCell value = spline_value(cells, window.spline, n, h * i / steps);
         const int xi = x + static_cast<int>(std::lround(i * key.x_scale * results.step / steps));
         map_point(program, value.re, value.im, xi, clip_x, point);
+        if (window.delay_mode) {
+          map_delay(key, program.screen.large_smith, delay_at(n, static_cast<double>(i) / steps),
+                    xi, clip_x, point);
+        }
         draw_to(program, pens, point, xi, colour, k, false);
       }
     }

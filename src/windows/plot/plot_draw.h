@@ -38,6 +38,12 @@ void map_point(const PlotKey& key, const SmithGeometry& smith, bool large_smith,
 void map_point(const Program& program, double re, double im, int x, bool clip_x,
                MappedPoint& point);
 
+// The group-delay plot: the rectangular y of a delay in ns against the du and
+// dl lines (which then hold ns), as map_point places a dB value.
+// Outside the limits y is 240 above and 465 below; clip_x as map_point.
+void map_delay(const PlotKey& key, bool large_smith, double delay_ns, int x, bool clip_x,
+               MappedPoint& point);
+
 // dB of a value given by its squared magnitude; -1e37 for |S| = 0.
 double decibels(double magnitude_squared);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "circuit/noise_sweep.h"
+
 namespace mivo {
 
 // One editable line of the window (du, dl, fl, fu, Points, Smith radius, S1..S4).
@@ -60,6 +62,7 @@ struct PlotWindowState {
   int marker_index = 0;
   std::array<MarkerSlot, 8> slots{};
   bool readout_shown = false;
+  int readout_kind = 0;  // what the read-out box holds: Readout in figure_readouts.h
   bool parallel_form = false;
   bool timing_shown = false;
 
@@ -68,6 +71,16 @@ struct PlotWindowState {
   double time_stop = 0;
 
   std::vector<SplineNode> spline;  // one node a point, sized on first use
+
+  // g: the rectangular plot shows the group delay in ns in place of |S| in
+  // dB. The du and dl lines then hold the delay limits; the limits of the
+  // other mode wait here (delay limits in ns while dB is shown).
+  bool delay_mode = false;
+  std::array<std::string, 2> other_limits{"2", "0"};
+  // The two-port 1-2 of the last sweep (stability and noise read-outs),
+  // analysed when first asked for.
+  bool two_port_valid = false;
+  std::vector<TwoPortPoint> two_port;
 };
 
 }  // namespace mivo

@@ -11,6 +11,7 @@
 #include "windows/commands/artwork_keys.h"
 #include "windows/plot/export_keys.h"
 #include "screen/line_editor.h"
+#include "windows/plot/figure_readouts.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
@@ -114,6 +115,8 @@ void move_line(Program& program, int step) {
 // F1, F3, F4 and a confirmed Esc: the large chart gives its room back to
 // the layout first.
 void prepare_leaving(Program& program, int key) {
+  // The other windows, and the circuit file, know du and dl as dB limits.
+  end_delay_mode(program, key != key::kEsc);
   if (program.screen.large_smith && key != key::kEsc) toggle_smith_size(program, key);
   program.plot_window.timing_shown = false;
 }
@@ -243,6 +246,7 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
       return;
     }
     program.circuit.analysis.focus_entry = -1;
+    window.two_port_valid = false;
     run_sweep(program, time_mode);
     take_curve_selection(program);
     // A refused set-up names the line to put right.
@@ -315,18 +319,34 @@ void run_plot_window(Program& program) {
       case '=':
         // The first = shows the series form, each further one (while the
         // read-out stays) the other form.
+        if (window.readout_kind != static_cast<int>(Readout::impedance)) {
+          window.readout_shown = false;
+          window.readout_kind = static_cast<int>(Readout::impedance);
+        }
         window.parallel_form = window.readout_shown && !window.parallel_form;
         show_impedance(program);
         break;
+      case 'g':
+      case 'G': toggle_delay_mode(program); break;
+      case 'd':
+      case 'D': show_figure_readout(program, Readout::delay); break;
+      case 'k':
+      case 'K': show_figure_readout(program, Readout::stability); break;
+      case 'n':
+      case 'N': show_figure_readout(program, Readout::noise); break;
       case key::kPgUp:
       case key::kPgDn:
         if (!window.readout_shown) restore_message_area(program.screen);
         place_markers(program, key == key::kPgUp ? 1 : -1);
-        if (window.readout_shown) show_impedance(program);
+        if (window.readout_shown) {
+          show_figure_readout(program, static_cast<Readout>(window.readout_kind));
+        }
         break;
       case kCtrlS:
       case key::kAltA:
         restore_message_area(program.screen);
+        // The file keeps the dB limits.
+        end_delay_mode(program, true);
         save_circuit(program);
         break;
       case kCtrlA:

@@ -176,7 +176,7 @@ TEST_F(PlotRunTest, RandomKeysNeverDrawOutsideTheFrames) {
   std::string error;
   const auto script = key::parse_key_script(
       "0123456789.,+- {Up}{Down}{Left}{Right}{Home}{End}{Ins}{Del}{Bksp}pPfF{Ctrl+P}{Ctrl+F}"
-      "{Tab}{Alt+S}={PgUp}{PgDn}{F10}{F5}{F6}{F1}{F4}qhH",
+      "{Tab}{Alt+S}={PgUp}{PgDn}{F10}{F5}{F6}{F1}{F4}qhHgdkn",
       error);
   ASSERT_TRUE(script) << error;
   std::vector<RawKey> choices;

@@ -1,0 +1,52 @@
+#include "circuit/noise_sweep.h"
+
+#include "circuit/port_sweep.h"
+
+namespace mivo {
+
+bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
+                         std::vector<std::string>& message) {
+  // Taken before the sweep rewires the layout.
+  const NoiseTopology topology = noise_topology(circuit.layout);
+  AnalysisState& analysis = circuit.analysis;
+  noise.assign(static_cast<std::size_t>(analysis.intervals) + 1, CircuitNoise{});
+  return analyse_points(circuit, message, [&](int i) {
+    const double f = analysis.component_sweep
+                         ? circuit.board.fd
+                         : analysis.point_frequencies[static_cast<std::size_t>(i)];
+    noise[static_cast<std::size_t>(i)] = circuit_noise(topology, f, kNoiseT0);
+  });
+}
+
+bool sweep_two_port(Circuit& circuit, std::vector<TwoPortPoint>& points,
+                    std::vector<std::string>& message) {
+  const auto& ports = circuit.layout.store.ports;
+  if (!ports[1].joined || !ports[2].joined) {
+    return fail_with(message, {"Only when ports", "1 and 2 are", "joined"});
+  }
+  const NoiseTopology topology = noise_topology(circuit.layout);
+  AnalysisState& analysis = circuit.analysis;
+  const PortNeeds saved = analysis.needs;
+  analysis.needs = PortNeeds{};
+  for (std::size_t p : {1u, 2u}) {
+    analysis.needs.measured[p] = true;
+    analysis.needs.driven[p] = true;
+  }
+  points.assign(static_cast<std::size_t>(analysis.intervals) + 1, TwoPortPoint{});
+  const bool ok = analyse_points(circuit, message, [&](int i) {
+    auto s = [&analysis](std::size_t r, std::size_t c) -> Cx {
+      const Complex* v = analysis.result_table[r][c];
+      return v != nullptr ? Cx{v->re, v->im} : Cx{};
+    };
+    const double f = analysis.component_sweep
+                         ? circuit.board.fd
+                         : analysis.point_frequencies[static_cast<std::size_t>(i)];
+    TwoPortPoint& point = points[static_cast<std::size_t>(i)];
+    point.s = {s(1, 1), s(1, 2), s(2, 1), s(2, 2)};
+    point.noise = circuit_noise(topology, f, kNoiseT0);
+  });
+  analysis.needs = saved;
+  return ok;
+}
+
+}  // namespace mivo

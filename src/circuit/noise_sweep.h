@@ -1,0 +1,35 @@
+// The noise figure of a whole circuit between ports 1 and 2 over a sweep
+// grid, without a window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/circuit_noise.h"
+#include "circuit/circuit.h"
+
+namespace mivo {
+
+// Analyses the points of the grid the last sweep set up in circuit.analysis
+// again (sweep_all_ports, or the PLOT window's sweep with its port needs)
+// and gives each point's noise at the board's temperature, 290 K. False
+// with the message lines when the sweep fails.
+bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
+                         std::vector<std::string>& message);
+
+// The two-port between ports 1 and 2 at one point: its S (other ports
+// terminated in zd) and its noise.
+struct TwoPortPoint {
+  TwoPortS s;
+  CircuitNoise noise;
+};
+
+// The same grid analysed with ports 1 and 2 driven and measured, for the
+// stability and noise read-outs of a plot whose curves may not include all
+// four of S11, S21, S12, S22. The port needs are as before afterwards. False
+// with the message lines when ports 1 and 2 are not both joined or the
+// sweep fails.
+bool sweep_two_port(Circuit& circuit, std::vector<TwoPortPoint>& points,
+                    std::vector<std::string>& message);
+
+}  // namespace mivo

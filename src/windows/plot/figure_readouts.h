@@ -1,0 +1,27 @@
+// The PLOT window's figures of merit: the group-delay plot mode (g), and at
+// the marker the group delay (d), stability (k) and noise figure (n)
+// read-outs in the read-out box.
+#pragma once
+
+#include "analysis/two_port_figures.h"
+#include "windows/program.h"
+
+namespace mivo {
+
+// What the read-out box shows (PgUp and PgDn refresh it at the new marker).
+enum class Readout { impedance = 0, delay = 1, stability = 2, noise = 3 };
+
+// The group delay of selection line k (0..3) over the stored points.
+GroupDelay line_delay(const Program& program, int k);
+
+// g: the y axis between |S| in dB and the group delay in ns, each with its
+// own limits in the du and dl lines; the stored curves are drawn again.
+void toggle_delay_mode(Program& program);
+// Back to the dB plot (before the window is left or the circuit saved, so
+// that du and dl hold the dB limits again); redraws when it changed.
+void end_delay_mode(Program& program, bool redraw);
+
+// The read-out box of one figure at the marker (d, k, n).
+void show_figure_readout(Program& program, Readout what);
+
+}  // namespace mivo
