@@ -52,7 +52,7 @@ void show_startup_screen(Program& program, std::uint64_t free_bytes) {
   int minor = 0;
   os::system_version(major, minor);
   write_text(program.screen, 16, 20, kDetailColour,
-             "DOS version:  " + std::to_string(major) + "." + std::to_string(minor));
+             "Linux kernel: " + std::to_string(major) + "." + std::to_string(minor));
   char memory[32];
   std::snprintf(memory, sizeof memory, "%2.0fk",
                 std::round(static_cast<double>(free_bytes) / 1000));
