@@ -194,10 +194,9 @@ std::string settings_write_path(const FilesState& files, bool make_folder) {
   return personal;
 }
 
+// The folder the user started Mivo in, wherever the settings file lies: a
+// run from the build tree keeps circuits and device files with the user's.
 std::string default_data_path(const FilesState& files) {
-  const std::string settings_folder =
-      std::filesystem::path(files.settings_path).parent_path().string();
-  if (settings_folder == files.program_dir) return files.program_dir;
   return files.start_dir.empty() ? std::string("/") : files.start_dir;
 }
 

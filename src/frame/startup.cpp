@@ -52,7 +52,7 @@ void show_startup_screen(Program& program, std::uint64_t free_bytes) {
   int minor = 0;
   os::system_version(major, minor);
   write_text(program.screen, 16, 20, kDetailColour,
-             "DOS version:  " + std::to_string(major) + "." + std::to_string(minor));
+             "Linux kernel: " + std::to_string(major) + "." + std::to_string(minor));
   char memory[32];
   std::snprintf(memory, sizeof memory, "%2.0fk",
                 std::round(static_cast<double>(free_bytes) / 1000));
@@ -157,10 +157,15 @@ void start_graphics(Program& program) {
   recompute_board(program.circuit);
   read_circuit_file(program, files.current_file, true);
   if (!program.screen.graphics_active) start_graphics(program);
-  mention_recovery_file(program);
   program.screen.last_key = key::kF1 + program.circuit.files.return_window - 1;
-  // The layout of the file is rebuilt first, then its window comes.
-  if (program.circuit.parts.replay_pending) start_replay(program);
+  // The layout of the file is rebuilt first, then its window comes; a
+  // recovery file is mentioned once the rebuild has drawn.
+  if (program.circuit.parts.replay_pending) {
+    program.screen.after_replay = [&program] { mention_recovery_file(program); };
+    start_replay(program);
+  } else {
+    mention_recovery_file(program);
+  }
 
   run_main_loop(program);
   stop_program(program, kExitNormal);

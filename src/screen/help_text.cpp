@@ -17,10 +17,13 @@ with a second Esc. A changed circuit is offered for
 saving first, so nothing is lost by leaving.
 Metal thickness mt must be at least 1 µm and the
 resolution r at least 25 µm; type Um for micrometres.
-Conductor loss follows the conductivity cd and the
-roughness sr; dielectric loss follows lt.
-Lines are analysed with their losses; set lt = 0 and
-a very large cd to see the lossless circuit.
+Losses count only where a line asks for them. A t or
+c line with "!" in it (t 50Ω 90° !) has conductor
+loss from cd, mt and the roughness sr and dielectric
+loss from lt. A t or c line without "!" is lossless
+whatever lt, cd and sr are. A q line loses by its Q
+alone: 75Qc as a conductor, 75Qd or 75Q as a
+dielectric; a q line without a Q is lossless.
 #THE FOUR WINDOWS
 F1 LAYOUT   draw the circuit on the board
 F2 PLOT     sweep and plot the S-parameters
@@ -163,8 +166,9 @@ Hammerstad and Jensen, with the strip thickness and
 dispersion of Kirschning and Jansen. Stripline uses
 the exact zero-thickness formula with a thickness
 correction. Manhattan is microstrip on an air gap.
-A "!" after a line asks for the full frequency
-dependent model at every point of a sweep.
+A "!" in a t or c line asks for the full frequency
+dependent model at every point of a sweep, with the
+line's conductor and dielectric losses.
 Coupled microstrip follows Kirschning and Jansen
 for the even and odd modes.
 #TRANSFORMERS

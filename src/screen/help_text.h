@@ -1,4 +1,4 @@
-// The help pager's text: 238 lines of 54 cells (CP437), each with the
+// The help pager's text: 252 lines of 54 cells (CP437), each with the
 // colour class of a title, a section heading, a subsection heading or text.
 #pragma once
 
@@ -15,7 +15,7 @@ struct HelpLine {
   HelpClass kind;
 };
 
-inline constexpr int kHelpLines = 260;
+inline constexpr int kHelpLines = 264;
 inline constexpr std::size_t kHelpWidth = 54;
 
 const std::vector<HelpLine>& help_text();

@@ -135,9 +135,10 @@ int act_on_stop_signal(Screen& screen, int signal_number) {
 }
 
 // Sleeps in the keyboard's wait until a key or a stop signal is waiting
-// (true) or the clock reaches deadline_ms (false). A frame drawn meanwhile is
+// (true) or the clock reaches deadline_ms (false); with until_shown, also
+// until the window becomes visible (false). A frame drawn meanwhile is
 // shown as soon as a display frame allows it, never while keys are waiting.
-bool wait_until(Screen& screen, std::uint64_t deadline_ms) {
+bool wait_until(Screen& screen, std::uint64_t deadline_ms, bool until_shown = false) {
   // Whatever changed since the last key shows in the title while Mivo waits.
   show_window_title(screen);
   Clock& clock = *screen.platform.clock;
@@ -155,6 +156,7 @@ bool wait_until(Screen& screen, std::uint64_t deadline_ms) {
       wake = std::min(wake, display.present_due_ms());
     }
     if (now >= deadline_ms) return false;
+    if (until_shown && screen.platform.video->visible()) return false;
     const std::uint64_t span = std::min<std::uint64_t>(wake - now, INT_MAX);
     (void)keyboard.wait_for_key(static_cast<int>(span));
   }
@@ -228,7 +230,7 @@ void blink_cursor(Screen& screen, int column, int row, int colour) {
   std::uint32_t tick = clock.ticks();
   while (!key_waiting(screen)) {
     // While nobody sees the window the cursor stays as it is and only the
-    // clock's minute wakes the wait.
+    // clock's minute, or the window shown again, wakes the wait.
     const bool seen = screen.platform.video->visible();
     const bool even = (tick / 3) % 2 == 0;
     if (seen && even && !drawn) {
@@ -244,7 +246,7 @@ void blink_cursor(Screen& screen, int column, int row, int colour) {
     if (clock_due(screen)) update_clock(screen);
     std::uint64_t deadline = clock.milliseconds() + clock.ms_to_next_minute() + 5;
     if (seen) deadline = std::min(deadline, ms_of_tick((tick / 3 + 1) * 3));
-    if (wait_until(screen, deadline)) break;
+    if (wait_until(screen, deadline, !seen)) break;
     tick = clock.ticks();
   }
   write_text(screen, column, row, colour, saved);

@@ -46,6 +46,9 @@ struct Screen {
   std::function<void(int signal_number)> stop_signal;
   // A key script has run out: the screenshot and dump it asked for are written.
   std::function<void()> script_ended;
+  // Shown when the next layout rebuild ends, then dropped: a message that the
+  // rebuild's drawing would cover (the recovery file of the circuit opened).
+  std::function<void()> after_replay;
 
   int current_window = kBoardWindow;
   int last_key = 0;

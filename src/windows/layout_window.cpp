@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "screen/key_help.h"
 #include "screen/screen.h"
@@ -404,6 +405,7 @@ void run_layout_window(Program& program) {
       LayoutContext context = context_of(program);
       const ReplayStep step = next_replay_key(context, key);
       if (step == ReplayStep::changed) {
+        screen.after_replay = nullptr;  // "Circuit changed" says more
         end_stopped_replay(program);
         break;
       }
@@ -413,6 +415,7 @@ void run_layout_window(Program& program) {
         program.circuit.board_edit.board_changed = false;
         redraw_layout(program);
         restore_message_area(program.screen);
+        if (const auto shown = std::exchange(screen.after_replay, nullptr)) shown();
         key = layout.saved_window_key != 0 ? layout.saved_window_key : key::kF1;
         screen.last_key = key;
       }

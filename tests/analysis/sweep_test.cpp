@@ -223,7 +223,8 @@ TEST_F(Sweep, ThreePointsEndExactlyAtFuAndRewriteTheCount) {
   run_sweep(program, false);
   EXPECT_TRUE(program.circuit.plot_valid);
   EXPECT_EQ(program.circuit.results.last_index, 2);
-  EXPECT_EQ(program.circuit.plot_key.text[kEntryPts], "  3");
+  // "3.7" gives 3 points: the text becomes the count's own digits, unpadded.
+  EXPECT_EQ(program.circuit.plot_key.text[kEntryPts], "3");
   EXPECT_EQ(program.circuit.plot_key.pts, 3);
   for (auto [i, f] : {std::pair{0, 0.2}, {1, 0.6}, {2, 1.0}}) {
     EXPECT_NEAR(std::abs(cell(0, i) - line_s21(f)), 0, 1e-15) << i;

@@ -23,7 +23,7 @@ TEST(StartUp, ScreenShowsItsTextsAndEscEndsWithStatusZero) {
   EXPECT_EQ(shown.rows.size(), 25u);  // the 80 x 25 text screen
   EXPECT_TRUE(contains(shown.row(18), "System Detected:           Operating Parameters:"));
   EXPECT_EQ(shown.cells(18).find("System"), 15u);  // column 16
-  EXPECT_TRUE(contains(shown.row(20), "DOS version:  "));
+  EXPECT_TRUE(contains(shown.row(20), "Linux kernel: "));
   EXPECT_TRUE(contains(shown.row(20), "Working memory:  "));
   EXPECT_TRUE(contains(shown.row(21), "Graphics:     VGA"));
   EXPECT_TRUE(contains(shown.row(21), "Overlay memory:  Disc"));

@@ -11,6 +11,15 @@ namespace {
 // From the Points line: Up four times reaches du, Down twice S1.
 constexpr const char* kToDu = "x{F2}{Up}{Up}{Up}{Up}";
 
+// The shipped settings without their layout and with S11 the only
+// selection: a circuit with nothing drawn and free selection lines.
+std::string settings_without_layout() {
+  std::string text = settings_with_parts({"l 50 O ", "at 6dB ", "xf 2:1 ", "t75O90D"});
+  const std::string second = "S   21 \r\n";
+  if (const std::size_t at = text.find(second); at != std::string::npos) text.erase(at, second.size());
+  return text;
+}
+
 TEST(PlotWindow, LinesOfTheDefaultKey) {
   const RunResult run = run_mivo({.keys = "x{F2}"});
   EXPECT_EQ(left_window_row(run, 2), "Points 51");
@@ -34,19 +43,21 @@ TEST(PlotWindow, SixthCharacterOfDuIsDropped) {
 
 TEST(PlotWindow, SelectionLinesTakeOnlyPortDigits) {
   // 5 beeps on a selection line and leaves it as it was.
-  const RunResult five = run_mivo({.keys = "x{F2}{Down}{Down}{Right}5"});
+  const std::string settings = settings_without_layout();
+  const RunResult five = run_mivo({.keys = "x{F2}{Down}{Down}{Right}5", .settings = settings});
   EXPECT_EQ(five.beeps, 1);
   EXPECT_TRUE(contains(five.row(5), "S11"));
   // A line left with one digit, or a space among its digits, goes back to
   // "S" and is blanked with its symbol.
   for (const char* keys : {"x{F2}{Down}{Down}{Down}2{Down}", "x{F2}{Down}{Down}{Down}2 {Down}",
                            "x{F2}{Down}{Down}{Right} {Up}"}) {
-    const RunResult run = run_mivo({.keys = keys});
+    const RunResult run = run_mivo({.keys = keys, .settings = settings});
     const int row = contains(keys, "{Right} ") ? 5 : 6;
     EXPECT_EQ(left_window_row(run, row), "") << keys << "\n" << run.dump;
   }
   // A whole pair stays.
-  const RunResult kept = run_mivo({.keys = "x{F2}{Down}{Down}{Down}21{Down}"});
+  const RunResult kept =
+      run_mivo({.keys = "x{F2}{Down}{Down}{Down}21{Down}", .settings = settings});
   EXPECT_EQ(left_window_row(kept, 6), "  S21");
 }
 
@@ -83,7 +94,7 @@ TEST(PlotWindow, CodedMessagesPutTheCursorOnTheirLine) {
 }
 
 TEST(PlotWindow, PlotWithoutACircuit) {
-  const RunResult run = run_mivo({.keys = "x{F2}p"});
+  const RunResult run = run_mivo({.keys = "x{F2}p", .settings = settings_without_layout()});
   EXPECT_TRUE(contains(run.row(27), "No circuit")) << run.dump;
   EXPECT_TRUE(contains(run.row(28), "to analyse"));
 }

@@ -118,17 +118,18 @@ TEST(SaveFaults, FaultShimFailsTheReadsOfTheNamedFilesOnly) {
   fs::remove_all(dir);
 }
 
-// A read error on the circuit file named at the start. Today the readers let
-// the stream's std::ios_failure escape and the program aborts (status 134);
-// enabled once they report the error and go on.
-TEST(SaveFaults, DISABLED_ReadErrorOnTheCircuitFileIsReportedAndTheProgramGoesOn) {
+// A read error on the circuit file named at the start (a real EIO, through
+// the shim): before any circuit is on screen there is none to keep, so the
+// run ends with the disc read error's status and its reason, never an abort.
+TEST(SaveFaults, ReadErrorOnTheCircuitFileNamedAtTheStartEndsTheRunWithItsReason) {
   const auto dir = fresh_dir("read-fault");
   std::string text = settings_with_parts({"t 50O 90D", "l 10nH"});
   text = text.substr(text.find("\r\n") + 2);
   write(dir / "AMP.MIV", text);
   const RunResult run = run_mivo(
       {.args = {"AMP"}, .work_dir = dir, .env = shim_env({"MIVO_FAULT_READ_PATH=AMP.MIV"})});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 100) << run.err;
+  EXPECT_TRUE(contains(run.err, "Input/output error")) << run.err;
   EXPECT_FALSE(contains(run.err, "terminate called")) << run.err;
   EXPECT_EQ(file_text(dir / "AMP.MIV"), text);
   fs::remove_all(dir);

@@ -1,5 +1,6 @@
 // The SETUP.MIV that the build places next to the program holds the default
-// board, written as the circuit-file writer writes board lines.
+// board, written as the circuit-file writer writes board lines, the default
+// parts and a small layout that plots.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,7 +25,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 TEST(SetupFile, CarriesTheDefaultBoardAndTheFixedLines) {
   const auto lines = read_lines(std::string(MIVO_SOURCE_DIR) + "/data/SETUP.MIV");
-  ASSERT_EQ(lines.size(), 32u);
+  ASSERT_EQ(lines.size(), 41u);
   // Header: a brace, the (empty) data path padded to column 68, " Colour ",
   // the colour right-aligned in columns 77-78 and a closing brace.
   EXPECT_EQ(lines[0], "{" + std::string(67, ' ') + " Colour  0}");
@@ -44,9 +45,15 @@ TEST(SetupFile, CarriesTheDefaultBoardAndTheFixedLines) {
     EXPECT_EQ(line.substr(0, written.size()), written) << board_key(index);
     EXPECT_EQ(line[written.size()], index == kParamZd ? 'O' : '{') << board_key(index);
   }
-  const std::vector<std::string> fixed = {"\\k{ey  ", "du   0 ", "dl -50 ", "fl   0 ",  "fu   2 ",
-                                          "pts 51 ",  "sr   1 ", "S   11 ", "\\p{arts", "l 50 O ",
-                                          "at 6dB ",  "xf 2:1 ", "t75O90D"};
+  // The four default parts a to d, and a layout of b and d between ports 1
+  // and 2 that the plot key's S11 and S21 show.
+  const std::vector<std::string> fixed = {
+      "\\k{ey  ",    "du   0 ",     "dl -50 ",           "fl   0 ",      "fu   2 ",
+      "pts 51 ",     "sr   1 ",     "S   11 ",           "S   21 ",      "\\p{arts",
+      "l 50 O ",     "at 6dB ",     "xf 2:1 ",           "t75O90D",      "\\c{ircuit}",
+      "  98   0  b", " 203   2  left", "  49   2  1",    "  14   1  Ctrl-n", " 100   1  d",
+      " 205   3  right", "  50   3  2"};
+  ASSERT_EQ(19 + fixed.size(), lines.size());
   for (std::size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(lines[19 + i], fixed[i]);
 }
 

@@ -139,10 +139,10 @@ TEST(InstallPaths, DefaultDataPath) {
   FilesState files;
   files.program_dir = "/opt/build";
   files.start_dir = "/home/someone/circuits";
-  // Run from the build folder, with its settings beside it: that folder.
+  // The folder it was started in, whether the settings lie beside the
+  // program (a build tree) or elsewhere (installed).
   files.settings_path = "/opt/build/SETUP.MIV";
-  EXPECT_EQ(default_data_path(files), "/opt/build");
-  // Installed, its settings elsewhere: the folder it was started in.
+  EXPECT_EQ(default_data_path(files), "/home/someone/circuits");
   files.settings_path = "/usr/share/mivo/SETUP.MIV";
   EXPECT_EQ(default_data_path(files), "/home/someone/circuits");
   files.start_dir.clear();  // started in /

@@ -119,6 +119,30 @@ TEST(Window, IdleCostsLessThanOnePercentOfACore) {
   EXPECT_LT(unmapped, 0.01) << "unmapped; threads: " << run.thread_report();
 }
 
+TEST(Window, CursorBlinksAgainAfterTheWindowIsShownAgain) {
+  const std::vector<std::uint32_t> parts_window = headless_screenshot({character(' ')});
+  WindowRun run(*g_server);
+  ASSERT_TRUE(run.has_window());
+  ASSERT_TRUE(run.type({"space"}));
+  ASSERT_EQ(wait_for_image(run, parts_window, 10), "");
+  run.unmap();
+  std::this_thread::sleep_for(500ms);
+  run.map();
+  // A blink period is 6 ticks of 18.2 Hz (0.33 s): twelve shots 0.1 s apart
+  // span more than three of them, so a blinking cursor changes between them.
+  // A wait that still runs to the clock's next minute shows one frozen image.
+  ASSERT_EQ(wait_for_image(run, parts_window, 10), "");  // painted again
+  WindowSize size;
+  const std::vector<std::uint32_t> first = run.pixels(size);
+  ASSERT_FALSE(first.empty());
+  bool changed = false;
+  for (int shot = 0; shot < 12 && !changed; ++shot) {
+    std::this_thread::sleep_for(100ms);
+    changed = run.pixels(size) != first;
+  }
+  EXPECT_TRUE(changed) << "the cursor stays frozen after the window is shown again";
+}
+
 TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
   struct Case {
     int screen_width, screen_height;

@@ -254,6 +254,11 @@ void WindowRun::unmap() const {
   XSync(x(server_.display()), False);
 }
 
+void WindowRun::map() const {
+  XMapWindow(x(server_.display()), window_);
+  XSync(x(server_.display()), False);
+}
+
 void WindowRun::resize(int width, int height) const {
   // At the top left, so that the whole window stays on the screen and readable.
   XMoveResizeWindow(x(server_.display()), window_, 0, 0, static_cast<unsigned>(width),

@@ -3,9 +3,12 @@
 #include "circuit/circuit_save.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "board/board_params.h"
@@ -146,9 +149,34 @@ bool open_circuit_file(Program& program, std::ifstream& file, std::string& path)
   return open_for_reading(program, file, path, true);
 }
 
-bool read_whole_file(std::ifstream& file, std::string& text) {
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+// The errno of a failed read (EIO and the like), 0 when the whole file was
+// read: the file buffer throws on a failed read, which the stream iterators
+// pass on.
+int read_whole_file(std::ifstream& file, std::string& text) {
+  errno = 0;
+  try {
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return errno != 0 ? errno : EIO;
+  }
+  return file.bad() ? (errno != 0 ? errno : EIO) : 0;
+}
+
+// A file that opened but could not be read: in the window the circuit in
+// memory stays; before the first circuit is shown the run ends with the
+// disc read error, its reason on standard error.
+void report_read_error(Program& program, const std::string& path, int error_number) {
+  const std::string name = file_name_part(path).substr(0, kMessageLineLength);
+  if (!program.screen.graphics_active) {
+    {
+      const TextScreenBox box(program);
+      set_message(program.screen, "Disc read error", name, "");
+      delay_ms(program.screen, 1000);
+    }
+    std::cerr << "mivo: disc read error in " << path << ": " << std::strerror(error_number) << "\n";
+    stop_program(program, kExitDiskRead);
+  }
+  set_message(program.screen, "Disc read error", name, "Circuit kept");
 }
 
 // After a read: the board lines are checked and the parts read, with their
@@ -219,7 +247,10 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     }
     files.circuit_changed = false;
     std::string text;
-    if (!read_whole_file(file, text)) stop_program(program, kExitDiskRead);
+    if (const int error_number = read_whole_file(file, text); error_number != 0) {
+      report_read_error(program, path, error_number);
+      return keep_circuit();
+    }
     file.close();
 
     files.current_name = file_name_part(path);

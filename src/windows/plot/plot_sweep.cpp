@@ -1,6 +1,7 @@
 #include "windows/plot/plot_sweep.h"
 
 #include <string>
+#include <string_view>
 
 #include "analysis/sweep.h"
 #include "circuit/port_sweep.h"
@@ -12,6 +13,14 @@
 namespace mivo {
 
 namespace {
+
+// The points text, blanks aside, is the count's own digits.
+bool says_count(std::string_view text, int count) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1) == std::to_string(count);
+}
 
 void fatal_to_exit_handler(void* context, int code) {
   stop_program(*static_cast<Program*>(context), code);
@@ -136,9 +145,10 @@ void run_sweep(Program& program, bool time_domain) {
     }
   }
   if (ran_to_end) {
-    std::string points = std::to_string(n + 1);
-    if (points.size() < 3) points.insert(0, 3 - points.size(), ' ');
-    program.circuit.plot_key.text[kEntryPts] = points;
+    // The text stays as typed or read when it already gives the count, so
+    // that a save writes back what was read.
+    std::string& points = program.circuit.plot_key.text[kEntryPts];
+    if (!says_count(points, n + 1)) points = std::to_string(n + 1);
     program.circuit.plot_key.pts = n + 1;
   }
   if (analysis_refused(program)) program.circuit.plot_valid = false;
