@@ -9,7 +9,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
-#include "display/message_state.h"
+#include "messages/message_state.h"
 #include "layout/layout_model.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"

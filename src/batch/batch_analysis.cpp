@@ -59,14 +59,20 @@ namespace {
 // One circuit of a batch call; output_dir decides the output's name when set.
 int analyse_one(const std::string& file, const std::optional<std::string>& output,
                 const std::optional<std::string>& output_dir, const PlotKeyOverrides& overrides,
-                std::ostream& out, std::ostream& err) {
+                int jobs, std::ostream& out, std::ostream& err) {
   Circuit circuit;
   circuit.fatal = end_batch_run;
   std::vector<std::string> message;
   BatchSweep sweep;
+  // Each further thread reads the same file with the same changes.
+  SweepThreads threads{jobs, [&](Circuit& worker) {
+                         std::vector<std::string> ignored;
+                         return load_circuit(worker, file, ignored) &&
+                                apply_plot_key_overrides(worker, overrides, ignored);
+                       }};
   if (!load_circuit(circuit, file, message) ||
       !apply_plot_key_overrides(circuit, overrides, message) ||
-      !sweep_all_ports(circuit, sweep, message)) {
+      !sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
@@ -102,7 +108,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err) {
   os::retain_freed_memory();
-  return analyse_one(file, output, std::nullopt, {}, out, err);
+  return analyse_one(file, output, std::nullopt, {}, 0, out, err);
 }
 
 int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
@@ -117,7 +123,8 @@ int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostr
   }
   int status = 0;
   for (const std::string& file : request.files) {
-    if (analyse_one(file, request.output, request.output_dir, request.overrides, out, err) != 0) {
+    if (analyse_one(file, request.output, request.output_dir, request.overrides, request.jobs, out,
+                    err) != 0) {
       status = 1;
     }
   }

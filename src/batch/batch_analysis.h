@@ -29,6 +29,7 @@ struct BatchRequest {
   std::optional<std::string> output;      // the file of a single circuit
   std::optional<std::string> output_dir;  // one file per circuit in this folder
   PlotKeyOverrides overrides;
+  int jobs = 0;  // threads a sweep is spread over; 0: every core, 1: one thread
 };
 
 // The end of a batch run on a broken net or connection list: the fault on

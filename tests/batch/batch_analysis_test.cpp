@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -242,6 +243,30 @@ TEST_F(BatchAnalysis, ANameWithoutExtensionIsAMivFile) {
   fs::copy_file(kExamples / "BRANCH.MIV", copy);
   EXPECT_EQ(run(dir / "BRANCH", std::nullopt), 0) << err.str();
   EXPECT_NE(out.str().find("# GHz S MA R 50"), std::string::npos);
+}
+
+// --jobs: the batch's worker circuits read the same file with the same
+// command-line changes, so every example's output is that of one thread.
+TEST_F(BatchAnalysis, OutputsAreTheSameOnAnyNumberOfThreads) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() == ".MIV") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  auto batch = [&](int jobs) {
+    BatchRequest request;
+    request.files = files;
+    request.overrides.points = "501";
+    request.jobs = jobs;
+    out.str("");
+    err.str("");
+    run_batch_analyses(request, out, err);
+    return out.str() + err.str();
+  };
+  const std::string one = batch(1);
+  EXPECT_NE(one.find("# GHz S MA R 50"), std::string::npos) << one;
+  EXPECT_EQ(batch(4), one);
+  EXPECT_EQ(batch(3), one);
 }
 
 }  // namespace
