@@ -28,11 +28,13 @@ bool load_branch_line(Circuit& circuit, int points) {
          apply_plot_key_overrides(circuit, overrides, message);
 }
 
-// Arguments: points, jobs (0: every core).
+// Arguments: points, jobs. A number of jobs is that many threads whatever
+// the points; 0 is the batch's default (every core, bounded by the points).
 void BM_SweepBranchLine(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
   SweepThreads threads{jobs, [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  if (jobs != kEveryCore) threads.points_per_thread = 1;
   for (auto _ : state) {
     state.PauseTiming();
     Circuit circuit;
@@ -45,14 +47,24 @@ void BM_SweepBranchLine(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sweep.s.data());
   }
-  state.counters["threads"] = sweep_thread_count(jobs, points);
+  state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
   state.counters["points"] =
       benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SweepBranchLine)
     ->ArgNames({"points", "jobs"})
     ->Args({501, 1})
+    ->Args({501, 2})
+    ->Args({501, 3})
+    ->Args({501, 4})
+    ->Args({501, 8})
     ->Args({501, kEveryCore})
+    ->Args({1001, 1})
+    ->Args({1001, 2})
+    ->Args({1001, 4})
+    ->Args({2001, 1})
+    ->Args({2001, 2})
+    ->Args({2001, 4})
     ->Args({10001, 1})
     ->Args({10001, 2})
     ->Args({10001, 4})

@@ -44,6 +44,15 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
   return true;
 }
 
+SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides& overrides,
+                                 int jobs) {
+  return {jobs, [file, overrides](Circuit& worker) {
+            std::vector<std::string> ignored;
+            return load_circuit(worker, file, ignored) &&
+                   apply_plot_key_overrides(worker, overrides, ignored);
+          }};
+}
+
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep) {
   std::string stem = circuit_name;
   const std::size_t dot = stem.rfind('.');
@@ -64,15 +73,10 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   circuit.fatal = end_batch_run;
   std::vector<std::string> message;
   BatchSweep sweep;
-  // Each further thread reads the same file with the same changes.
-  SweepThreads threads{jobs, [&](Circuit& worker) {
-                         std::vector<std::string> ignored;
-                         return load_circuit(worker, file, ignored) &&
-                                apply_plot_key_overrides(worker, overrides, ignored);
-                       }};
   if (!load_circuit(circuit, file, message) ||
       !apply_plot_key_overrides(circuit, overrides, message) ||
-      !sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
+      !sweep_all_ports(circuit, sweep, message, check_plot_key,
+                       batch_sweep_threads(file, overrides, jobs))) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;

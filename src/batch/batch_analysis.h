@@ -12,6 +12,7 @@
 
 #include "analysis/port_sweep.h"
 #include "circuit/circuit.h"
+#include "circuit/port_sweep.h"
 
 namespace mivo {
 
@@ -40,6 +41,11 @@ struct BatchRequest {
 // a message for a value longer than the PLOT window's line holds.
 bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& overrides,
                               std::vector<std::string>& message);
+
+// The threads of a batch sweep: jobs of them (0: every core), each further
+// thread's circuit read from the same file with the same overrides.
+SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides& overrides,
+                                 int jobs);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
 // for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")

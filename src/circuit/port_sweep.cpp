@@ -3,9 +3,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "analysis/sweep.h"
 #include "circuit/circuit_load.h"
@@ -17,12 +21,54 @@ namespace {
 
 using TakePoint = std::function<void(const AnalysisState&, int)>;
 
-// Points first to last of the grid. A block that does not begin the grid
-// analyses point 0 first without handing it on: the network is prepared and
-// the device matrices are built there, and every later point starts from
-// what it left.
-bool analyse_block(Circuit& circuit, int first, int last, std::vector<std::string>& message,
-                   const TakePoint& take_point) {
+// The grid's points in runs. Run t < threads is thread t's own, which it
+// analyses first, so that every thread takes part whatever the timing; the
+// rest go to the threads in increasing order as they get to them (one slowed
+// by the rest of the machine takes fewer), until none is left or a point has
+// failed. Every run below a failed point was taken before it and is finished:
+// the lowest failed point is the one a single thread would have stopped at.
+class PointRuns {
+ public:
+  PointRuns(int points, int run, int threads)
+      : points_(points), run_(run), next_(std::min(points, run * threads)) {}
+  // Run k, first to last; false when it is past the grid.
+  bool own(int k, int& first, int& last) const {
+    first = k * run_;
+    last = std::min(points_, first + run_) - 1;
+    return first < points_;
+  }
+  // The next run nobody owns; false when none is left or a point has failed.
+  bool take(int& first, int& last) {
+    if (failed_.load(std::memory_order_relaxed)) return false;
+    first = next_.fetch_add(run_, std::memory_order_relaxed);
+    last = std::min(points_, first + run_) - 1;
+    return first < points_;
+  }
+  void fail() { failed_.store(true, std::memory_order_relaxed); }
+
+ private:
+  const int points_;
+  const int run_;
+  std::atomic<int> next_;
+  std::atomic<bool> failed_{false};
+};
+
+using NextRun = std::function<bool(int& first, int& last)>;
+
+// What one thread's circuit met: the first point that failed and why.
+struct RunsOutcome {
+  int failed_point = std::numeric_limits<int>::max();
+  std::vector<std::string> message;
+  bool memory_error = false;
+};
+
+// Analyses the runs next_run gives on circuit until it gives none or a point
+// fails (which stops the other threads taking runs). A circuit whose first
+// run does not begin the grid analyses point 0 first without handing it on:
+// the network is prepared and the device matrices are built there, and every
+// later point starts from what it left.
+void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run,
+                  RunsOutcome& outcome, const TakePoint& take_point) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   const bool component_sweep = circuit.parts.sweep_active;
@@ -32,6 +78,7 @@ bool analyse_block(Circuit& circuit, int first, int last, std::vector<std::strin
   };
   analysis.fatal_context = &circuit;
   PartsContext parts = parts_context(circuit, false);
+  std::vector<std::string>& message = outcome.message;
   const auto analyse = [&](int i, bool handed_on) {
     // A swept part value is analysed at fd.
     double f = circuit.board.fd;
@@ -40,23 +87,35 @@ bool analyse_block(Circuit& circuit, int first, int last, std::vector<std::strin
     } else {
       f = analysis.point_frequencies[static_cast<std::size_t>(i)];
     }
-    const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
-    if (outcome == PointOutcome::part_failed) message = take_message(circuit);
-    if (outcome == PointOutcome::analysed && handed_on) take_point(analysis, i);
+    const PointOutcome result = analyse_point(analysis, layout, parts, i, f);
+    if (result == PointOutcome::part_failed) message = take_message(circuit);
+    if (result == PointOutcome::analysed && handed_on) take_point(analysis, i);
     release_point(analysis);
-    return outcome == PointOutcome::analysed;
+    return result == PointOutcome::analysed;
   };
   bool ok = begin_sweep(analysis, layout);
-  if (ok && first > 0) ok = analyse(0, false);
-  for (int i = first; ok && i <= last; ++i) ok = analyse(i, true);
-  if (!ok && message.empty()) {
-    analysis.memory_error = true;
-    message = analysis_refusal(circuit);
+  int failed_point = 0;
+  bool prepared = false;
+  for (int first = 0, last = 0; ok && next_run(first, last);) {
+    if (!prepared && first > 0) ok = analyse(0, false);
+    prepared = true;
+    for (int i = first; ok && i <= last; ++i) {
+      ok = analyse(i, true);
+      failed_point = i;
+    }
+  }
+  if (!ok) {
+    runs.fail();
+    outcome.failed_point = failed_point;
+    if (message.empty()) {
+      analysis.memory_error = true;
+      message = analysis_refusal(circuit);
+    }
+    outcome.memory_error = analysis.memory_error;
   }
   end_sweep(analysis, layout, circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;
-  return ok;
 }
 
 // The cores this process may run on.
@@ -126,8 +185,16 @@ std::vector<std::string> analysis_refusal(const Circuit& circuit) {
 
 bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
                     const std::function<void(int)>& take_point) {
-  return analyse_block(circuit, 0, circuit.analysis.intervals, message,
-                       [&](const AnalysisState&, int i) { take_point(i); });
+  const int points = circuit.analysis.intervals + 1;
+  PointRuns runs(points, points, 1);
+  RunsOutcome outcome;
+  bool given = false;
+  const NextRun whole = [&](int& first, int& last) {
+    return !std::exchange(given, true) && runs.own(0, first, last);
+  };
+  analyse_runs(circuit, runs, whole, outcome, [&](const AnalysisState&, int i) { take_point(i); });
+  message = std::move(outcome.message);
+  return outcome.failed_point == std::numeric_limits<int>::max();
 }
 
 int sweep_thread_count(int jobs, int points, int points_per_thread) {
@@ -141,60 +208,91 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   const int points = circuit.analysis.intervals + 1;
   threads = std::clamp(threads, 1, points);
   if (threads == 1 || !ready_worker) {
-    return analyse_block(circuit, 0, points - 1, message, take_point);
+    return analyse_points(circuit, message, [&](int i) { take_point(circuit.analysis, i); });
   }
-  struct Block {
-    int first = 0;
-    int last = 0;
-    bool readied = false;
-    bool ok = true;
-    std::vector<std::string> message;
-    bool memory_error = false;
+  // Runs short enough to share the points out evenly, long enough that
+  // taking one costs nothing beside its points.
+  PointRuns runs(points, std::clamp(points / (threads * 8), 1, 64), threads);
+  const std::size_t count = static_cast<std::size_t>(threads);
+  std::vector<RunsOutcome> outcomes(count);
+  std::vector<char> readied(count, 0);
+  std::latch all_loaded(threads);
+  std::vector<std::jthread> workers;
+
+  const auto work = [&](std::size_t t) {
+    auto worker = std::make_unique<Circuit>();
+    worker->fatal = circuit.fatal;
+    worker->max_points = circuit.max_points;
+    readied[t] = ready_worker(*worker) && same_grid(worker->analysis, circuit.analysis);
+    all_loaded.arrive_and_wait();
+    if (!readied[t]) return;
+    bool own_done = false;
+    const NextRun next = [&](int& first, int& last) {
+      if (!std::exchange(own_done, true)) return runs.own(static_cast<int>(t), first, last);
+      return runs.take(first, last);
+    };
+    analyse_runs(*worker, runs, next, outcomes[t], take_point);
   };
-  std::vector<Block> blocks(static_cast<std::size_t>(threads));
-  for (int b = 0; b < threads; ++b) {
-    Block& block = blocks[static_cast<std::size_t>(b)];
-    block.first = static_cast<int>(static_cast<long long>(points) * b / threads);
-    block.last = static_cast<int>(static_cast<long long>(points) * (b + 1) / threads) - 1;
-  }
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t b = 1; b < blocks.size(); ++b) {
-      const auto work = [&, b] {
-        Block& block = blocks[b];
-        auto worker = std::make_unique<Circuit>();
-        worker->fatal = circuit.fatal;
-        worker->max_points = circuit.max_points;
-        if (!ready_worker(*worker) || !same_grid(worker->analysis, circuit.analysis)) return;
-        block.readied = true;
-        block.ok = analyse_block(*worker, block.first, block.last, block.message, take_point);
-        block.memory_error = worker->analysis.memory_error;
-      };
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads: the caller's circuit takes the rest
+  // Point 0 is analysed here before any worker starts: a circuit that cannot
+  // be analysed fails on this thread alone. The rest of the caller's own run
+  // goes on while the workers load; then the runs of those that could not be
+  // readied, then runs as they come.
+  enum class Step { point_0, rest_of_own_run, orphaned_runs };
+  Step step = Step::point_0;
+  bool started = false;
+  bool arrived = false;
+  std::size_t orphan = 1;
+  const NextRun callers = [&](int& first, int& last) {
+    if (step == Step::point_0) {
+      step = Step::rest_of_own_run;
+      first = last = 0;
+      return true;
+    }
+    if (step == Step::rest_of_own_run) {
+      step = Step::orphaned_runs;
+      started = true;
+      for (std::size_t t = 1; t < count; ++t) {
+        try {
+          workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+          all_loaded.count_down(static_cast<std::ptrdiff_t>(count - t));
+          break;  // no more threads: the caller takes their runs
+        }
+      }
+      if (runs.own(0, first, last) && last >= 1) {
+        first = 1;
+        return true;
       }
     }
-    Block& own = blocks.front();
-    own.ok = analyse_block(circuit, own.first, own.last, own.message, take_point);
-  }
-  // Blocks without a readied worker, on the caller's circuit, unless an
-  // earlier point has failed already.
-  bool failed = false;
-  for (Block& block : blocks) {
-    failed = failed || !block.ok;
-    if (block.readied || failed || block.first == 0) continue;
-    block.ok = analyse_block(circuit, block.first, block.last, block.message, take_point);
-    failed = !block.ok;
-  }
-  for (const Block& block : blocks) {
-    if (block.ok) continue;
-    message = block.message;
-    if (block.memory_error) circuit.analysis.memory_error = true;
+    if (!arrived) {
+      arrived = true;
+      all_loaded.arrive_and_wait();
+    }
+    for (; orphan < count; ++orphan) {
+      if (!readied[orphan] && runs.own(static_cast<int>(orphan), first, last)) {
+        ++orphan;
+        return true;
+      }
+    }
+    return runs.take(first, last);
+  };
+  readied[0] = 1;
+  analyse_runs(circuit, runs, callers, outcomes.front(), take_point);
+  if (!started) {
+    // Point 0 failed: no worker was started.
+    message = std::move(outcomes.front().message);
     return false;
   }
-  return true;
+  if (!arrived) all_loaded.count_down();  // the caller failed before the workers were loaded
+  workers.clear();  // joins them
+
+  const RunsOutcome& first_failure = *std::min_element(
+      outcomes.begin(), outcomes.end(),
+      [](const RunsOutcome& a, const RunsOutcome& b) { return a.failed_point < b.failed_point; });
+  if (first_failure.failed_point == std::numeric_limits<int>::max()) return true;
+  message = first_failure.message;
+  if (first_failure.memory_error) circuit.analysis.memory_error = true;
+  return false;
 }
 
 bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,

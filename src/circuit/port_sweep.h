@@ -25,16 +25,16 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
                     const std::function<void(int)>& take_point);
 
 // How a sweep is spread over threads. A point's result depends only on the
-// circuit and the point, so each extra thread analyses a contiguous block of
-// the grid on a worker circuit of its own, loaded as the swept circuit was.
+// circuit and the point, so each extra thread analyses its share of the grid
+// on a worker circuit of its own, loaded as the swept circuit was.
 struct SweepThreads {
   int jobs = 1;  // threads; 0 is one a core
   // Loads a worker circuit exactly as the swept one was loaded (file and
   // command-line changes); false when it cannot. Empty: one thread.
   std::function<bool(Circuit& worker)> load_worker;
-  // Below this many points a thread costs more (loading its worker circuit)
-  // than its share of the points saves.
-  int points_per_thread = 128;
+  // A worker circuit takes as long to load as some 150 points to analyse,
+  // and a 501-point sweep measures faster on one thread than on several.
+  int points_per_thread = 512;
 };
 
 // The threads a sweep of points points takes for jobs (0: the cores this
@@ -43,12 +43,12 @@ int sweep_thread_count(int jobs, int points,
                        int points_per_thread = SweepThreads{}.points_per_thread);
 
 // analyse_points spread over threads: the caller's circuit analyses the first
-// block; each other block runs on a worker circuit that ready_worker loads
-// and sets up with the same grid (a worker that cannot be readied leaves its
-// block to the caller's circuit). take_point gets the analysis state holding
-// point i's result table; calls for different points come from different
-// threads at once. The failure reported is that of the lowest failing point,
-// as on one thread.
+// points and takes its share of the rest; each other thread takes its share
+// on a worker circuit that ready_worker loads and sets up with the same grid
+// (a worker that cannot be readied takes none). take_point gets the analysis
+// state holding point i's result table; calls for different points come from
+// different threads at once. The failure reported is that of the lowest
+// failing point, as on one thread.
 bool analyse_points_spread(Circuit& circuit, int threads,
                            const std::function<bool(Circuit& worker)>& ready_worker,
                            std::vector<std::string>& message,

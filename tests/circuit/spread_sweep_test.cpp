@@ -1,7 +1,7 @@
 // A sweep spread over threads gives, byte for byte, the Touchstone text of
 // one thread: each point's result depends only on the circuit and the point,
-// and each worker circuit starts its block from the network prepared at point
-// 0. Run under ThreadSanitizer by the test command.
+// and each worker circuit starts its share from the network prepared at
+// point 0. Run under ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ class SpreadSweep : public ::testing::Test {
 };
 
 // Every example at its own point count and at the batch's 501, on 4 threads
-// and on 3 (blocks of unequal length on an odd count).
+// and on 3 (shares of unequal length on an odd count).
 TEST_F(SpreadSweep, EveryExampleGivesTheBytesOfOneThread) {
   const std::vector<fs::path> paths = examples();
   ASSERT_GE(paths.size(), 4u);
@@ -122,8 +122,8 @@ TEST_F(SpreadSweep, AComponentSweepGivesTheBytesOfOneThread) {
 
 // Measured data is turned into the sweep's matrices at point 0, which every
 // worker analyses first; points past the data fail, and the failure is that
-// of one thread whichever block meets it first.
-TEST_F(SpreadSweep, DeviceDataAndAFailureInALaterBlock) {
+// of one thread whichever thread meets it first.
+TEST_F(SpreadSweep, DeviceDataAndAFailurePartWay) {
   const fs::path path = variant("LCL.MIV", "l 8nH", "d SER.S2P", "DEVICE.MIV");
   struct Case {
     const char* data;
@@ -131,8 +131,7 @@ TEST_F(SpreadSweep, DeviceDataAndAFailureInALaterBlock) {
   };
   const Case cases[] = {
       {"0 0.1 0 0.9 -10 0.9 -10 0.1 0\n2 0.2 0 0.8 -50 0.8 -50 0.2 0\n", false},
-      // Data to 1.2 GHz of a sweep to 2 GHz: the second of three blocks fails
-      // part-way, the third from its start.
+      // Data to 1.2 GHz of a sweep to 2 GHz: points from 181 of 301 fail.
       {"0 0.1 0 0.9 -10 0.9 -10 0.1 0\n1.2 0.2 0 0.8 -50 0.8 -50 0.2 0\n", true},
   };
   for (const Case& c : cases) {
@@ -145,7 +144,7 @@ TEST_F(SpreadSweep, DeviceDataAndAFailureInALaterBlock) {
 }
 
 // A worker that cannot load, or whose file no longer gives the same grid,
-// leaves its block to the caller's circuit.
+// leaves its share to the other threads.
 TEST_F(SpreadSweep, WorkersThatCannotBeUsedLeaveTheirPointsToTheCaller) {
   const fs::path path = kExamples / "BRANCH.MIV";
   const std::string one = swept(path, "201", 1);
