@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -216,16 +215,14 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   const std::size_t count = static_cast<std::size_t>(threads);
   std::vector<RunsOutcome> outcomes(count);
   std::vector<char> readied(count, 0);
-  std::latch all_loaded(threads);
   std::vector<std::jthread> workers;
 
   const auto work = [&](std::size_t t) {
     auto worker = std::make_unique<Circuit>();
     worker->fatal = circuit.fatal;
     worker->max_points = circuit.max_points;
-    readied[t] = ready_worker(*worker) && same_grid(worker->analysis, circuit.analysis);
-    all_loaded.arrive_and_wait();
-    if (!readied[t]) return;
+    if (!ready_worker(*worker) || !same_grid(worker->analysis, circuit.analysis)) return;
+    readied[t] = 1;
     bool own_done = false;
     const NextRun next = [&](int& first, int& last) {
       if (!std::exchange(own_done, true)) return runs.own(static_cast<int>(t), first, last);
@@ -235,13 +232,9 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   };
   // Point 0 is analysed here before any worker starts: a circuit that cannot
   // be analysed fails on this thread alone. The rest of the caller's own run
-  // goes on while the workers load; then the runs of those that could not be
-  // readied, then runs as they come.
-  enum class Step { point_0, rest_of_own_run, orphaned_runs };
+  // goes on while the workers load, then runs as they come.
+  enum class Step { point_0, rest_of_own_run, shared_runs };
   Step step = Step::point_0;
-  bool started = false;
-  bool arrived = false;
-  std::size_t orphan = 1;
   const NextRun callers = [&](int& first, int& last) {
     if (step == Step::point_0) {
       step = Step::rest_of_own_run;
@@ -249,14 +242,12 @@ bool analyse_points_spread(Circuit& circuit, int threads,
       return true;
     }
     if (step == Step::rest_of_own_run) {
-      step = Step::orphaned_runs;
-      started = true;
+      step = Step::shared_runs;
       for (std::size_t t = 1; t < count; ++t) {
         try {
           workers.emplace_back(work, t);
         } catch (const std::system_error&) {
-          all_loaded.count_down(static_cast<std::ptrdiff_t>(count - t));
-          break;  // no more threads: the caller takes their runs
+          break;  // no more threads: their runs are left to the caller
         }
       }
       if (runs.own(0, first, last) && last >= 1) {
@@ -264,27 +255,32 @@ bool analyse_points_spread(Circuit& circuit, int threads,
         return true;
       }
     }
-    if (!arrived) {
-      arrived = true;
-      all_loaded.arrive_and_wait();
-    }
-    for (; orphan < count; ++orphan) {
-      if (!readied[orphan] && runs.own(static_cast<int>(orphan), first, last)) {
-        ++orphan;
-        return true;
-      }
-    }
     return runs.take(first, last);
   };
-  readied[0] = 1;
   analyse_runs(circuit, runs, callers, outcomes.front(), take_point);
-  if (!started) {
+  if (step != Step::shared_runs) {
     // Point 0 failed: no worker was started.
     message = std::move(outcomes.front().message);
     return false;
   }
-  if (!arrived) all_loaded.count_down();  // the caller failed before the workers were loaded
   workers.clear();  // joins them
+
+  // The own runs of workers that could not be readied, on the caller's
+  // circuit, even after a failure: one of them may hold a lower point.
+  std::vector<int> orphans;
+  for (std::size_t t = 1; t < count; ++t) {
+    if (!readied[t]) orphans.push_back(static_cast<int>(t));
+  }
+  if (!orphans.empty() && !circuit.analysis.memory_error) {
+    std::size_t k = 0;
+    const NextRun next = [&](int& first, int& last) {
+      while (k < orphans.size()) {
+        if (runs.own(orphans[k++], first, last)) return true;
+      }
+      return false;
+    };
+    analyse_runs(circuit, runs, next, outcomes.emplace_back(), take_point);
+  }
 
   const RunsOutcome& first_failure = *std::min_element(
       outcomes.begin(), outcomes.end(),
