@@ -1,9 +1,13 @@
 // Whole-process start: what a script that runs mivo in a loop pays per run,
 // beside /bin/true started the same way. Each repetition is one start; the
-// median of the repetitions is the figure to read.
+// median of the repetitions is the figure to read. The paired benchmarks
+// start /bin/true and mivo in turn and report the median of the pairs'
+// ratios ("x_true"), which a machine's drift in speed does not move.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +43,50 @@ void BM_Start_HeadlessRunWithScreenshot(benchmark::State& state) {
   start(state, {kMivo, "--headless", "--keys", "x", "--screenshot", kScreenshot});
   std::filesystem::remove(kScreenshot);
 }
+
+// The run beside /bin/true, pair by pair; the time is the run's own.
+void beside_true(benchmark::State& state, const std::vector<std::string>& args) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    const bool floor_ran = spawn_quietly({"/bin/true"});
+    const Clock::time_point t1 = Clock::now();
+    const bool ran = spawn_quietly(args);
+    const Clock::time_point t2 = Clock::now();
+    if (!floor_ran || !ran) state.SkipWithError("the run failed");
+    const std::chrono::duration<double> floor = t1 - t0;
+    const std::chrono::duration<double> run = t2 - t1;
+    state.SetIterationTime(run.count());
+    ratios.push_back(run.count() / floor.count());
+  }
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["x_true"] = ratios[ratios.size() / 2];
+}
+
+const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+const std::string kOutput =
+    (std::filesystem::temp_directory_path() / ("mivo-bench-" + std::to_string(::getpid()) + ".s4p"))
+        .string();
+
+void BM_Pair_Version(benchmark::State& state) { beside_true(state, {kMivo, "--version"}); }
+// The 501-point branch-line to standard output, and to a file (a temporary
+// flushed to the disc and renamed over the target).
+void BM_Pair_AnalyseBranchLine501(benchmark::State& state) {
+  beside_true(state, {kMivo, "--analyse", kBranchLine, "--points", "501", "--output", "-"});
+}
+void BM_Pair_AnalyseBranchLine501ToFile(benchmark::State& state) {
+  beside_true(state, {kMivo, "--analyse", kBranchLine, "--points", "501", "--output", kOutput});
+  std::filesystem::remove(kOutput);
+}
+
+#define MIVO_PAIR_BENCH(name) \
+  BENCHMARK(name)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+MIVO_PAIR_BENCH(BM_Pair_Version);
+MIVO_PAIR_BENCH(BM_Pair_AnalyseBranchLine501);
+MIVO_PAIR_BENCH(BM_Pair_AnalyseBranchLine501ToFile);
 
 #define MIVO_PROCESS_BENCH(name)                                                      \
   BENCHMARK(name)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit( \

@@ -81,6 +81,16 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
   return true;
 }
 
+SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides& overrides,
+                                 int jobs) {
+  return {jobs, [file, overrides](Circuit& worker) {
+            std::vector<std::string> ignored;
+            if (!load_circuit(worker, file, ignored)) return false;
+            worker.max_points = kBatchMaxPoints;  // as the circuit it works for
+            return apply_plot_key_overrides(worker, overrides, ignored);
+          }};
+}
+
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep) {
   std::string stem = circuit_name;
   const std::size_t dot = stem.rfind('.');
@@ -143,7 +153,7 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
 // One circuit of a batch call; output_dir decides the output's name when set.
 int analyse_one(const std::string& file, const std::optional<std::string>& output,
                 const std::optional<std::string>& output_dir, const PlotKeyOverrides& overrides,
-                const BatchExport& exports, std::ostream& out, std::ostream& err) {
+                const BatchExport& exports, int jobs, std::ostream& out, std::ostream& err) {
   Circuit circuit;
   circuit.fatal = end_batch_run;
   std::vector<std::string> message;
@@ -164,7 +174,9 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
          batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
   }
   try {
-    ok = ok && sweep_all_ports(circuit, sweep, message) &&
+    ok = ok &&
+         sweep_all_ports(circuit, sweep, message, check_plot_key,
+                         batch_sweep_threads(file, overrides, jobs)) &&
          output_text(circuit, sweep, exports, text, message, warnings, written_ports);
   } catch (const std::bad_alloc&) {
     ok = fail_with(message, {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});
@@ -209,7 +221,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err) {
   os::retain_freed_memory();
-  return analyse_one(file, output, std::nullopt, {}, {}, out, err);
+  return analyse_one(file, output, std::nullopt, {}, {}, 0, out, err);
 }
 
 int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
@@ -225,7 +237,7 @@ int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostr
   int status = 0;
   for (const std::string& file : request.files) {
     if (analyse_one(file, request.output, request.output_dir, request.overrides, request.exports,
-                    out, err) != 0) {
+                    request.jobs, out, err) != 0) {
       status = 1;
     }
   }

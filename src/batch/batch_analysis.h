@@ -14,6 +14,7 @@
 #include "analysis/port_sweep.h"
 #include "batch/batch_options.h"
 #include "circuit/circuit.h"
+#include "circuit/port_sweep.h"
 
 namespace mivo {
 
@@ -31,7 +32,7 @@ struct BatchRequest {
   std::optional<std::string> output;      // the file of a single circuit
   std::optional<std::string> output_dir;  // one file per circuit in this folder
   PlotKeyOverrides overrides;
-  int jobs = 0;  // threads for the sweeps: 0 all cores, 1 one thread
+  int jobs = 0;  // threads a sweep is spread over; 0: every core, 1: one thread
   BatchExport exports;  // Touchstone version, format and digits, or a table
 };
 
@@ -51,6 +52,11 @@ std::optional<std::string> fitted_plot_key_value(int entry, const std::string& g
 // a message for a value that the PLOT window's line cannot hold.
 bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& overrides,
                               std::vector<std::string>& message);
+
+// The threads of a batch sweep: jobs of them (0: every core), each further
+// thread's circuit read from the same file with the same overrides.
+SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides& overrides,
+                                 int jobs);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
 // for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")

@@ -23,6 +23,9 @@ namespace {
 
 using Message = std::vector<std::string>;
 
+// A time response takes every core (BatchRequest::jobs = 0).
+constexpr int kEveryCore = 0;
+
 // The plotted curves on the harmonics of df: spectra[k][b - k0].
 struct TimeSweep {
   int k0 = 0;
@@ -32,7 +35,8 @@ struct TimeSweep {
   std::vector<std::vector<std::complex<double>>> spectra;
 };
 
-bool sweep_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
+// The plot key checked, the grid of harmonics and the curves selected.
+bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   auto fail = [&](Message lines) {
@@ -56,21 +60,40 @@ bool sweep_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
   sweep.k0 = static_cast<int>(std::lround(analysis.x0 / analysis.dx));
   sweep.k1 = sweep.k0 + analysis.intervals;
   if (sweep.k1 > kMaxHarmonic) return fail({"fmax/df too large"});
+  sweep.curves.clear();
   for (int k = 0; k < 4; ++k) {
     if (analysis.curves[static_cast<std::size_t>(k)].active) sweep.curves.push_back(k);
   }
-  sweep.spectra.assign(sweep.curves.size(), {});
-
   set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd, false, true);
-  return analyse_points(circuit, message, [&](int) {
-    for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
-      const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
-      const Complex* s =
-          analysis
-              .result_table[static_cast<std::size_t>(curve.i)][static_cast<std::size_t>(curve.j)];
-      sweep.spectra[c].push_back(s != nullptr ? std::complex<double>(s->re, s->im) : 0.0);
-    }
-  });
+  return true;
+}
+
+// The harmonics, spread over threads as jobs asks, each further thread on a
+// circuit read from the same file.
+bool sweep_harmonics(Circuit& circuit, const std::string& file, int jobs, TimeSweep& sweep,
+                     Message& message) {
+  if (!set_up_harmonics(circuit, sweep, message)) return false;
+  const std::size_t points = static_cast<std::size_t>(circuit.analysis.intervals) + 1;
+  sweep.spectra.assign(sweep.curves.size(), std::vector<std::complex<double>>(points));
+  const auto ready_worker = [&](Circuit& worker) {
+    Message ignored;
+    TimeSweep same;
+    return load_circuit(worker, file, ignored) && set_up_harmonics(worker, same, ignored) &&
+           same.curves == sweep.curves;
+  };
+  const int threads = sweep_thread_count(jobs, static_cast<int>(points));
+  return analyse_points_spread(
+      circuit, threads, ready_worker, message, [&](const AnalysisState& analysis, int i) {
+        for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
+          const CurveSelection& curve =
+              analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
+          const Complex* s =
+              analysis.result_table[static_cast<std::size_t>(curve.i)]
+                                   [static_cast<std::size_t>(curve.j)];
+          sweep.spectra[c][static_cast<std::size_t>(i)] =
+              s != nullptr ? std::complex<double>(s->re, s->im) : 0.0;
+        }
+      });
 }
 
 // One row per sample, in time order over the window -5T/8 .. 3T/8 that
@@ -117,7 +140,7 @@ int run_batch_time_response(const std::string& file, bool step,
   Message message;
   TimeSweep sweep;
   if (!load_circuit(circuit, file, message) ||
-      !sweep_harmonics(circuit, sweep, message)) {
+      !sweep_harmonics(circuit, file, kEveryCore, sweep, message)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;

@@ -1,19 +1,73 @@
 #include "circuit/port_sweep.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include "analysis/sweep.h"
 #include "circuit/circuit_load.h"
 #include "circuit/plot_check.h"
 
 namespace mivo {
 
-std::vector<std::string> analysis_refusal(const Circuit& circuit) {
-  if (circuit.analysis.memory_error) return {"Not enough memory", "for Mivo to", "analyse circuit"};
-  if (circuit.layout.too_many_parts) return {"Too many parts in", "circuit for Mivo", "to analyse"};
-  return {};
-}
+namespace {
 
-bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
-                    const std::function<void(int)>& take_point) {
+using TakePoint = std::function<void(const AnalysisState&, int)>;
+
+// The grid's points in runs. Run t < threads is thread t's own, which it
+// analyses first, so that every thread takes part whatever the timing; the
+// rest go to the threads in increasing order as they get to them (one slowed
+// by the rest of the machine takes fewer), until none is left or a point has
+// failed. Every run below a failed point was taken before it and is finished:
+// the lowest failed point is the one a single thread would have stopped at.
+class PointRuns {
+ public:
+  PointRuns(int points, int run, int threads)
+      : points_(points), run_(run), next_(std::min(points, run * threads)) {}
+  // Run k, first to last; false when it is past the grid.
+  bool own(int k, int& first, int& last) const {
+    first = k * run_;
+    last = std::min(points_, first + run_) - 1;
+    return first < points_;
+  }
+  // The next run nobody owns; false when none is left or a point has failed.
+  bool take(int& first, int& last) {
+    if (failed_.load(std::memory_order_relaxed)) return false;
+    first = next_.fetch_add(run_, std::memory_order_relaxed);
+    last = std::min(points_, first + run_) - 1;
+    return first < points_;
+  }
+  void fail() { failed_.store(true, std::memory_order_relaxed); }
+
+ private:
+  const int points_;
+  const int run_;
+  std::atomic<int> next_;
+  std::atomic<bool> failed_{false};
+};
+
+using NextRun = std::function<bool(int& first, int& last)>;
+
+// What one thread's circuit met: the first point that failed and why.
+struct RunsOutcome {
+  int failed_point = std::numeric_limits<int>::max();
+  std::vector<std::string> message;
+  bool memory_error = false;
+};
+
+// Analyses the runs next_run gives on circuit until it gives none or a point
+// fails (which stops the other threads taking runs). A circuit whose first
+// run does not begin the grid analyses point 0 first without handing it on:
+// the network is prepared and the device matrices are built there, and every
+// later point starts from what it left.
+void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run,
+                  RunsOutcome& outcome, const TakePoint& take_point) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   const bool component_sweep = circuit.parts.sweep_active;
@@ -22,9 +76,9 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
     if (owner.fatal) owner.fatal(code);
   };
   analysis.fatal_context = &circuit;
-  bool ok = begin_sweep(analysis, layout);
   PartsContext parts = parts_context(circuit, false);
-  for (int i = 0; ok && i <= analysis.intervals; ++i) {
+  std::vector<std::string>& message = outcome.message;
+  const auto analyse = [&](int i, bool handed_on) {
     // A swept part value is analysed at fd.
     double f = circuit.board.fd;
     if (component_sweep) {
@@ -32,29 +86,50 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
     } else {
       f = analysis.point_frequencies[static_cast<std::size_t>(i)];
     }
-    const PointOutcome outcome = analyse_point(analysis, layout, parts, i, f);
-    if (outcome == PointOutcome::part_failed) {
-      message = take_message(circuit);
-      ok = false;
-    } else if (outcome == PointOutcome::memory_short) {
-      ok = false;
-    } else {
-      take_point(i);
-    }
+    const PointOutcome result = analyse_point(analysis, layout, parts, i, f);
+    if (result == PointOutcome::part_failed) message = take_message(circuit);
+    if (result == PointOutcome::analysed && handed_on) take_point(analysis, i);
     release_point(analysis);
+    return result == PointOutcome::analysed;
+  };
+  bool ok = begin_sweep(analysis, layout);
+  int failed_point = 0;
+  bool prepared = false;
+  for (int first = 0, last = 0; ok && next_run(first, last);) {
+    if (!prepared && first > 0) ok = analyse(0, false);
+    prepared = true;
+    for (int i = first; ok && i <= last; ++i) {
+      ok = analyse(i, true);
+      failed_point = i;
+    }
   }
-  if (!ok && message.empty()) {
-    analysis.memory_error = true;
-    message = analysis_refusal(circuit);
+  if (!ok) {
+    runs.fail();
+    outcome.failed_point = failed_point;
+    if (message.empty()) {
+      analysis.memory_error = true;
+      message = analysis_refusal(circuit);
+    }
+    outcome.memory_error = analysis.memory_error;
   }
   end_sweep(analysis, layout, circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;
-  return ok;
 }
 
-bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
-                     const std::function<bool(Circuit&)>& check_key) {
+// The cores this process may run on.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The set-up a sweep of every port does before its points: the plot key
+// checked, the grid, every joined port driven and measured, the points'
+// frequencies. The highest joined port goes to ports.
+bool set_up_port_sweep(Circuit& circuit, const std::function<bool(Circuit&)>& check_key,
+                       std::vector<std::string>& message, int& ports) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   if (std::vector<std::string> refusal = analysis_refusal(circuit); !refusal.empty()) {
@@ -75,7 +150,7 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
 
   // Every joined port is driven and measured.
   analysis.needs = PortNeeds{};
-  int ports = 0;
+  ports = 0;
   for (int p = 1; p <= layout.port_count; ++p) {
     if (!layout.store.ports[static_cast<std::size_t>(p)].joined) continue;
     analysis.needs.measured[static_cast<std::size_t>(p)] = true;
@@ -87,10 +162,143 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
     message = take_message(circuit);
     return false;
   }
+  set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd,
+                        circuit.parts.sweep_active, false);
+  return true;
+}
+
+// The same points, frequencies and swept range: a worker that differs (its
+// file changed since the swept circuit was loaded) is not used.
+bool same_grid(const AnalysisState& a, const AnalysisState& b) {
+  return a.intervals == b.intervals && a.x0 == b.x0 && a.dx == b.dx &&
+         a.component_sweep == b.component_sweep && a.point_frequencies == b.point_frequencies;
+}
+
+}  // namespace
+
+std::vector<std::string> analysis_refusal(const Circuit& circuit) {
+  if (circuit.analysis.memory_error) return {"Not enough memory", "for Mivo to", "analyse circuit"};
+  if (circuit.layout.too_many_parts) return {"Too many parts in", "circuit for Mivo", "to analyse"};
+  return {};
+}
+
+bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
+                    const std::function<void(int)>& take_point) {
+  const int points = circuit.analysis.intervals + 1;
+  PointRuns runs(points, points, 1);
+  RunsOutcome outcome;
+  bool given = false;
+  const NextRun whole = [&](int& first, int& last) {
+    return !std::exchange(given, true) && runs.own(0, first, last);
+  };
+  analyse_runs(circuit, runs, whole, outcome, [&](const AnalysisState&, int i) { take_point(i); });
+  message = std::move(outcome.message);
+  return outcome.failed_point == std::numeric_limits<int>::max();
+}
+
+int sweep_thread_count(int jobs, int points, int points_per_thread) {
+  const int wanted = jobs > 0 ? jobs : usable_cores();
+  return std::max(1, std::min(wanted, points / std::max(1, points_per_thread)));
+}
+
+bool analyse_points_spread(Circuit& circuit, int threads,
+                           const std::function<bool(Circuit& worker)>& ready_worker,
+                           std::vector<std::string>& message, const TakePoint& take_point) {
+  const int points = circuit.analysis.intervals + 1;
+  threads = std::clamp(threads, 1, points);
+  if (threads == 1 || !ready_worker) {
+    return analyse_points(circuit, message, [&](int i) { take_point(circuit.analysis, i); });
+  }
+  // Runs short enough to share the points out evenly, long enough that
+  // taking one costs nothing beside its points.
+  PointRuns runs(points, std::clamp(points / (threads * 8), 1, 64), threads);
+  const std::size_t count = static_cast<std::size_t>(threads);
+  std::vector<RunsOutcome> outcomes(count);
+  std::vector<char> readied(count, 0);
+  std::vector<std::jthread> workers;
+
+  const auto work = [&](std::size_t t) {
+    auto worker = std::make_unique<Circuit>();
+    worker->fatal = circuit.fatal;
+    worker->max_points = circuit.max_points;
+    if (!ready_worker(*worker) || !same_grid(worker->analysis, circuit.analysis)) return;
+    readied[t] = 1;
+    bool own_done = false;
+    const NextRun next = [&](int& first, int& last) {
+      if (!std::exchange(own_done, true)) return runs.own(static_cast<int>(t), first, last);
+      return runs.take(first, last);
+    };
+    analyse_runs(*worker, runs, next, outcomes[t], take_point);
+  };
+  // Point 0 is analysed here before any worker starts: a circuit that cannot
+  // be analysed fails on this thread alone. The rest of the caller's own run
+  // goes on while the workers load, then runs as they come.
+  enum class Step { point_0, rest_of_own_run, shared_runs };
+  Step step = Step::point_0;
+  const NextRun callers = [&](int& first, int& last) {
+    if (step == Step::point_0) {
+      step = Step::rest_of_own_run;
+      first = last = 0;
+      return true;
+    }
+    if (step == Step::rest_of_own_run) {
+      step = Step::shared_runs;
+      for (std::size_t t = 1; t < count; ++t) {
+        try {
+          workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+          break;  // no more threads: their runs are left to the caller
+        }
+      }
+      if (runs.own(0, first, last) && last >= 1) {
+        first = 1;
+        return true;
+      }
+    }
+    return runs.take(first, last);
+  };
+  analyse_runs(circuit, runs, callers, outcomes.front(), take_point);
+  if (step != Step::shared_runs) {
+    // Point 0 failed: no worker was started.
+    message = std::move(outcomes.front().message);
+    return false;
+  }
+  workers.clear();  // joins them
+
+  // The own runs of workers that could not be readied, on the caller's
+  // circuit, even after a failure: one of them may hold a lower point.
+  std::vector<int> orphans;
+  for (std::size_t t = 1; t < count; ++t) {
+    if (!readied[t]) orphans.push_back(static_cast<int>(t));
+  }
+  if (!orphans.empty() && !circuit.analysis.memory_error) {
+    std::size_t k = 0;
+    const NextRun next = [&](int& first, int& last) {
+      while (k < orphans.size()) {
+        if (runs.own(orphans[k++], first, last)) return true;
+      }
+      return false;
+    };
+    analyse_runs(circuit, runs, next, outcomes.emplace_back(), take_point);
+  }
+
+  const RunsOutcome& first_failure = *std::min_element(
+      outcomes.begin(), outcomes.end(),
+      [](const RunsOutcome& a, const RunsOutcome& b) { return a.failed_point < b.failed_point; });
+  if (first_failure.failed_point == std::numeric_limits<int>::max()) return true;
+  message = first_failure.message;
+  if (first_failure.memory_error) circuit.analysis.memory_error = true;
+  return false;
+}
+
+bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
+                     const std::function<bool(Circuit&)>& check_key, const SweepThreads& threads) {
+  AnalysisState& analysis = circuit.analysis;
+  int ports = 0;
+  if (!set_up_port_sweep(circuit, check_key, message, ports)) return false;
 
   const int n = analysis.intervals;
   const bool component_sweep = circuit.parts.sweep_active;
-  set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd, component_sweep, false);
   sweep.ports = ports;
   sweep.component_sweep = component_sweep;
   if (component_sweep) {
@@ -102,16 +310,25 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
   }
   sweep.s.assign(static_cast<std::size_t>(n) + 1,
                  std::vector<Complex>(static_cast<std::size_t>(ports * ports)));
-  return analyse_points(circuit, message, [&](int i) {
-    std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
-    for (int r = 1; r <= ports; ++r) {
-      for (int c = 1; c <= ports; ++c) {
-        const Complex* s =
-            analysis.result_table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-        row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
-      }
-    }
-  });
+  const auto ready_worker = [&](Circuit& worker) {
+    std::vector<std::string> ignored;
+    int worker_ports = 0;
+    return threads.load_worker(worker) &&
+           set_up_port_sweep(worker, check_key, ignored, worker_ports) && worker_ports == ports;
+  };
+  const int count =
+      threads.load_worker ? sweep_thread_count(threads.jobs, n + 1, threads.points_per_thread) : 1;
+  return analyse_points_spread(
+      circuit, count, ready_worker, message, [&](const AnalysisState& state, int i) {
+        std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
+        for (int r = 1; r <= ports; ++r) {
+          for (int c = 1; c <= ports; ++c) {
+            const Complex* s =
+                state.result_table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
+          }
+        }
+      });
 }
 
 std::vector<int> joined_ports(const LayoutState& layout) {

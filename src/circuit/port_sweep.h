@@ -1,6 +1,6 @@
 // Sweeps of a whole circuit without a window: the points of the grid set up
 // in its analysis state, and the sweep of every joined port that a batch run
-// and the Touchstone export write.
+// and the Touchstone export write, on one thread or spread over several.
 #pragma once
 
 #include <functional>
@@ -25,11 +25,43 @@ std::vector<std::string> analysis_refusal(const Circuit& circuit);
 bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
                     const std::function<void(int)>& take_point);
 
+// How a sweep is spread over threads. A point's result depends only on the
+// circuit and the point, so each extra thread analyses its share of the grid
+// on a worker circuit of its own, loaded as the swept circuit was.
+struct SweepThreads {
+  int jobs = 1;  // threads; 0 is one a core
+  // Loads a worker circuit exactly as the swept one was loaded (file and
+  // command-line changes); false when it cannot. Empty: one thread.
+  std::function<bool(Circuit& worker)> load_worker;
+  // A worker circuit takes as long to load as some 150 points to analyse,
+  // and a 501-point sweep measures faster on one thread than on several.
+  int points_per_thread = 512;
+};
+
+// The threads a sweep of points points takes for jobs (0: the cores this
+// process may run on): at most one per points_per_thread, at least one.
+int sweep_thread_count(int jobs, int points,
+                       int points_per_thread = SweepThreads{}.points_per_thread);
+
+// analyse_points spread over threads: the caller's circuit analyses the first
+// points and takes its share of the rest; each other thread takes its share
+// on a worker circuit that ready_worker loads and sets up with the same grid
+// (a worker that cannot be readied takes none). take_point gets the analysis
+// state holding point i's result table; calls for different points come from
+// different threads at once. The failure reported is that of the lowest
+// failing point, as on one thread.
+bool analyse_points_spread(Circuit& circuit, int threads,
+                           const std::function<bool(Circuit& worker)>& ready_worker,
+                           std::vector<std::string>& message,
+                           const std::function<void(const AnalysisState&, int)>& take_point);
+
 // Sweeps the circuit: the frequency sweep of its plot key, or the swept part
 // value's range at fd. False with the message lines of the failure. The plot
 // key is checked by check_key (the PLOT window checks its lines as edited).
+// The rows are bit for bit the same however many threads take the points.
 bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
-                     const std::function<bool(Circuit&)>& check_key = check_plot_key);
+                     const std::function<bool(Circuit&)>& check_key = check_plot_key,
+                     const SweepThreads& threads = {});
 
 // The joined board connectors in order: the ports a Touchstone file holds.
 std::vector<int> joined_ports(const LayoutState& layout);

@@ -16,6 +16,8 @@
 
 #include "analysis/sweep.h"
 #include "circuit/circuit_load.h"
+#include "circuit/port_sweep.h"
+#include "files/touchstone_writer.h"
 #include "windows/plot/plot_sweep.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
@@ -250,6 +252,39 @@ TEST_F(BatchAnalysis, ANameWithoutExtensionIsAMivFile) {
   fs::copy_file(kExamples / "BRANCH.MIV", copy);
   EXPECT_EQ(run(dir / "BRANCH", std::nullopt), 0) << err.str();
   EXPECT_NE(out.str().find("# GHz S MA R 50"), std::string::npos);
+}
+
+// --jobs: the batch's worker circuits read the same file with the same
+// command-line changes, so every example's sweep on 4 threads (and on 3, for
+// shares of unequal length) is that of one thread.
+TEST_F(BatchAnalysis, SweepsAreTheSameOnAnyNumberOfThreads) {
+  PlotKeyOverrides overrides;
+  overrides.points = "501";
+  overrides.to = "3";
+  auto touchstone = [&](const std::string& file, int jobs) {
+    Circuit circuit;
+    std::vector<std::string> message;
+    BatchSweep sweep;
+    SweepThreads threads = batch_sweep_threads(file, overrides, jobs);
+    threads.points_per_thread = 1;  // a thread however few the points
+    if (!load_circuit(circuit, file, message) ||
+        !apply_plot_key_overrides(circuit, overrides, message) ||
+        !sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
+      return "failed: " + (message.empty() ? std::string() : message.front());
+    }
+    return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
+                           circuit.files.current_name);
+  };
+  int analysed = 0;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".MIV") continue;
+    const std::string file = entry.path().string();
+    const std::string one = touchstone(file, 1);
+    if (!one.starts_with("failed")) ++analysed;
+    EXPECT_EQ(touchstone(file, 4), one) << file;
+    EXPECT_EQ(touchstone(file, 3), one) << file;
+  }
+  EXPECT_GT(analysed, 4);
 }
 
 }  // namespace

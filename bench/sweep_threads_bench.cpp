@@ -1,0 +1,88 @@
+// The branch-line example's sweep of every port on one thread and spread over
+// the cores, as the batch analysis runs it (the worker circuits' loading
+// included): 501 points, the batch's limit, and 10 001 points, past it (the
+// circuit's point limit raised here only).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/batch_analysis.h"
+#include "circuit/circuit_load.h"
+#include "circuit/port_sweep.h"
+
+namespace mivo {
+namespace {
+
+const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
+constexpr int kEveryCore = 0;
+
+// Loads the branch-line with its point count replaced, for points past 501.
+bool load_branch_line(Circuit& circuit, int points) {
+  circuit.max_points = points;
+  std::vector<std::string> message;
+  PlotKeyOverrides overrides;
+  overrides.points = std::to_string(points);
+  return load_circuit(circuit, kBranchLine, message) &&
+         apply_plot_key_overrides(circuit, overrides, message);
+}
+
+// Arguments: points, jobs. A number of jobs is that many threads whatever
+// the points; 0 is the batch's default (every core, bounded by the points).
+void BM_SweepBranchLine(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const int jobs = static_cast<int>(state.range(1));
+  SweepThreads threads{jobs, [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  if (jobs != kEveryCore) threads.points_per_thread = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Circuit circuit;
+    if (!load_branch_line(circuit, points)) state.SkipWithError("the example did not load");
+    BatchSweep sweep;
+    std::vector<std::string> message;
+    state.ResumeTiming();
+    if (!sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
+      state.SkipWithError("the sweep failed");
+    }
+    benchmark::DoNotOptimize(sweep.s.data());
+  }
+  state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
+  state.counters["points"] =
+      benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SweepBranchLine)
+    ->ArgNames({"points", "jobs"})
+    ->Args({501, 1})
+    ->Args({501, 2})
+    ->Args({501, 3})
+    ->Args({501, 4})
+    ->Args({501, 8})
+    ->Args({501, kEveryCore})
+    ->Args({1001, 1})
+    ->Args({1001, 2})
+    ->Args({1001, 4})
+    ->Args({2001, 1})
+    ->Args({2001, 2})
+    ->Args({2001, 4})
+    ->Args({10001, 1})
+    ->Args({10001, 2})
+    ->Args({10001, 4})
+    ->Args({10001, 8})
+    ->Args({10001, kEveryCore})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What a worker thread pays before its first point: the circuit read from
+// its file and its layout replayed.
+void BM_LoadBranchLineWorker(benchmark::State& state) {
+  for (auto _ : state) {
+    Circuit circuit;
+    if (!load_branch_line(circuit, 501)) state.SkipWithError("the example did not load");
+    benchmark::DoNotOptimize(&circuit);
+  }
+}
+BENCHMARK(BM_LoadBranchLineWorker)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 8)->UseRealTime();
+
+}  // namespace
+}  // namespace mivo

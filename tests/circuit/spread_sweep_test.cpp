@@ -1,0 +1,181 @@
+// A sweep spread over threads gives, byte for byte, the Touchstone text of
+// one thread: each point's result depends only on the circuit and the point,
+// and each worker circuit starts its share from the network prepared at
+// point 0. Run under ThreadSanitizer by the test command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "batch/batch_analysis.h"
+#include "circuit/circuit_load.h"
+#include "circuit/port_sweep.h"
+#include "files/touchstone_writer.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(MIVO_SOURCE_DIR) / "examples";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Loads as the batch does: the file, then the plot key's point count when given.
+bool load(Circuit& circuit, const fs::path& path, const std::string& points) {
+  std::vector<std::string> message;
+  PlotKeyOverrides overrides;
+  if (!points.empty()) overrides.points = points;
+  return load_circuit(circuit, path.string(), message) &&
+         apply_plot_key_overrides(circuit, overrides, message);
+}
+
+// The Touchstone text of the sweep of every port on jobs threads (a thread
+// for as few as one point), or "failed:" and the message lines.
+std::string swept(const fs::path& path, const std::string& points, int jobs,
+                  std::function<bool(Circuit&)> load_worker = {}) {
+  if (!load_worker) load_worker = [&](Circuit& worker) { return load(worker, path, points); };
+  Circuit circuit;
+  BatchSweep sweep;
+  std::vector<std::string> message;
+  const SweepThreads threads{jobs, load_worker, 1};
+  if (!load(circuit, path, points) ||
+      !sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
+    std::string failed = "failed:";
+    for (const std::string& line : message) failed += " " + line;
+    return failed;
+  }
+  return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
+                         circuit.files.current_name);
+}
+
+std::vector<fs::path> examples() {
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() == ".MIV") paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+class SpreadSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("mivo-spread-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The example's text with its first line starting with from replaced by to.
+  fs::path variant(const std::string& example, const std::string& from, const std::string& to,
+                   const std::string& name) {
+    std::string text = read_text(kExamples / example);
+    const std::size_t at = text.find("\n" + from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, to);
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  fs::path dir;
+};
+
+// Every example at its own point count and at the batch's 501, on 4 threads
+// and on 3 (shares of unequal length on an odd count).
+TEST_F(SpreadSweep, EveryExampleGivesTheBytesOfOneThread) {
+  const std::vector<fs::path> paths = examples();
+  ASSERT_GE(paths.size(), 4u);
+  int analysed = 0;
+  for (const fs::path& path : paths) {
+    for (const std::string points : {"", "501"}) {
+      const std::string one = swept(path, points, 1);
+      if (!one.starts_with("failed")) ++analysed;
+      for (int jobs : {4, 3}) {
+        EXPECT_EQ(swept(path, points, jobs), one)
+            << path.filename() << " points " << points << " jobs " << jobs;
+      }
+    }
+  }
+  // The comparison covers the examples that do not analyse too.
+  EXPECT_GT(analysed, static_cast<int>(paths.size()));
+}
+
+// A swept part value: each worker sets the value of its own points.
+TEST_F(SpreadSweep, AComponentSweepGivesTheBytesOfOneThread) {
+  fs::path path = variant("LCL.MIV", "l 3.2pF", "l ?pF", "SWEPT.MIV");
+  const std::string one = swept(path, "31", 1);
+  ASSERT_NE(one.find("swept at fd"), std::string::npos) << one;
+  EXPECT_EQ(swept(path, "31", 4), one);
+  EXPECT_EQ(swept(path, "31", 3), one);
+}
+
+// Measured data is turned into the sweep's matrices at point 0, which every
+// worker analyses first; points past the data fail, and the failure is that
+// of one thread whichever thread meets it first.
+TEST_F(SpreadSweep, DeviceDataAndAFailurePartWay) {
+  const fs::path path = variant("LCL.MIV", "l 8nH", "d SER.S2P", "DEVICE.MIV");
+  struct Case {
+    const char* data;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"0 0.1 0 0.9 -10 0.9 -10 0.1 0\n2 0.2 0 0.8 -50 0.8 -50 0.2 0\n", false},
+      // Data to 1.2 GHz of a sweep to 2 GHz: points from 181 of 301 fail.
+      {"0 0.1 0 0.9 -10 0.9 -10 0.1 0\n1.2 0.2 0 0.8 -50 0.8 -50 0.2 0\n", true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "SER.S2P", std::ios::binary) << "# GHz S MA R 50\n" << c.data;
+    const std::string one = swept(path, "301", 1);
+    EXPECT_EQ(one.starts_with("failed: Frequency out of"), c.fails) << one;
+    EXPECT_EQ(swept(path, "301", 3), one) << c.data;
+    EXPECT_EQ(swept(path, "301", 4), one) << c.data;
+  }
+}
+
+// A worker that cannot load, or whose file no longer gives the same grid,
+// leaves its share to the other threads.
+TEST_F(SpreadSweep, WorkersThatCannotBeUsedLeaveTheirPointsToTheCaller) {
+  const fs::path path = kExamples / "BRANCH.MIV";
+  const std::string one = swept(path, "201", 1);
+  ASSERT_FALSE(one.starts_with("failed")) << one;
+  EXPECT_EQ(swept(path, "201", 4, [](Circuit&) { return false; }), one);
+  EXPECT_EQ(swept(path, "201", 4, [&](Circuit& worker) { return load(worker, path, "200"); }),
+            one);
+  // Some workers usable, some not.
+  std::atomic<int> loads = 0;
+  EXPECT_EQ(swept(path, "201", 4,
+                  [&](Circuit& worker) { return load(worker, path, ++loads == 2 ? "7" : "201"); }),
+            one);
+}
+
+// Threads are asked for (0: every core) and bounded by the points.
+TEST(SpreadSweepThreads, CountFollowsJobsAndPoints) {
+  struct Case {
+    int jobs, points, per_thread, threads;
+  };
+  const Case cases[] = {
+      {1, 10001, 128, 1},  // one thread as asked
+      {8, 10001, 128, 8},  {8, 300, 128, 2},  // 300 points fill two threads of 128
+      {4, 100, 128, 1},    {4, 3, 1, 3},      // never more threads than points
+      {0, 100, 128, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sweep_thread_count(c.jobs, c.points, c.per_thread), c.threads)
+        << c.jobs << " jobs, " << c.points << " points";
+  }
+  EXPECT_GE(sweep_thread_count(0, 100000, 1), 1);
+}
+
+}  // namespace
+}  // namespace mivo
