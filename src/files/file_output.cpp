@@ -219,6 +219,13 @@ OutputResult replace_file(const std::string& target_path, std::string_view text,
     }
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  // The renames reach the disc too, so that after a power cut the folder
+  // names the new file (a file system that cannot sync a folder is left as it is).
+  const int folder = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
   result.ok = true;
   return result;
 }
