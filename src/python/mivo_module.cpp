@@ -21,6 +21,7 @@
 #include "circuit/circuit_load.h"
 #include "circuit/circuit_save.h"
 #include "circuit/port_sweep.h"
+#include "circuit/time_response.h"
 #include "files/circuit_writer.h"
 #include "files/file_output.h"
 #include "files/touchstone_writer.h"
@@ -370,6 +371,37 @@ class PyCircuit {
     return network_of(sweep, std::move(touchstone), frequency_scale, z0);
   }
 
+  py::dict time_response_of(const std::string& kind) {
+    if (kind != "step" && kind != "impulse") throw py::value_error("a time response is 'step' or 'impulse'");
+    TimeSweep sweep;
+    TimeResponse response;
+    std::vector<std::string> message;
+    std::vector<std::string> curves;
+    bool ok = false;
+    {
+      py::gil_scoped_release release;
+      const std::lock_guard lock(in_use_);
+      ok = sweep_harmonics(circuit_, 1, {}, sweep, message);
+      if (ok) {
+        response = time_response(circuit_, sweep, kind == "step");
+        for (int k : sweep.curves) {
+          curves.push_back(circuit_.plot_key.text[static_cast<std::size_t>(kEntryS1 + k)]);
+        }
+      }
+    }
+    if (!ok) raise(part_error_type, message);
+    py::dict result;
+    result["t"] = py::array_t<double>(static_cast<py::ssize_t>(response.t.size()), response.t.data());
+    py::dict values;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+      values[py::str(curves[c])] = py::array_t<double>(
+          static_cast<py::ssize_t>(response.values[c].size()), response.values[c].data());
+    }
+    result["values"] = values;
+    result["period"] = response.period;
+    return result;
+  }
+
   std::string comment() const {
     const std::lock_guard lock(in_use_); return cp437_to_utf8(circuit_.comment_line); }
   void set_comment(const std::string& text) {
@@ -568,7 +600,11 @@ PYBIND11_MODULE(mivo, m) {
            py::arg("points") = py::none(),
            "Sweeps every joined port from fl to fu (the board's frequency unit) in points points, "
            "the plot key's values where not given; a circuit with a swept value ('?') sweeps that "
-           "value at fd. Returns a Network. The analysis runs without the GIL.");
+           "value at fd. Returns a Network. The analysis runs without the GIL.")
+      .def("time_response", &PyCircuit::time_response_of, py::arg("kind") = "step",
+           "The 'step' or 'impulse' response of the plotted S-parameters over one period 1/df "
+           "(df = fd/10), as mivo --analyse --time writes it: a dict of t (seconds, numpy), "
+           "values (one numpy array per plotted pair, such as 'S21') and period.");
 
   // The board and parts as mappings: c.board['er'] = 3.66, c.parts['a'] = 't 50Ohm 90deg'.
   py::exec(R"(

@@ -159,6 +159,23 @@ def test_one_circuit_shared_by_threads_is_used_by_one_at_a_time():
         assert list(pool.map(work, range(16))) == [alone] * 16
 
 
+@pytest.mark.parametrize("kind", ["step", "impulse"])
+def test_time_responses_equal_the_batch_table(kind, tmp_path):
+    path = SOURCE / "examples" / "QWAVE.MIV"
+    out = tmp_path / "t.txt"
+    done = subprocess.run([EXE, "--analyse", str(path), "--time", kind, "--output", str(out)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    rows = [line.split() for line in out.read_text().splitlines() if not line.startswith("!")]
+    table = np.array([[float(x) for x in row] for row in rows])
+    response = mivo.Circuit.read(str(path)).time_response(kind)
+    assert np.allclose(response["t"], table[:, 0], rtol=1e-11)
+    for column, values in enumerate(response["values"].values(), start=1):
+        assert np.allclose(values, table[:, column], rtol=1e-11, atol=1e-15)
+    with pytest.raises(ValueError):
+        mivo.Circuit.read(str(path)).time_response("ramp")
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
     for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):
