@@ -243,6 +243,7 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   if (i == 0) {
     analysis.node_models = find_node_models(layout, parts.board);
     analysis.model_range_note.clear();
+    analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
     if (prepare_network(analysis, layout)) save_prepared(analysis, layout);
   } else {
     restore_prepared(analysis, layout);

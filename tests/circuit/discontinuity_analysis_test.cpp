@@ -240,6 +240,24 @@ TEST(DiscontinuityAnalysis, LosslessLayoutStaysLosslessAndReciprocal) {
                                       "x 19.89 y 50.00 mm"}));
 }
 
+// The note belongs to one sweep: on alumina (er 9.9, the cross's own
+// substrate) every node of the same layout stays in range, and what an
+// earlier sweep left is gone.
+TEST(DiscontinuityAnalysis, RangeNoteIsThatOfTheLastSweep) {
+  std::string alumina = every_model_circuit(1);
+  alumina.replace(alumina.find("er    4.800"), 11, "er    9.900");
+  CircuitFile file(alumina);
+  Circuit circuit;
+  std::vector<std::string> message;
+  ASSERT_TRUE(load_circuit(circuit, file.path(), message)) << message[0];
+  circuit.analysis.model_range_note = "stale";
+  BatchSweep result;
+  ASSERT_TRUE(sweep(circuit, result));
+  EXPECT_TRUE(model_range_message(circuit.analysis).empty())
+      << model_range_message(circuit.analysis)[1];
+  EXPECT_LT(invariants(result).unitarity, 1e-12);
+}
+
 // As the frequency goes to zero every model becomes the ideal node: the
 // analysis with dm 1 meets the one with dm 0.
 TEST(DiscontinuityAnalysis, ModelsVanishAtZeroFrequency) {
