@@ -385,7 +385,7 @@ std::string_view board_type_text(int board_type) {
 }
 
 std::string discontinuity_line(const Board& board) {
-  if (board.not_microstrip) return "dm  microstrip only";
+  if (board.not_microstrip) return board.dm == 1 ? "dm 1 microstrip only" : "dm 0 microstrip only";
   return board.dm == 1 ? "dm     1 on" : "dm     0 off";
 }
 

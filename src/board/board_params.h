@@ -63,7 +63,7 @@ void toggle_board_type(Board& board, BoardEditState& window);
 std::string_view board_type_text(int board_type);
 
 // The dm setting as the BOARD window's last line shows it: "dm     0 off",
-// "dm     1 on", or "dm  microstrip only" on a board of another type.
+// "dm     1 on", or "dm 1 microstrip only" on a board of another type.
 std::string discontinuity_line(const Board& board);
 // The dm line of a circuit file ("dm     1   {...}"); empty when dm is off,
 // so that such a file reads and writes as one without the setting.

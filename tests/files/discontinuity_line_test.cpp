@@ -88,7 +88,7 @@ TEST(DiscontinuityLine, WindowTextSaysWhereTheModelsApply) {
   for (int type : {1, 2}) {
     board.board_type = type;
     board.not_microstrip = true;
-    EXPECT_EQ(discontinuity_line(board), "dm  microstrip only") << type;
+    EXPECT_EQ(discontinuity_line(board), "dm 1 microstrip only") << type;
     EXPECT_FALSE(discontinuity_models_on(board)) << type;
   }
   set_board_defaults(board);
