@@ -6,9 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/complex.h"
+#include "analysis/node_models.h"
 #include "analysis/stores.h"
 
 namespace mivo {
@@ -116,6 +118,12 @@ struct AnalysisState {
   // network it began with, for the next point to replay (see reduce_network).
   std::vector<std::uintptr_t> join_shape;
   std::vector<Con*> join_order;
+
+  // The discontinuity models of the sweep's nodes (found at its first point;
+  // none with dm 0) and the first of them that left its range, as
+  // "kind\nplace", empty when none did.
+  std::vector<NodeModel> node_models;
+  std::string model_range_note;
 
   bool memory_error = false;  // stays set until the next circuit file is read
   int focus_entry = -1;       // plot-key entry a failed set-up asks the window to make current

@@ -34,7 +34,7 @@ ChainMatrix series_chain(Cplx z) { return {1, z, 0, 1}; }
 ChainMatrix transformer_chain(double n) { return {1 / n, 0, 0, n}; }
 
 // T network: series z1, shunt y, series z2.
-PortMatrix tee_network_s(Cplx z1, Cplx y, Cplx z2, double z_ref) {
+JunctionMatrix tee_network_s(Cplx z1, Cplx y, Cplx z2, double z_ref) {
   const std::array<ChainMatrix, 2> arms{series_chain(z1), series_chain(z2)};
   return star_network_s(arms, y, z_ref);
 }
@@ -65,7 +65,7 @@ ChainMatrix chain_product(const ChainMatrix& x, const ChainMatrix& y) {
 // Port k driven by a_k behind z_ref: the arm's current into the centre is
 // (2 sqrt(R) a_k - (A + R C) Vc) / (B + R D); the centre's node equation gives
 // Vc, and b_k = a_k - sqrt(R) I_port,k. The result needs no matrix inverse.
-PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref) {
+JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref) {
   const std::size_t count = std::min<std::size_t>(arms.size(), 4);
   const double r = z_ref;
   std::array<Cplx, 4> den{};
@@ -74,7 +74,7 @@ PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admitta
     den[k] = arms[k].b + r * arms[k].d;
     g += (arms[k].a + r * arms[k].c) / den[k];
   }
-  PortMatrix m;
+  JunctionMatrix m;
   m.ports = static_cast<int>(count);
   for (std::size_t k = 0; k < count; ++k) {
     const ChainMatrix& arm = arms[k];
@@ -132,7 +132,7 @@ OpenEnd open_end(const Board& board, double w, double f_hz) {
   return end;
 }
 
-PortMatrix open_end_s(const OpenEnd& end, double f_hz, double z_ref) {
+JunctionMatrix open_end_s(const OpenEnd& end, double f_hz, double z_ref) {
   const std::array<ChainMatrix, 1> arm{};
   return star_network_s(arm, Cplx(0, omega(f_hz) * end.capacitance), z_ref);
 }
@@ -171,7 +171,7 @@ WidthStep width_step(const Board& board, double w1, double w2, double f_hz) {
   return step;
 }
 
-PortMatrix width_step_s(const WidthStep& step, double f_hz, double z_ref) {
+JunctionMatrix width_step_s(const WidthStep& step, double f_hz, double z_ref) {
   const double w = omega(f_hz);
   return tee_network_s(Cplx(0, w * step.inductance_1), Cplx(0, w * step.capacitance),
                        Cplx(0, w * step.inductance_2), z_ref);
@@ -212,7 +212,7 @@ Bend mitred_bend(const Board& board, double w, double f_hz) {
 
 double optimum_mitre_fraction(double u) { return 0.52 + 0.65 * std::exp(-1.35 * u); }
 
-PortMatrix bend_s(const Bend& bend, double f_hz, double z_ref) {
+JunctionMatrix bend_s(const Bend& bend, double f_hz, double z_ref) {
   const double w = omega(f_hz);
   const Cplx zl(0, w * bend.inductance);
   return tee_network_s(zl, Cplx(0, w * bend.capacitance), zl, z_ref);
@@ -280,7 +280,7 @@ TeeJunction tee_junction(const Board& board, double w_a, double w_b, double w_2,
   return tee;
 }
 
-PortMatrix tee_junction_s(const TeeJunction& tee, double f_hz, double z_ref) {
+JunctionMatrix tee_junction_s(const TeeJunction& tee, double f_hz, double z_ref) {
   // From the centre-line port back to the reference plane, then the transformer.
   auto arm = [f_hz](const StripValues& strip, double offset) {
     return line_chain(strip.z0, strip.eeff, -offset, f_hz);
@@ -330,7 +330,7 @@ CrossJunction cross_junction(const Board& board, double w1, double w2) {
   return cross;
 }
 
-PortMatrix cross_junction_s(const CrossJunction& cross, double f_hz, double z_ref) {
+JunctionMatrix cross_junction_s(const CrossJunction& cross, double f_hz, double z_ref) {
   const double w = omega(f_hz);
   const ChainMatrix arm1 = series_chain(Cplx(0, w * cross.inductance_1));
   const ChainMatrix arm2 = series_chain(Cplx(0, w * cross.inductance_2));

@@ -28,7 +28,7 @@ using Cplx = std::complex<double>;
 
 // Scattering matrix of a network of up to four ports, all referred to the
 // same real impedance.
-struct PortMatrix {
+struct JunctionMatrix {
   int ports = 0;
   std::array<Cplx, 16> s{};
   Cplx& at(int i, int j) { return s[index(i, j)]; }
@@ -55,7 +55,7 @@ ChainMatrix chain_product(const ChainMatrix& a, const ChainMatrix& b);
 // reference z_ref at every port. Lossless arms and a reactive centre give a
 // unitary S; identity arms and no admittance give the ideal junction
 // S_ii = 2/N - 1, S_ij = 2/N.
-PortMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref);
+JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref);
 
 // A microstrip on the board at f as Mivo's "!" lines see it: Hammerstad-Jensen
 // static values with metal thickness, Kirschning-Jansen dispersion blended
@@ -84,7 +84,7 @@ struct OpenEnd {
 // model's f*h = 250 GHz*mm.
 OpenEnd open_end(const Board& board, double w, double f_hz);
 // One-port: the end capacitance to ground.
-PortMatrix open_end_s(const OpenEnd& end, double f_hz, double z_ref);
+JunctionMatrix open_end_s(const OpenEnd& end, double f_hz, double z_ref);
 
 // ---------------------------------------------------------------------------
 // Width step: series L1 (port 1, width w1), shunt C, series L2 (port 2, width w2)
@@ -107,7 +107,7 @@ struct WidthStep {
 // Step from width w1 to w2 at f: the total inductance shared between the
 // sides in proportion to their lines' inductance per length, Z sqrt(eeff)/c0.
 WidthStep width_step(const Board& board, double w1, double w2, double f_hz);
-PortMatrix width_step_s(const WidthStep& step, double f_hz, double z_ref);
+JunctionMatrix width_step_s(const WidthStep& step, double f_hz, double z_ref);
 
 // ---------------------------------------------------------------------------
 // Right-angle bend of width w: series L, shunt C, series L
@@ -126,7 +126,7 @@ Bend mitred_bend(const Board& board, double w, double f_hz);
 // Optimum mitre m = x/d (x the cut along the diagonal d of the outer
 // corner), Douville-James (1978); valid u >= 0.25, er <= 25.
 double optimum_mitre_fraction(double u);
-PortMatrix bend_s(const Bend& bend, double f_hz, double z_ref);
+JunctionMatrix bend_s(const Bend& bend, double f_hz, double z_ref);
 
 // ---------------------------------------------------------------------------
 // T-junction, Hammerstad (1981): main arms a and b collinear, side arm 2.
@@ -145,7 +145,7 @@ struct TeeJunction {
 // 0.4 Z / h (GHz, h in mm), while the transformer ratios stay real.
 TeeJunction tee_junction(const Board& board, double w_a, double w_b, double w_2, double f_hz);
 // Ports 0 (a), 1 (b), 2 (side arm) at the centre lines' crossing.
-PortMatrix tee_junction_s(const TeeJunction& tee, double f_hz, double z_ref);
+JunctionMatrix tee_junction_s(const TeeJunction& tee, double f_hz, double z_ref);
 
 // ---------------------------------------------------------------------------
 // Symmetric cross junction, Gupta-Garg closed form fitted to the capacitances
@@ -163,6 +163,6 @@ struct CrossJunction {
 // Quasi-static; valid er = 9.9, 0.3 <= w1/h <= 3, 0.1 <= w2/h <= 3.
 CrossJunction cross_junction(const Board& board, double w1, double w2);
 // Ports 0 and 1 the w1 arms, 2 and 3 the w2 arms.
-PortMatrix cross_junction_s(const CrossJunction& cross, double f_hz, double z_ref);
+JunctionMatrix cross_junction_s(const CrossJunction& cross, double f_hz, double z_ref);
 
 }  // namespace mivo

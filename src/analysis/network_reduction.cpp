@@ -75,6 +75,14 @@ bool memory_checked(AnalysisState& analysis) {
   return false;
 }
 
+// A bend or step carries its model's matrix in place of the junction's.
+bool modelled(const AnalysisState& analysis, const Net& net) {
+  for (const NodeModel& model : analysis.node_models) {
+    if (model.node == &net) return true;
+  }
+  return false;
+}
+
 // A node of two connections, neither grounded nor joining two ports, is only
 // a piece of wire: the part terminals on either side are connected directly,
 // or the one terminal takes over the node's port.
@@ -86,7 +94,7 @@ void eliminate_nodes(AnalysisState& analysis, LayoutState& layout) {
     Con* c1 = net->first_con;
     Con* c2 = c1 != nullptr ? c1->next : nullptr;
     if (net->is_node && net->con_count == 2 && !net->grounded && net->port_count != 2 &&
-        c2 != nullptr) {
+        c2 != nullptr && !modelled(analysis, *net)) {
       if (net->port_count == 0 && c1->mate != nullptr && c2->mate != nullptr) {
         c1->mate->mate = c2->mate;
         c2->mate->mate = c1->mate;

@@ -241,6 +241,9 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   analysis.point = i;
   analysis.frequency = f;
   if (i == 0) {
+    analysis.node_models = find_node_models(layout, parts.board);
+    analysis.model_range_note.clear();
+    analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
     if (prepare_network(analysis, layout)) save_prepared(analysis, layout);
   } else {
     restore_prepared(analysis, layout);
@@ -252,6 +255,9 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     point.component_sweep = analysis.component_sweep;
     point.analysis = &analysis;
     parts_ok = fill_parts(analysis, layout, parts, point);
+    if (parts_ok && !analysis.node_models.empty()) {
+      fill_node_models(analysis, parts.board, point.f_hz);
+    }
   }
   if (analysis.memory_error) return PointOutcome::memory_short;
   analysis.result_table = ResultTable{};
@@ -265,6 +271,7 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
 
 void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts) {
   restore_layout(analysis, layout);
+  analysis.node_models.clear();  // they point into this layout's records
   analysis.result_table = ResultTable{};
   analysis.point_store.reset();
   analysis.sweep_store.reset();

@@ -177,6 +177,7 @@ std::string board_key(int index) {
 void set_board_defaults(Board& board) {
   MessageState unused_messages;
   board.laserjet_selected = false;
+  board.dm = 0;
   for (int i = 1; i <= kBoardParamCount; ++i) {
     const ParamSpec& param = kParams[i];
     const double v = param.default_value;
@@ -382,5 +383,34 @@ std::string_view board_type_text(int board_type) {
     default: return "Tab  Microstrip";
   }
 }
+
+std::string discontinuity_line(const Board& board) {
+  if (board.not_microstrip) return board.dm == 1 ? "dm 1 microstrip only" : "dm 0 microstrip only";
+  return board.dm == 1 ? "dm     1 on" : "dm     0 off";
+}
+
+std::string discontinuity_file_line(const Board& board) {
+  if (board.dm != 1) return {};
+  return "dm     1   {discontinuity models: 0 off, 1 on}";
+}
+
+bool parse_discontinuity_line(Board& board, std::string_view value_text) {
+  std::size_t pos = value_text.find_first_not_of(' ');
+  const std::size_t end = value_text.find(' ', pos == std::string_view::npos ? 0 : pos);
+  double v = 0;
+  int fail_position = 0;
+  const bool read = pos != std::string_view::npos &&
+                    convert_decimal(std::string(value_text.substr(pos, end - pos)), true, v,
+                                    fail_position);
+  board.dm = read && v == 1 ? 1 : 0;
+  return read;
+}
+
+void toggle_discontinuity_models(Board& board, BoardEditState& window) {
+  board.dm = board.dm == 1 ? 0 : 1;
+  window.board_changed = true;
+}
+
+bool discontinuity_models_on(const Board& board) { return board.dm == 1 && !board.not_microstrip; }
 
 }  // namespace mivo

@@ -29,6 +29,9 @@ enum BoardParam : int {
   kParamM,
 };
 inline constexpr int kBoardParamCount = 17;
+// dm, the discontinuity models, follows m as an 18th setting outside the
+// numbered lines: a file carries it only when it is on.
+inline constexpr int kSettingDm = kBoardParamCount + 1;
 
 struct Board {
   // Index 1..17; index 0 unused so that the numbers match the parameter table.
@@ -46,6 +49,7 @@ struct Board {
   // gives parameter i (1..17) by its number.
   double zd = 50, fd = 1, er = 4.8, h = 1.6, s = 100, c = 75, r = 0.1, a = 0;
   double mt = 0.035, sr = 0, lt = 0.0003, cd = 5.8e7, p = 5, m = 0.6;
+  int dm = 0;  // discontinuity models at the layout's nodes: 0 off, 1 on
 
   double sqrt_er = 2.1908902300206643;
   double saved_r = 0.1;  // copy of r that the line models restore after changing it

@@ -62,4 +62,18 @@ void toggle_board_type(Board& board, BoardEditState& window);
 // or "Tab  Manhattan ".
 std::string_view board_type_text(int board_type);
 
+// The dm setting as the BOARD window's last line shows it: "dm     0 off",
+// "dm     1 on", or "dm 1 microstrip only" on a board of another type.
+std::string discontinuity_line(const Board& board);
+// The dm line of a circuit file ("dm     1   {...}"); empty when dm is off,
+// so that such a file reads and writes as one without the setting.
+std::string discontinuity_file_line(const Board& board);
+// Reads the value of a file's dm line (the line less its key): 1 turns the
+// models on, anything else leaves them off. False when it is not a number.
+bool parse_discontinuity_line(Board& board, std::string_view value_text);
+// Switches dm between 0 and 1 and marks the board changed.
+void toggle_discontinuity_models(Board& board, BoardEditState& window);
+// The models apply: dm is 1 and the board is microstrip.
+bool discontinuity_models_on(const Board& board);
+
 }  // namespace mivo

@@ -137,6 +137,8 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
   board.laserjet_selected = false;
   BoardEditState window;
   MessageState messages;
+  board.dm = 0;  // a section without its dm line has the models off
+  bool dm_read = false;
   int i = 0;
   contents.board_lines = 0;
   SectionEnd end = SectionEnd::end_of_file;
@@ -144,6 +146,13 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
     if (!above_blank(c)) continue;
     std::string_view line = in.rest_of_line();
     line = line.substr(0, std::min(line.size(), kBoardLineBuffer));
+    // dm may follow m, once; any other line there is out of order.
+    if (i == kBoardParamCount && !dm_read && upper(c) == 'D' && !line.empty() &&
+        upper(static_cast<unsigned char>(line[0])) == 'M') {
+      dm_read = true;
+      parse_discontinuity_line(board, line.substr(1));
+      continue;
+    }
     ++i;
     contents.board_lines = i;
     if (i > kBoardParamCount || upper(c) != upper(static_cast<unsigned char>(board_key(i)[0]))) {

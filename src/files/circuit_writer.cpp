@@ -95,6 +95,7 @@ void write_board_section(std::string& out, const Board& board) {
     }
     write_line(out, line + kBoardComments[i]);
   }
+  if (const std::string dm = discontinuity_file_line(board); !dm.empty()) write_line(out, dm);
 }
 
 void write_key_section(std::string& out, const PlotKey& key) {

@@ -21,7 +21,7 @@ constexpr int kFirstRow = 23;
 constexpr int kLastRow = 28;
 constexpr int kFirstColumn = 5;
 constexpr int kLastColumn = 17;
-constexpr int kMaxScroll = 8;
+constexpr int kMaxScroll = 9;  // the last row shows dm
 constexpr int kTypeRow = 29;
 
 // The characters a board line takes: digits, sign, point, comma, blank and
@@ -37,8 +37,18 @@ int parameter_of_row(const BoardEditState& window, int row) {
   return row - 19 + window.scroll_offset;
 }
 
+bool on_dm_row(const BoardEditState& window) {
+  return parameter_of_row(window, window.edit_row) == kSettingDm;
+}
+
 void write_board_line(Program& program, int row) {
   const int index = parameter_of_row(program.circuit.board_edit, row);
+  if (index == kSettingDm) {
+    // Cleared first: the line's length changes with the setting.
+    clear_cells(program.screen, 0, 1, row - 1, 22, row - 1);
+    write_text(program.screen, 2, row, 7, discontinuity_line(program.circuit.board));
+    return;
+  }
   write_text(program.screen, 2, row, 7, program.circuit.board.board_line[index] + " ");
 }
 
@@ -76,6 +86,7 @@ bool check_lines(Program& program) {
 
 int end_column(const Program& program) {
   const int index = parameter_of_row(program.circuit.board_edit, program.circuit.board_edit.edit_row);
+  if (index == kSettingDm) return kFirstColumn;
   return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2, kLastColumn);
 }
 
@@ -112,6 +123,24 @@ void move_down(Program& program, bool wrap) {
 // Edits the current line with one key; returns false for keys it does not know.
 bool edit_line(Program& program, int key) {
   BoardEditState& window = program.circuit.board_edit;
+  if (on_dm_row(window)) {
+    // dm is no text: space, 0 and 1 set it; other characters are refused.
+    Board& board = program.circuit.board;
+    const bool set = (key == '0' && board.dm == 1) || (key == '1' && board.dm != 1);
+    if (key == ' ' || set) {
+      toggle_discontinuity_models(board, window);
+      program.circuit.files.circuit_changed = true;
+      write_board_line(program, window.edit_row);
+      return true;
+    }
+    if (key == '0' || key == '1') return true;
+    if (is_board_character(key)) {
+      beep(program.screen);
+      return true;
+    }
+    return key == key::kIns || key == key::kBackspace || key == key::kDel ||
+           key == key::kHome || key == key::kEnd || key == key::kLeft || key == key::kRight;
+  }
   std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
   const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based
   auto remove_at = [&line](std::size_t at) {
@@ -215,17 +244,24 @@ void run_board_window(Program& program) {
       toggle_board_type(program.circuit.board, window);
       program.circuit.files.circuit_changed = true;
       write_type_text(program);
+      // dm's line says whether the board takes the models.
+      for (int row = kFirstRow; row <= kLastRow; ++row) {
+        if (parameter_of_row(window, row) == kSettingDm) write_board_line(program, row);
+      }
     } else if (key >= key::kF1 && key <= key::kF3) {
       leave = may_leave(program);
     } else if (!handle_common_key(program, key, leave)) {
       beep(program.screen);
     }
 
-    std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
-    if (line.size() > 16) {
-      assign_message(program.circuit.messages, "", "Line too long", "");
-      show_message(program.screen);
-      line.pop_back();
+    if (!on_dm_row(window)) {
+      std::string& line =
+          program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
+      if (line.size() > 16) {
+        assign_message(program.circuit.messages, "", "Line too long", "");
+        show_message(program.screen);
+        line.pop_back();
+      }
     }
     if (window.line_edited) {
       write_board_line(program, window.edit_row);

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "analysis/node_models.h"
+#include "board/board_params.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
 #include "frame/main_loop.h"
@@ -30,6 +32,7 @@ constexpr int kOutlineColour = 9;
 constexpr int kLetterColour = 12;
 constexpr int kGroundColour = 14;
 constexpr int kCursorColour = 15;
+constexpr int kModelMarkColour = 10;
 
 struct Pixel {
   int x = 0;
@@ -155,7 +158,10 @@ SavedImage draw_cursor(Program& program) {
 // Draws what the last key asked for, or the whole window.
 void draw_key_result(Program& program) {
   LayoutState& layout = program.circuit.layout;
-  if (layout.redraw_requested) {
+  // A new part can make or unmake a model at its nodes: the marks are redrawn.
+  const bool marks_change =
+      discontinuity_models_on(program.circuit.board) && !layout.draw_requests.empty();
+  if (layout.redraw_requested || marks_change) {
     redraw_layout(program);
   } else {
     for (const DrawRequest& request : layout.draw_requests) {
@@ -336,6 +342,21 @@ void draw_part(Program& program, const Net& net) {
   }
 }
 
+namespace {
+
+// A small square at each node that carries a discontinuity model; the cursor
+// is drawn over it.
+void draw_model_marks(Program& program) {
+  const Board& board = program.circuit.board;
+  if (!discontinuity_models_on(board)) return;
+  for (const NodeModel& model : find_node_models(program.circuit.layout, board)) {
+    const Pixel p = map_board(program, model.node->x, model.node->y);
+    program.screen.display.bar(p.x - 1, p.y - 1, p.x + 1, p.y + 1, kModelMarkColour);
+  }
+}
+
+}  // namespace
+
 void redraw_layout(Program& program) {
   LayoutState& layout = program.circuit.layout;
   program.screen.display.reset_viewport();
@@ -358,6 +379,7 @@ void redraw_layout(Program& program) {
       if (con->port_number != 0) draw_port_connection(program, *net, con->port_number);
     }
   }
+  draw_model_marks(program);
   update_cursor_cell(context);
 }
 

@@ -30,7 +30,7 @@ Board fr4() { return board_of(4.8, 1.6); }
 constexpr double kW50 = 2.9;
 
 // Largest |(S S^H - I)_ij|.
-double unitarity_error(const PortMatrix& m) {
+double unitarity_error(const JunctionMatrix& m) {
   double worst = 0;
   for (int i = 0; i < m.ports; ++i) {
     for (int j = 0; j < m.ports; ++j) {
@@ -42,7 +42,7 @@ double unitarity_error(const PortMatrix& m) {
   return worst;
 }
 
-double reciprocity_error(const PortMatrix& m) {
+double reciprocity_error(const JunctionMatrix& m) {
   double worst = 0;
   for (int i = 0; i < m.ports; ++i)
     for (int j = 0; j < m.ports; ++j) worst = std::max(worst, std::abs(m.at(i, j) - m.at(j, i)));
@@ -50,7 +50,7 @@ double reciprocity_error(const PortMatrix& m) {
 }
 
 // Largest distance from the ideal N-way node: S_ii = 2/N - 1, S_ij = 2/N.
-double distance_from_ideal_node(const PortMatrix& m) {
+double distance_from_ideal_node(const JunctionMatrix& m) {
   const double n = m.ports;
   double worst = 0;
   for (int i = 0; i < m.ports; ++i)
@@ -66,11 +66,11 @@ TEST(DiscontinuityNetworks, BareStarIsTheIdealNode) {
   // An ideal 3-way node: -1/3 on the diagonal, 2/3 off it; the 2-way node is a through.
   const std::vector<ChainMatrix> arms(4);
   for (std::size_t n = 1; n <= 4; ++n) {
-    const PortMatrix m = star_network_s(std::span(arms.data(), n), 0, 50);
+    const JunctionMatrix m = star_network_s(std::span(arms.data(), n), 0, 50);
     EXPECT_EQ(m.ports, static_cast<int>(n));
     EXPECT_LT(distance_from_ideal_node(m), 1e-15) << n << " arms";
   }
-  const PortMatrix tee = star_network_s(std::span(arms.data(), 3), 0, 50);
+  const JunctionMatrix tee = star_network_s(std::span(arms.data(), 3), 0, 50);
   EXPECT_NEAR(tee.at(0, 0).real(), -1.0 / 3, 1e-15);
   EXPECT_NEAR(tee.at(2, 1).real(), 2.0 / 3, 1e-15);
 }
@@ -79,7 +79,7 @@ TEST(DiscontinuityNetworks, LineInItsOwnImpedanceOnlyDelaysAndItsNegativeUndoesI
   const double z = 37, eeff = 3.3, length = 7.5, f = 3e9;
   const double theta = 2 * kPi * f * std::sqrt(eeff) * length / 299792458e3;
   const std::array<ChainMatrix, 2> matched{line_chain(z, eeff, length, f), ChainMatrix{}};
-  const PortMatrix m = star_network_s(matched, 0, z);
+  const JunctionMatrix m = star_network_s(matched, 0, z);
   EXPECT_LT(std::abs(m.at(0, 0)), 1e-14);
   EXPECT_LT(std::abs(m.at(1, 0) - std::polar(1.0, -theta)), 1e-14);
 
@@ -119,7 +119,7 @@ TEST(DiscontinuityNetworks, TransformerArmsGiveTheTeeCoreOfTheQucsPapers) {
   const double na = 0.83, nb = 0.91, b = 0.0123, z0 = 50;
   const std::array<ChainMatrix, 3> arms{ChainMatrix{1 / na, 0, 0, na},
                                         ChainMatrix{1 / nb, 0, 0, nb}, ChainMatrix{}};
-  const PortMatrix m = star_network_s(arms, Cplx(0, b), z0);
+  const JunctionMatrix m = star_network_s(arms, Cplx(0, b), z0);
   const Cplx x(0, b * z0);
   const Cplx k = na * na * (x + 1 / (nb * nb) + 1.0);
   EXPECT_LT(std::abs(m.at(0, 0) - (1.0 - k) / (1.0 + k)), 1e-14);
@@ -136,7 +136,7 @@ TEST(DiscontinuityNetworks, EveryModelIsLosslessAndReciprocal) {
   const Board alumina = board_of(9.9, 0.635, 0.005);
   struct Case {
     std::string name;
-    std::function<PortMatrix(double f, double z_ref)> network;
+    std::function<JunctionMatrix(double f, double z_ref)> network;
   };
   const std::vector<Case> cases{
       {"open end", [&](double f, double z) { return open_end_s(open_end(board, kW50, f), f, z); }},
@@ -164,7 +164,7 @@ TEST(DiscontinuityNetworks, EveryModelIsLosslessAndReciprocal) {
   for (const Case& c : cases) {
     for (double f : {1e6, 2e9, 9e9, 30e9}) {
       for (double z_ref : {50.0, 22.0}) {
-        const PortMatrix m = c.network(f, z_ref);
+        const JunctionMatrix m = c.network(f, z_ref);
         EXPECT_LT(unitarity_error(m), 1e-12) << c.name << " at " << f << " Hz, " << z_ref;
         EXPECT_LT(reciprocity_error(m), 1e-12) << c.name << " at " << f << " Hz, " << z_ref;
       }
@@ -292,8 +292,8 @@ TEST(WidthStep, PortsFollowTheirWidths) {
   EXPECT_LT(down.inductance_1, down.inductance_2);
   EXPECT_DOUBLE_EQ(down.inductance_1, up.inductance_2);
   EXPECT_DOUBLE_EQ(down.capacitance, up.capacitance);
-  const PortMatrix a = width_step_s(down, f, 50);
-  const PortMatrix b = width_step_s(up, f, 50);
+  const JunctionMatrix a = width_step_s(down, f, 50);
+  const JunctionMatrix b = width_step_s(up, f, 50);
   EXPECT_LT(std::abs(a.at(0, 0) - b.at(1, 1)), 1e-15);
   EXPECT_LT(std::abs(a.at(1, 0) - b.at(0, 1)), 1e-15);
 }
@@ -381,7 +381,7 @@ TEST(TeeJunction, SymmetricTeeHasMirrorSymmetricS) {
   const TeeJunction tee = tee_junction(board, kW50, kW50, 1.2, f);
   EXPECT_DOUBLE_EQ(tee.d_a, tee.d_b);
   EXPECT_DOUBLE_EQ(tee.turns_a, tee.turns_b);
-  const PortMatrix m = tee_junction_s(tee, f, 50);
+  const JunctionMatrix m = tee_junction_s(tee, f, 50);
   EXPECT_LT(std::abs(m.at(0, 0) - m.at(1, 1)), 1e-14);
   EXPECT_LT(std::abs(m.at(0, 2) - m.at(1, 2)), 1e-14);
   // A reactive junction moves the node away from the ideal one.
@@ -420,7 +420,7 @@ TEST(TeeJunction, ReportsFrequenciesAboveTheFirstHigherMode) {
 TEST(CrossJunction, OppositeArmsOfEqualWidthMirrorEachOther) {
   const Board alumina = board_of(9.9, 0.635, 0.005);
   const double f = 8e9;
-  const PortMatrix m = cross_junction_s(cross_junction(alumina, 0.6, 0.3), f, 50);
+  const JunctionMatrix m = cross_junction_s(cross_junction(alumina, 0.6, 0.3), f, 50);
   EXPECT_LT(std::abs(m.at(0, 0) - m.at(1, 1)), 1e-15);
   EXPECT_LT(std::abs(m.at(2, 2) - m.at(3, 3)), 1e-15);
   EXPECT_LT(std::abs(m.at(0, 2) - m.at(1, 3)), 1e-15);

@@ -215,10 +215,11 @@ TEST(BoardWindow, TabCyclesTheBoardType) {
   }
 }
 
-TEST(BoardWindow, EnterWrapsAtTheLastParameterAndDownBeeps) {
+TEST(BoardWindow, EnterWrapsAtTheLastLineAndDownBeeps) {
+  // The last line is dm, after the seventeen parameters.
   const std::string to_last = "x{F4}" + [] {
     std::string keys;
-    for (int i = 0; i < 13; ++i) keys += "{Down}";
+    for (int i = 0; i < 14; ++i) keys += "{Down}";
     return keys;
   }();
   const RunResult wrapped = run_mivo({.keys = to_last + "{Enter}"});
@@ -226,9 +227,32 @@ TEST(BoardWindow, EnterWrapsAtTheLastParameterAndDownBeeps) {
   EXPECT_EQ(wrapped.beeps, 0);
   const RunResult beeped = run_mivo({.keys = to_last + "{Down}"});
   EXPECT_EQ(beeped.beeps, 1);
-  EXPECT_EQ(left_window_row(beeped, 28), "m     0.600");
+  EXPECT_EQ(left_window_row(beeped, 27), "m     0.600");
+  EXPECT_EQ(left_window_row(beeped, 28), "dm     0 off");
   const RunResult top = run_mivo({.keys = "x{F4}{Up}"});
   EXPECT_EQ(top.beeps, 1);
+}
+
+TEST(BoardWindow, DmLineTogglesAndSaysMicrostripOnly) {
+  std::string keys = "x{F4}";
+  for (int i = 0; i < 14; ++i) keys += "{Down}";
+  struct Case {
+    const char* keys;
+    const char* shown;
+    int beeps;
+  };
+  const Case cases[] = {
+      {" ", "dm     1 on", 0},          {"  ", "dm     0 off", 0},
+      {"1", "dm     1 on", 0},          {"11", "dm     1 on", 0},
+      {"10", "dm     0 off", 0},        {"5", "dm     0 off", 1},  // no text to edit
+      {"1{Tab}", "dm 1 microstrip only", 0}, {"1{Tab}{Tab}{Tab}", "dm     1 on", 0},
+      {"{Tab} ", "dm 1 microstrip only", 0},  // still set, for a microstrip board
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = keys + c.keys});
+    EXPECT_EQ(left_window_row(run, 28), c.shown) << c.keys;
+    EXPECT_EQ(run.beeps, c.beeps) << c.keys;
+  }
 }
 
 TEST(BoardWindow, LineTooLong) {

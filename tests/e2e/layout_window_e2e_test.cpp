@@ -104,6 +104,28 @@ TEST(LayoutWindow, KeyHelpAndErase) {
   EXPECT_GT(pixels_in(read_screenshot(drawn.screenshot), 310, 105, 370, 115, kBrown), 0);
 }
 
+TEST(LayoutWindow, ModelledNodesAreMarkedWhenDmIsOn) {
+  // A line from port 1 and back over it: its far end, pixel (283, 37), is an
+  // open end; the cursor stands at port 1, away from the mark.
+  std::string dm_on = "x{F4}";
+  for (int i = 0; i < 14; ++i) dm_on += "{Down}";
+  dm_on += "1";
+  struct Case {
+    std::string keys;
+    bool marked;
+  };
+  const Case cases[] = {{"x{F1}!{Right}{Left}", false},
+                        {dm_on + "{F1}!{Right}{Left}", true},
+                        {dm_on + "{Tab}{Tab}{F1}!{Right}{Left}", false}};  // stripline
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.keys = c.keys, .screenshot = true, .settings = two_lines()});
+    const auto screen = read_screenshot(run.screenshot);
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    EXPECT_EQ(pixels_in(screen, 280, 34, 286, 40, kLightGreen), c.marked ? 9 : 0) << c.keys;
+    EXPECT_EQ(pixels_in(screen, 204, 13, 402, 211, kLightGreen), c.marked ? 9 : 0) << c.keys;
+  }
+}
+
 TEST(LayoutWindow, HelpPagerRebuildsTheLayout) {
   const RunResult run =
       run_mivo({.keys = "x{F1}{Right}{F9}{Esc}", .screenshot = true, .settings = two_lines()});
