@@ -17,6 +17,7 @@
 
 #include "analysis/plot_key.h"
 #include "batch/batch_table.h"
+#include "analysis/node_models.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
 #include "files/output_target.h"
@@ -78,6 +79,7 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
     }
     circuit.plot_key.text[static_cast<std::size_t>(entry)] = *fitted;
   }
+  if (overrides.discontinuity_models) circuit.board.dm = *overrides.discontinuity_models;
   return true;
 }
 
@@ -185,6 +187,10 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
+  }
+  // A node whose discontinuity model left its range is said once per sweep.
+  if (const std::vector<std::string> note = model_range_message(circuit.analysis); !note.empty()) {
+    warnings.push_back(note[0] + " " + note[1] + " " + note[2]);
   }
   for (const std::string& line : warnings) err << "mivo: " << file << ": " << line << "\n";
   std::optional<std::string> target = output;

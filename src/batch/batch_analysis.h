@@ -24,6 +24,8 @@ struct PlotKeyOverrides {
   std::optional<std::string> points;
   std::optional<std::string> from;
   std::optional<std::string> to;
+  // --discontinuities on|off: the board's dm for this run, over the file's.
+  std::optional<int> discontinuity_models;
 };
 
 // One batch call: the circuits and where their outputs go.

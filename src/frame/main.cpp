@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     request.files = command_line.analyse_files;
     request.output = command_line.output_path;
     request.output_dir = command_line.output_dir;
-    request.overrides = {command_line.points, command_line.from, command_line.to};
+    request.overrides = {command_line.points, command_line.from, command_line.to,
+                         command_line.discontinuity_models};
     request.jobs = command_line.jobs;
     request.exports = command_line.batch_export;
     return told(mivo::run_batch_analyses(request, std::cout, std::cerr));

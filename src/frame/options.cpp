@@ -27,7 +27,7 @@ std::string usage_text() {
   return "usage: mivo [--headless] [--keys SCRIPT | --keys-file PATH] [--screenshot PNG]\n"
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
-         "            [--points N] [--from F] [--to F] [--jobs N]\n"
+         "            [--points N] [--from F] [--to F] [--jobs N] [--discontinuities on|off]\n"
          "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N]\n"
          "       mivo --analyse FILE... --table gd,k,mu,nf [--output PATH | --output-dir DIR]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
@@ -48,6 +48,8 @@ std::string usage_text() {
          "                     plot key's\n"
          "  --from F           with --analyse: start at F instead of fl (board's unit)\n"
          "  --to F             with --analyse: end at F instead of fu (board's unit)\n"
+         "  --discontinuities on|off\n"
+         "                     with --analyse: the board's discontinuity models (dm) on or off\n"
          "  --jobs N           with --analyse: sweep on N threads (1 to 1024; all cores\n"
          "                     without it)\n"
          "  --time MODE        with --analyse: the impulse or step response of the plotted\n"
@@ -127,9 +129,10 @@ enum OptionId : int {
   kFormat,
   kDigits,
   kTable,
+  kDiscontinuities,
 };
 
-constexpr std::array<option, 23> kOptions = {{
+constexpr std::array<option, 24> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -152,6 +155,7 @@ constexpr std::array<option, 23> kOptions = {{
     {"format", required_argument, nullptr, kFormat},
     {"digits", required_argument, nullptr, kDigits},
     {"table", required_argument, nullptr, kTable},
+    {"discontinuities", required_argument, nullptr, kDiscontinuities},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -333,6 +337,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!error.empty()) return fail(error);
         break;
       }
+      case kDiscontinuities:
+        if (value != "on" && value != "off") return fail("option --discontinuities takes on or off");
+        line.discontinuity_models = value == "on" ? 1 : 0;
+        break;
       case kJobs:
         if (!read_jobs(value, line.jobs)) {
           return fail("option --jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
@@ -374,6 +382,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   const bool overrides = line.points || line.from || line.to;
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
   if (line.jobs != 0 && !analyse) return fail("--jobs goes with --analyse");
+  if (line.discontinuity_models && !analyse) return fail("--discontinuities goes with --analyse");
   if (line.time_step && !analyse) return fail("--time goes with --analyse");
   const BatchExport& exports = line.batch_export;
   if ((exports.touchstone_given || !exports.table.empty()) && !analyse) {

@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
+  std::optional<int> discontinuity_models;      // --discontinuities on (1) or off (0)
   int jobs = 0;                                 // --jobs: threads of a sweep, 0 all cores
   std::string error;        // what is wrong, empty when the line is good
   bool usage_error = true;  // false for a key file that cannot be read

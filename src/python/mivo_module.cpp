@@ -139,6 +139,7 @@ std::vector<std::string> board_keys() {
     name.erase(name.find_last_not_of(' ') + 1);
     keys.push_back(name);
   }
+  keys.push_back("dm");
   return keys;
 }
 
@@ -198,6 +199,7 @@ class PyCircuit {
   // Board parameters.
   double board_value(const std::string& key) const {
     const std::lock_guard lock(in_use_);
+    if (key == "dm") return circuit_.board.dm;
     return circuit_.board.value(board_index(key));
   }
   std::string board_line(const std::string& key) const {
@@ -206,6 +208,14 @@ class PyCircuit {
   }
   void set_board(const std::string& key, const py::object& value) {
     const std::lock_guard lock(in_use_);
+    if (key == "dm") {
+      // The discontinuity models: 0 off, 1 on (they act on microstrip boards).
+      const int dm = py::isinstance<py::str>(value) ? std::stoi(value.cast<std::string>()) : value.cast<int>();
+      if (dm != 0 && dm != 1) raise(board_error_type, {"dm is 0 or 1"});
+      circuit_.board.dm = dm;
+      board_changed();
+      return;
+    }
     const int index = board_index(key);
     if (index <= kParamT) throw py::key_error("'" + key + "' is set through its own property");
     std::string line;

@@ -229,7 +229,7 @@ TEST_F(AnalysisFigures, NoiseFigureOfPassiveCircuitsIsTheirLoss) {
 TEST_F(AnalysisFigures, PublishedTransistorStabilityAndNoise) {
   fs::copy_file(kShared / "f361632c.s2p", dir / "ATF.S2P");
   const Table t = table(series_circuit("ATF.MIV", {"d ATF.S2P"}), "k,mu,nf",
-                        {std::string("17"), std::string("2"), std::string("18")});
+                        {std::string("17"), std::string("2"), std::string("18"), std::nullopt});
   ASSERT_EQ(t.rows.size(), 17u) << err.str();
   const std::string file = read_text(dir / "ATF.S2P");
   std::istringstream lines(file);
@@ -295,7 +295,7 @@ TEST_F(AnalysisFigures, LosslessFilterIsUnconditionallyStable) {
 // quarter wave at fd = 1 GHz is 0.25 ns.
 TEST_F(AnalysisFigures, GroupDelayOfAnIdealLine) {
   const Table t = table(series_circuit("LINE.MIV", {"t 50O 90D"}), "gd",
-                        {std::string("3001"), std::string("0.1"), std::string("3")});
+                        {std::string("3001"), std::string("0.1"), std::string("3"), std::nullopt});
   ASSERT_EQ(t.header, (std::vector<std::string>{"f_Hz", "gd_S11_s", "gd_S21_s"}));
   const std::vector<double> gd = t.column("gd_S21_s");
   ASSERT_EQ(gd.size(), 3001u);
@@ -307,7 +307,7 @@ TEST_F(AnalysisFigures, GroupDelayOfAnIdealLine) {
 // tau = -d arg S21 / dw = Im(D' / D).
 TEST_F(AnalysisFigures, GroupDelayOfTheLumpedLowPass) {
   const Table t = table(kExamples / "LOWPASS.MIV", "gd",
-                        {std::string("3001"), std::string("0"), std::string("3")});
+                        {std::string("3001"), std::string("0"), std::string("3"), std::nullopt});
   const std::vector<double> gd = t.column("gd_S21_s");
   ASSERT_EQ(gd.size(), 3001u);
   const double l = 8e-9, c = 6e-12, z0 = 50;

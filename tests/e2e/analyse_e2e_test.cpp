@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 
@@ -42,6 +43,34 @@ TEST(AnalyseE2e, WritesTheTouchstoneFileOrStandardOutput) {
   EXPECT_EQ(dash.status, 0) << dash.err;
   EXPECT_EQ(dash.out, text);
   EXPECT_FALSE(fs::exists(dir / "-"));
+  fs::remove_all(dir);
+}
+
+// --discontinuities overrides the board's dm for the run: off gives the file
+// without its dm line, on gives the models to a file that has dm 0.
+TEST(AnalyseE2e, DiscontinuitiesOptionOverridesTheBoardSetting) {
+  const fs::path dir = fresh_dir("analyse-dm");
+  const std::string with_dm = file_text(fs::path(MIVO_SOURCE_DIR) / "examples" / "FOLDSTUB.MIV");
+  const std::size_t line = with_dm.find("\r\ndm ");
+  ASSERT_NE(line, std::string::npos);
+  std::string without_dm = with_dm;
+  without_dm.erase(line, with_dm.find("\r\n", line + 2) - line);
+  std::ofstream(dir / "ON.MIV", std::ios::binary) << with_dm;
+  std::ofstream(dir / "OFF.MIV", std::ios::binary) << without_dm;
+  auto analysed = [&](const std::string& file, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--analyse", file, "--points", "41"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult run = run_mivo({.args = args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out.substr(run.out.find('\n'));  // the first line names the file
+  };
+  EXPECT_EQ(analysed("ON.MIV", {"--discontinuities", "off"}), analysed("OFF.MIV", {}));
+  EXPECT_EQ(analysed("OFF.MIV", {"--discontinuities=on"}), analysed("ON.MIV", {}));
+  EXPECT_NE(analysed("ON.MIV", {}), analysed("OFF.MIV", {}));
+  const RunResult bad =
+      run_mivo({.args = {"--analyse", "ON.MIV", "--discontinuities", "yes"}, .dump = false, .work_dir = dir});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "--discontinuities takes on or off")) << bad.err;
   fs::remove_all(dir);
 }
 

@@ -176,6 +176,17 @@ def test_time_responses_equal_the_batch_table(kind, tmp_path):
         mivo.Circuit.read(str(path)).time_response("ramp")
 
 
+def test_the_discontinuity_setting_follows_the_board_and_can_be_set():
+    on = mivo.Circuit.read(str(SOURCE / "examples" / "FOLDSTUB.MIV"))
+    assert on.board["dm"] == 1
+    modelled = on.analyse(points=41).s
+    on.board["dm"] = 0
+    ideal = on.analyse(points=41).s
+    assert not np.allclose(modelled, ideal)
+    with pytest.raises(mivo.BoardError):
+        on.board["dm"] = 2
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
     for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/node_models.h"
 #include "analysis/sweep.h"
 #include "circuit/port_sweep.h"
 #include "frame/exit_handler.h"
@@ -151,7 +152,13 @@ void run_sweep(Program& program, bool time_domain) {
     if (!says_count(points, n + 1)) points = std::to_string(n + 1);
     program.circuit.plot_key.pts = n + 1;
   }
-  if (analysis_refused(program)) program.circuit.plot_valid = false;
+  if (analysis_refused(program)) {
+    program.circuit.plot_valid = false;
+  } else if (const std::vector<std::string> note = model_range_message(analysis);
+             ran_to_end && !note.empty()) {
+    // Said once per sweep: which node's discontinuity model left its range.
+    show_information(program.screen, note[0], note[1], note[2]);
+  }
   end_sweep(analysis, layout, program.circuit.parts);
   analysis.fatal = nullptr;
   analysis.fatal_context = nullptr;
