@@ -38,6 +38,21 @@ TEST(ReadError, CtrlRKeepsTheCircuitInTheWindow) {
   fs::remove_all(dir);
 }
 
+// A file far larger than a circuit can be is refused before it is read.
+TEST(ReadError, AFileLargerThanAnyCircuitIsRefusedAndTheCircuitKept) {
+  const fs::path dir = folder_with_failing_file("read-error-large");
+  {
+    std::ofstream big(dir / "BIG.MIV", std::ios::binary);
+    big.seekp((9 << 20) - 1);
+    big << 'x';
+  }
+  const RunResult run = run_mivo({.args = {"AMP"}, .keys = "{Ctrl+R}BIG{Enter}", .work_dir = dir});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.dump, "File too large")) << run.dump;
+  EXPECT_TRUE(contains(run.row(15), "File : AMP")) << run.dump;
+  fs::remove_all(dir);
+}
+
 TEST(ReadError, AtStartUpTheRunEndsWithTheDiscReadError) {
   const fs::path dir = folder_with_failing_file("read-error-start");
   const RunResult run = run_mivo({.args = {"BAD"}, .work_dir = dir});

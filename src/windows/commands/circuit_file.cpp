@@ -1,6 +1,7 @@
 #include "windows/commands/circuit_file.h"
 
 #include "circuit/circuit_save.h"
+#include "files/file_input.h"
 
 #include <cctype>
 #include <cerrno>
@@ -149,34 +150,24 @@ bool open_circuit_file(Program& program, std::ifstream& file, std::string& path)
   return open_for_reading(program, file, path, true);
 }
 
-// The errno of a failed read (EIO and the like), 0 when the whole file was
-// read: the file buffer throws on a failed read, which the stream iterators
-// pass on.
-int read_whole_file(std::ifstream& file, std::string& text) {
-  errno = 0;
-  try {
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return errno != 0 ? errno : EIO;
-  }
-  return file.bad() ? (errno != 0 ? errno : EIO) : 0;
-}
-
 // A file that opened but could not be read: in the window the circuit in
 // memory stays; before the first circuit is shown the run ends with the
 // disc read error, its reason on standard error.
-void report_read_error(Program& program, const std::string& path, int error_number) {
+void report_read_error(Program& program, const std::string& path, const InputResult& read) {
   const std::string name = file_name_part(path).substr(0, kMessageLineLength);
+  // A file far larger than any circuit is refused before it is read.
+  const char* what = read.too_large ? "File too large" : "Disc read error";
   if (!program.screen.graphics_active) {
     {
       const TextScreenBox box(program);
-      set_message(program.screen, "Disc read error", name, "");
+      set_message(program.screen, what, name, "");
       delay_ms(program.screen, 1000);
     }
-    std::cerr << "mivo: disc read error in " << path << ": " << std::strerror(error_number) << "\n";
+    std::cerr << "mivo: " << (read.too_large ? "file too large: " : "disc read error in ") << path
+              << ": " << std::strerror(read.error_number) << "\n";
     stop_program(program, kExitDiskRead);
   }
-  set_message(program.screen, "Disc read error", name, "Circuit kept");
+  set_message(program.screen, what, name, "Circuit kept");
 }
 
 // After a read: the board lines are checked and the parts read, with their
@@ -246,12 +237,12 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
       continue;
     }
     files.circuit_changed = false;
+    file.close();
     std::string text;
-    if (const int error_number = read_whole_file(file, text); error_number != 0) {
-      report_read_error(program, path, error_number);
+    if (const InputResult read = read_text_file(path, text, kMaxCircuitFileBytes); !read.ok) {
+      report_read_error(program, path, read);
       return keep_circuit();
     }
-    file.close();
 
     files.current_name = file_name_part(path);
     const bool settings = is_settings_current(files);
