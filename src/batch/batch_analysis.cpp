@@ -29,6 +29,25 @@
 
 namespace mivo {
 
+int write_batch_output(const std::optional<std::string>& target, const std::string& text,
+                       std::ostream& out, std::ostream& err) {
+  if (!target) {
+    out << text;
+    out.flush();
+    if (out) return 0;
+    err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
+    return 1;
+  }
+  const OutputResult written = write_output(*target, text);
+  if (written.ok) return 0;
+  if (written.error_number == EISDIR) {
+    err << "mivo: " << *target << " is a folder\n";
+  } else {
+    err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number) << "\n";
+  }
+  return 1;
+}
+
 void end_batch_run(int code) {
   std::cout.flush();
   std::cerr << "mivo: FATAL ERROR: " << list_fault_name(code) << "\n";
@@ -202,24 +221,7 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
     if (!exports.table.empty()) name = table_output_name(circuit.files.current_name);
     target = (std::filesystem::path(*output_dir) / name).string();
   }
-  if (!target) {
-    out << text;
-    out.flush();
-    if (out) return 0;
-    err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
-    return 1;
-  }
-  const OutputResult written = write_output(*target, text);
-  if (!written.ok) {
-    if (written.error_number == EISDIR) {
-      err << "mivo: " << *target << " is a folder\n";
-    } else {
-      err << "mivo: cannot write " << *target << ": " << std::strerror(written.error_number)
-          << "\n";
-    }
-    return 1;
-  }
-  return 0;
+  return write_batch_output(target, text, out, err);
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ struct BatchRequest {
   BatchExport exports;  // Touchstone version, format and digits, or a table
 };
 
+// Writes a batch output to its target (standard output without one); the
+// status of the run: 0, or 1 with the reason on err.
+int write_batch_output(const std::optional<std::string>& target, const std::string& text,
+                       std::ostream& out, std::ostream& err);
+
 // The end of a batch run on a broken net or connection list: the fault on
 // standard error and its exit code.
 [[noreturn]] void end_batch_run(int code);

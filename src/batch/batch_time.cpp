@@ -71,20 +71,7 @@ int run_batch_time_response(const std::string& file, bool step,
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;
   }
-  const std::string text = time_table(circuit, sweep, step);
-  if (!output) {
-    out << text;
-    out.flush();
-    if (out) return 0;
-    err << "mivo: cannot write to standard output: " << stream_failure_reason(out) << "\n";
-    return 1;
-  }
-  const OutputResult written = write_output(*output, text);
-  if (!written.ok) {
-    err << "mivo: cannot write " << *output << ": " << std::strerror(written.error_number) << "\n";
-    return 1;
-  }
-  return 0;
+  return write_batch_output(output, time_table(circuit, sweep, step), out, err);
 }
 
 }  // namespace mivo
