@@ -184,6 +184,19 @@ std::string_view node_model_name(NodeModelKind kind) {
   return "";
 }
 
+namespace {
+
+// The names of the read-out, short enough for two in its 22 characters.
+std::string_view short_model_name(NodeModelKind kind) {
+  switch (kind) {
+    case NodeModelKind::open_end: return "open";
+    case NodeModelKind::mitred_bend: return "mitre";
+    default: return node_model_name(kind);
+  }
+}
+
+}  // namespace
+
 std::string line_end_models(const Net& line, const Board& board) {
   if (!discontinuity_models_on(board) || line.is_node) return {};
   std::string text;
@@ -194,7 +207,7 @@ std::string line_end_models(const Net& line, const Board& board) {
                           node_model(*c->mate->owner, board, model);
     any = any || modelled;
     text += text.empty() ? "Ends: " : ", ";
-    text += modelled ? node_model_name(model.kind) : std::string_view("-");
+    text += modelled ? short_model_name(model.kind) : std::string_view("-");
   }
   return any ? text : std::string();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "analysis/node_models.h"
 #include "board/board_params.h"
 #include "screen/key_help.h"
 #include "screen/line_editor.h"
@@ -262,6 +263,15 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     lines[0] = readout_line("l : ", part.length, 8);
     lines[1] = readout_line("w : ", part.width, 8);
     lines[2] = readout_line("mt: ", board.mt, 8);
+  }
+  // With the discontinuity models on, a placed line names the models at the
+  // two ends of its first placement.
+  if (part.type_letter != 'c' && discontinuity_models_on(board) && part.use_count > 0) {
+    for (const Net* net = program.circuit.layout.store.first_net; net != nullptr; net = net->next) {
+      if (net->part != &part) continue;
+      if (std::string ends = line_end_models(*net, board); !ends.empty()) lines[2] = ends;
+      break;
+    }
   }
   if (!board.not_microstrip && program.circuit.models.synthesis_target > 0 &&
       part.z_value / program.circuit.models.synthesis_target < 0.99 && part.type_letter != 'c') {

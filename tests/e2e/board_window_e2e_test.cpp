@@ -255,6 +255,29 @@ TEST(BoardWindow, DmLineTogglesAndSaysMicrostripOnly) {
   }
 }
 
+// With dm on, the = read-out of a placed line names the models at the two
+// ends of its first placement (FOLDSTUB: a through line with the stub's tee,
+// the stub's two halves with the tee, the mitred bend and the open end).
+TEST(BoardWindow, ReadOutOfALineNamesTheModelsAtItsEnds) {
+  const std::string file = std::string(MIVO_SOURCE_DIR) + "/examples/FOLDSTUB.MIV";
+  struct Case {
+    const char* keys;
+    const char* shown;
+  } cases[] = {{"{F3}=", "Ends: -, tee"},
+               {"{F3}{Down}=", "Ends: tee, mitre"},
+               {"{F3}{Down}{Down}=", "Ends: mitre, open"}};
+  for (const Case& c : cases) {
+    const RunResult run = run_mivo({.args = {file}, .keys = c.keys});
+    EXPECT_TRUE(contains(run.dump, c.shown)) << c.keys << "\n" << run.dump;
+  }
+  // With dm switched off in the BOARD window the read-out is as it always was.
+  std::string keys = "{F4}";
+  for (int i = 0; i < 14; ++i) keys += "{Down}";
+  const RunResult off = run_mivo({.args = {file}, .keys = keys + " {F3}="});
+  EXPECT_FALSE(contains(off.dump, "Ends:")) << off.dump;
+  EXPECT_TRUE(contains(off.dump, "mt: ")) << off.dump;
+}
+
 TEST(BoardWindow, LineTooLong) {
   const RunResult run = run_mivo({.keys = "x{F4}{Ins}{Home}1111"});
   EXPECT_NE(run.row(13).find("Line too long"), std::string::npos) << run.dump;
