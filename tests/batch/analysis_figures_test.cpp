@@ -227,6 +227,10 @@ TEST_F(AnalysisFigures, NoiseFigureOfPassiveCircuitsIsTheirLoss) {
 // noise rows, and K, |Delta|, mu, mu' from its S rows, both computed here
 // from the published numbers at the data frequencies.
 TEST_F(AnalysisFigures, PublishedTransistorStabilityAndNoise) {
+  if (!fs::exists(kShared)) {
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << kShared
+                 << ", beside the project and not in it; a clone without that folder has none";
+  }
   fs::copy_file(kShared / "f361632c.s2p", dir / "ATF.S2P");
   const Table t = table(series_circuit("ATF.MIV", {"d ATF.S2P"}), "k,mu,nf",
                         {std::string("17"), std::string("2"), std::string("18"), std::nullopt});
