@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "parts/values.h"
@@ -101,8 +102,11 @@ std::vector<GoalResult> goal_results(const std::vector<Goal>& goals, const Batch
     }
     const std::size_t entry =
         static_cast<std::size_t>((goal.i - 1) * sweep.ports + (goal.j - 1));
+    result.margin_db = std::numeric_limits<double>::infinity();
     for (const std::size_t k : points) {
       const double db = magnitude_db(sweep.s[k][entry]);
+      const double inside = goal.relation == '<' ? goal.target_db - db : db - goal.target_db;
+      result.margin_db = std::min(result.margin_db, inside);
       double violation = 0;
       if (goal.relation == '<') violation = std::max(0.0, db - goal.target_db);
       if (goal.relation == '>') violation = std::max(0.0, goal.target_db - db);

@@ -31,6 +31,7 @@ bool parse_goal_line(std::string_view line, Goal& goal, std::string& why);
 struct GoalResult {
   double error = 0;      // weighted sum of squared violations in dB
   double worst_db = 0;   // the largest violation in dB, 0 when met
+  double margin_db = 0;  // a bound's smallest distance inside it (< 0 when not met)
   bool met = true;
   bool ports_ok = true;  // the sweep measures both ports of the goal
 };

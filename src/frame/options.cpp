@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "files/paths.h"
@@ -19,6 +20,8 @@ std::string usage_text() {
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
+         "       mivo --optimise FILE [--output OUT] [--global] [--max-evaluations N]\n"
+         "       mivo --yield FILE --tolerance T% [--samples N] [--seed S] [--normal]\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
@@ -42,6 +45,17 @@ std::string usage_text() {
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
          "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
+         "  --optimise FILE    optimise the design variables (values marked ~) against the\n"
+         "                     goals and write the circuit (FILE, with a backup, or OUT);\n"
+         "                     status 0 when every goal is met, 3 when one is not\n"
+         "  --global           with --optimise: search the whole ranges first\n"
+         "  --max-evaluations N  with --optimise: analyses in all (500)\n"
+         "  --yield FILE       the fraction of samples, each design variable varied within\n"
+         "                     the tolerance, that meets every goal\n"
+         "  --tolerance T%     with --yield: the variation of every variable\n"
+         "  --samples N        with --yield: samples (1000)\n"
+         "  --seed S           with --yield: the random sequence (1)\n"
+         "  --normal           with --yield: normal with T as 3 sigma, not uniform\n"
          "  --help, -h         this list\n"
          "  --version          the version and the options of the build\n";
 }
@@ -74,6 +88,105 @@ std::string version_text() {
   return text;
 }
 
+namespace {
+
+// A whole number in [low, high].
+bool read_count(const std::string& text, long long low, long long high, long long& value) {
+  try {
+    std::size_t used = 0;
+    value = std::stoll(text, &used);
+    return used == text.size() && value >= low && value <= high;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The options of --optimise and --yield, at arguments[i]: true when the
+// option is one of them (i then past its value); error says what is wrong.
+bool parse_design_option(const std::vector<std::string>& arguments, std::size_t& i,
+                         CommandLine& line, std::string& error) {
+  const std::string& arg = arguments[i];
+  const bool has_value = i + 1 < arguments.size();
+  const std::string value = has_value ? arguments[i + 1] : std::string();
+  auto need_value = [&] {
+    if (!has_value) error = "option " + arg + " needs a value";
+    return has_value;
+  };
+  auto optimise = [&]() -> OptimiseRequest& {
+    if (!line.optimise) line.optimise.emplace();
+    return *line.optimise;
+  };
+  auto yield = [&]() -> YieldRequest& {
+    if (!line.yield) line.yield.emplace();
+    return *line.yield;
+  };
+  long long count = 0;
+  if (arg == "--optimise" || arg == "--optimize") {
+    if (need_value()) optimise().file = value;
+  } else if (arg == "--global") {
+    optimise().global = true;
+    return true;
+  } else if (arg == "--max-evaluations") {
+    if (need_value() && !read_count(value, 2, 10000000, count)) {
+      error = "--max-evaluations takes a count from 2";
+    }
+    optimise().max_evaluations = static_cast<int>(count);
+  } else if (arg == "--yield") {
+    if (need_value()) yield().file = value;
+  } else if (arg == "--tolerance") {
+    if (need_value()) {
+      std::string number = value;
+      if (!number.empty() && number.back() == '%') number.pop_back();
+      char* end = nullptr;
+      const double percent = std::strtod(number.c_str(), &end);
+      if (number.empty() || *end != '\0' || !(percent > 0 && percent < 100)) {
+        error = "--tolerance takes a percentage such as 5%";
+      }
+      yield().settings.tolerance = percent / 100.0;
+    }
+  } else if (arg == "--samples") {
+    if (need_value() && !read_count(value, 1, 10000000, count)) {
+      error = "--samples takes a count from 1";
+    }
+    yield().settings.samples = static_cast<int>(count);
+  } else if (arg == "--seed") {
+    if (need_value() && !read_count(value, 0, std::numeric_limits<long long>::max(), count)) {
+      error = "--seed takes a whole number";
+    }
+    yield().settings.seed = static_cast<std::uint64_t>(count);
+  } else if (arg == "--normal") {
+    yield().settings.normal = true;
+    return true;
+  } else {
+    return false;
+  }
+  if (has_value) ++i;
+  return true;
+}
+
+// After the whole line: --optimise and --yield stand alone, each with its
+// file; --optimise takes the --output.
+std::string check_design_options(CommandLine& line, bool other_mode) {
+  if (!line.optimise && !line.yield) return {};
+  if (line.optimise && line.yield) return "give either --optimise or --yield";
+  if (line.optimise && line.optimise->file.empty()) return "--global and --max-evaluations go with --optimise";
+  if (line.yield && line.yield->file.empty()) {
+    return "--tolerance, --samples, --seed and --normal go with --yield";
+  }
+  if (other_mode || line.run.file_argument || line.output_dir) {
+    return "--optimise and --yield take one circuit file and no other mode";
+  }
+  if (line.optimise) {
+    line.optimise->output = line.output_path;
+    line.output_path.reset();
+  } else if (line.output_path) {
+    return "--yield writes no file";
+  }
+  return {};
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::string script;
@@ -91,6 +204,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       out = arguments[++i];
       return true;
     };
+    std::string design_error;
+    if (parse_design_option(arguments, i, line, design_error)) {
+      if (!design_error.empty()) return fail(design_error);
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       line.show_help = true;
     } else if (arg == "--version") {
@@ -155,6 +273,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     // A name longer than a path may be is cut, as the file routines expect.
     line.run.file_argument = positional.front().substr(0, kMaxPathLength);
   }
+  const std::string design_error = check_design_options(
+      line, analyse || line.gerber_file || line.artwork_png_file || have_script);
+  if (!design_error.empty()) return fail(design_error);
   const bool overrides = line.points || line.from || line.to;
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
   if (line.time_step && !analyse) return fail("--time goes with --analyse");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_optimise.h"
 #include "windows/program.h"
 #include "platform/platform.h"
 
@@ -24,6 +25,8 @@ struct CommandLine {
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
+  std::optional<OptimiseRequest> optimise;  // --optimise and its options
+  std::optional<YieldRequest> yield;        // --yield and its options
   std::string error;  // what is wrong, empty when the line is good
 };
 
