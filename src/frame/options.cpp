@@ -52,7 +52,7 @@ std::string usage_text() {
          "  --max-evaluations N  with --optimise: analyses in all (500)\n"
          "  --yield FILE       the fraction of samples, each design variable varied within\n"
          "                     the tolerance, that meets every goal\n"
-         "  --tolerance T%     with --yield: the variation of every variable\n"
+         "  --tolerance T%     with --yield: the variation of every variable (5%)\n"
          "  --samples N        with --yield: samples (1000)\n"
          "  --seed S           with --yield: the random sequence (1)\n"
          "  --normal           with --yield: normal with T as 3 sigma, not uniform\n"

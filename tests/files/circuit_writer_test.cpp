@@ -240,7 +240,7 @@ TEST(CircuitWriter, GoalSectionRoundTrip) {
   EXPECT_TRUE(again.goals_read);
   ASSERT_EQ(again.goals.size(), 3u);
   EXPECT_EQ(again.goals[2].weight, 10);
-  EXPECT_EQ(again.part_texts[0], "a t 60O~40:90 90D");
+  EXPECT_EQ(again.part_texts[0], "a t 60\xEA~40:90 90\xF8");
   EXPECT_EQ(written(again, "goals"), text);
 }
 
