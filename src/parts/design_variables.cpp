@@ -79,6 +79,24 @@ std::string without_design_marks(std::string_view text) {
   return out;
 }
 
+int column_with_marks(std::string_view text, int column) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (const std::size_t mark : mark_positions(text)) {
+    if (spans.empty() || mark >= spans.back().second) {
+      spans.emplace_back(mark, mark_end_at(text, mark, nullptr));
+    }
+  }
+  int kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool in_span = std::any_of(spans.begin(), spans.end(), [i](const auto& span) {
+      return i >= span.first && i < span.second;
+    });
+    if (in_span) continue;
+    if (++kept == column) return static_cast<int>(i) + 1;
+  }
+  return column + static_cast<int>(text.size()) - kept;
+}
+
 MarkScan scan_design_marks(std::string_view text, char type_letter) {
   MarkScan scan;
   const std::vector<std::size_t> marks = mark_positions(text);

@@ -44,6 +44,10 @@ MarkScan scan_design_marks(std::string_view text, char type_letter);
 // The text with every "~" and its range taken out, as the readers read it.
 std::string without_design_marks(std::string_view text);
 
+// The 1-based column of text that column of without_design_marks(text)
+// stands for, so that a reader's refusal points into the line as typed.
+int column_with_marks(std::string_view text, int column);
+
 // number written in at most `significant` significant digits without an
 // exponent, trailing zeros dropped; a leading "+" is kept when like_text
 // began with one. Example: (70.7107, 4, "60") gives "70.71".

@@ -119,7 +119,7 @@ bool check_drawn_length(PartsContext& context, double length) {
 // ---------------------------------------------------------------------------
 // tline and qline
 
-bool read_line_part(PartsContext& context, int part) {
+static bool read_line_part_unmarked(PartsContext& context, int part) {
   if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
@@ -241,7 +241,7 @@ bool read_line_part(PartsContext& context, int part) {
 // ---------------------------------------------------------------------------
 // cline
 
-bool read_cline_part(PartsContext& context, int part) {
+static bool read_cline_part_unmarked(PartsContext& context, int part) {
   if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
@@ -632,7 +632,7 @@ bool scan_lumped_elements(const std::string& text, const Board& board, LumpedEle
 
 }  // namespace
 
-bool read_lumped_part(PartsContext& context, int part) {
+static bool read_lumped_part_unmarked(PartsContext& context, int part) {
   if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
@@ -715,7 +715,7 @@ bool read_single_value(PartsContext& context, int part, int no_prefix_code, Part
 
 }  // namespace
 
-bool read_transformer_part(PartsContext& context, int part) {
+static bool read_transformer_part_unmarked(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 28, v)) return false;
   PartRecord& p = record(context, part);
@@ -734,7 +734,7 @@ bool read_transformer_part(PartsContext& context, int part) {
   return true;
 }
 
-bool read_attenuator_part(PartsContext& context, int part) {
+static bool read_attenuator_part_unmarked(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 29, v)) return false;
   PartRecord& p = record(context, part);
@@ -747,6 +747,36 @@ bool read_attenuator_part(PartsContext& context, int part) {
   p.width = p.length = 0.1 * context.board.s;
   p.z_value = v.value;
   return true;
+}
+
+namespace {
+
+// A refusal's column in the line as typed: the readers count in the line
+// with its design-variable marks taken out.
+bool in_typed_columns(PartsContext& context, int part, bool ok) {
+  const std::string text = record(context, part).text.substr(0, kPartTextLength);
+  if (!ok && context.errors.error_column_valid && scan_design_marks(text, record(context, part).type_letter).ok()) {
+    context.errors.error_column = column_with_marks(text, context.errors.error_column);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool read_line_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_line_part_unmarked(context, part));
+}
+bool read_cline_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_cline_part_unmarked(context, part));
+}
+bool read_lumped_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_lumped_part_unmarked(context, part));
+}
+bool read_transformer_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_transformer_part_unmarked(context, part));
+}
+bool read_attenuator_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_attenuator_part_unmarked(context, part));
 }
 
 }  // namespace mivo

@@ -87,6 +87,25 @@ TEST_F(Marks, MarksThatCannotStandAreRefused) {
   EXPECT_EQ(device.error[1], "no design variables");
 }
 
+// A refusal after a mark points at the fault in the line as typed.
+TEST_F(Marks, RefusalColumnsCountTheMarks) {
+  struct Case {
+    std::string line;
+    int column;  // of the x, label letter at 1
+  };
+  const Case cases[] = {
+      {"t 50" + kO + " 90xy", 11},
+      {"t 50" + kO + "~ 90xy", 12},
+      {"t 50" + kO + "~40:90 90xy", 17},
+  };
+  for (const Case& c : cases) {
+    bool ok = true;
+    EXPECT_EQ(read_alone(c.line, ok), kBadLengthUnit) << c.line;
+    EXPECT_TRUE(errors.error_column_valid) << c.line;
+    EXPECT_EQ(errors.error_column, c.column) << c.line;
+  }
+}
+
 TEST(DesignMarks, ScanFindsValueRangeAndUnit) {
   struct Case {
     std::string text;
