@@ -38,8 +38,8 @@ bool parse_goal_line(std::string_view line, Goal& goal, std::string& why) {
   g.i = pair[1] - '0';
   g.j = pair[2] - '0';
   std::string relation;
-  if (!(in >> relation) || relation.size() != 1 || std::string_view("<>=").find(relation[0]) ==
-                                                        std::string_view::npos) {
+  if (!(in >> relation) || relation.size() != 1 ||
+      std::string_view("<>=").find(relation[0]) == std::string_view::npos) {
     why = "relation must be <, > or =";
     return false;
   }
@@ -100,8 +100,7 @@ std::vector<GoalResult> goal_results(const std::vector<Goal>& goals, const Batch
       }
       points.push_back(nearest);
     }
-    const std::size_t entry =
-        static_cast<std::size_t>((goal.i - 1) * sweep.ports + (goal.j - 1));
+    const std::size_t entry = static_cast<std::size_t>((goal.i - 1) * sweep.ports + (goal.j - 1));
     result.margin_db = std::numeric_limits<double>::infinity();
     for (const std::size_t k : points) {
       const double db = magnitude_db(sweep.s[k][entry]);

@@ -86,8 +86,9 @@ int run_batch_optimise(const OptimiseRequest& request, std::ostream& out, std::o
     err << "mivo: " << target << " is a folder\n";
     return kNoDesign;
   }
-  const OutputResult written = replace_file(target, design_file_text(circuit, goals),
-                                            request.output ? std::string() : backup_path_for(target));
+  const OutputResult written =
+      replace_file(target, design_file_text(circuit, goals),
+                   request.output ? std::string() : backup_path_for(target));
   if (!written.ok) {
     err << "mivo: cannot write " << target << ": " << std::strerror(written.error_number) << "\n";
     return kNoDesign;

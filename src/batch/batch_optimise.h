@@ -18,7 +18,7 @@ namespace mivo {
 
 // Exit statuses of the two modes.
 inline constexpr int kGoalsMet = 0;
-inline constexpr int kNoDesign = 1;      // no circuit, no variables or no goals
+inline constexpr int kNoDesign = 1;  // no circuit, no variables or no goals
 inline constexpr int kGoalsNotMet = 3;
 
 struct OptimiseRequest {

@@ -28,7 +28,8 @@ bool list_design_variables(const Circuit& circuit, std::vector<DesignVariable>& 
     const PartRecord& part = circuit.parts.parts[static_cast<std::size_t>(k)];
     const MarkScan scan = scan_design_marks(line_of(part), type_letter(part));
     if (!scan.ok()) {
-      return fail_with(message, {std::string("Part ") + part_label(k), scan.error[0], scan.error[1]});
+      return fail_with(message,
+                       {std::string("Part ") + part_label(k), scan.error[0], scan.error[1]});
     }
     for (std::size_t m = 0; m < scan.marks.size(); ++m) {
       variables.push_back({k, static_cast<int>(m), scan.marks[m]});
@@ -51,14 +52,14 @@ bool set_design_values(Circuit& circuit, const std::vector<DesignVariable>& vari
     const MarkScan scan = scan_design_marks(line, type_letter(part));
     const std::size_t index = static_cast<std::size_t>(variables[v].mark_index);
     if (!scan.ok() || index >= scan.marks.size()) {
-      return fail_with(message, {std::string("Part ") + part_label(variables[v].part),
-                                 "lost its variable"});
+      return fail_with(message,
+                       {std::string("Part ") + part_label(variables[v].part), "lost its variable"});
     }
-    std::string text = with_design_number(line, scan.marks[index], numbers[v], significant,
-                                          kPartTextLength);
+    std::string text =
+        with_design_number(line, scan.marks[index], numbers[v], significant, kPartTextLength);
     if (text.empty()) {
-      return fail_with(message, {std::string("Part ") + part_label(variables[v].part),
-                                 "value does not fit"});
+      return fail_with(
+          message, {std::string("Part ") + part_label(variables[v].part), "value does not fit"});
     }
     if (text != part.text) {
       part.text = std::move(text);

@@ -57,7 +57,8 @@ double objective(unsigned n, const double* u, double* /*gradient*/, void* data) 
   Search& s = *static_cast<Search*>(data);
   std::vector<double> numbers(n);
   for (unsigned k = 0; k < n; ++k) numbers[k] = number_at(s.variables[k], u[k]);
-  const DesignEvaluation e = evaluate_design(s.circuit, s.variables, numbers, s.goals, kSearchDigits);
+  const DesignEvaluation e =
+      evaluate_design(s.circuit, s.variables, numbers, s.goals, kSearchDigits);
   ++s.evaluations;
   const double value = e.ok ? search_objective(e, s.goals) : kUnreadable;
   if (value < s.best_objective) {
@@ -158,8 +159,8 @@ OptimiseOutcome optimise_design(Circuit& circuit, const std::vector<DesignVariab
   for (int digits = 4; digits <= kSearchDigits; ++digits) {
     last = evaluate_design(circuit, variables, s.best, goals, digits);
     ++s.evaluations;
-    const bool same = last.ok && (last.met || !(s.best_error == 0)) &&
-                      last.error <= s.best_error * 1.001 + 1e-12;
+    const bool same =
+        last.ok && (last.met || !(s.best_error == 0)) && last.error <= s.best_error * 1.001 + 1e-12;
     if (same) break;
   }
   outcome.evaluations = s.evaluations;

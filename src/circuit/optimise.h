@@ -30,16 +30,16 @@ DesignEvaluation evaluate_design(Circuit& circuit, const std::vector<DesignVaria
                                  int significant);
 
 struct OptimiseSettings {
-  bool global = false;       // a global search (CRS) over the ranges first
-  int max_evaluations = 500; // in all, both stages
+  bool global = false;        // a global search (CRS) over the ranges first
+  int max_evaluations = 500;  // in all, both stages
 };
 
 struct OptimiseOutcome {
   bool ran = false;  // false: the start values did not evaluate
   std::vector<double> start;
-  std::vector<double> best;   // as written in the circuit when done
+  std::vector<double> best;  // as written in the circuit when done
   double start_error = 0;
-  double best_error = 0;      // at the written values
+  double best_error = 0;  // at the written values
   bool met = false;
   int evaluations = 0;
   std::vector<std::string> message;

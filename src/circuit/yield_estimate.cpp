@@ -24,7 +24,8 @@ void wilson_interval(int passed, int samples, double z, double& low, double& hig
   high = std::min(1.0, centre + half);
 }
 
-std::vector<std::vector<double>> yield_factors(std::size_t variables, const YieldSettings& settings) {
+std::vector<std::vector<double>> yield_factors(std::size_t variables,
+                                               const YieldSettings& settings) {
   std::mt19937_64 generator(settings.seed);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::normal_distribution<double> normal(0.0, 1.0);
@@ -32,7 +33,8 @@ std::vector<std::vector<double>> yield_factors(std::size_t variables, const Yiel
                                            std::vector<double>(variables));
   for (auto& sample : factors) {
     for (double& f : sample) {
-      f = 1.0 + settings.tolerance * (settings.normal ? normal(generator) / 3.0 : uniform(generator));
+      f = 1.0 +
+          settings.tolerance * (settings.normal ? normal(generator) / 3.0 : uniform(generator));
     }
   }
   return factors;

@@ -24,9 +24,9 @@ struct YieldSettings {
 struct YieldOutcome {
   bool ok = false;
   int samples = 0;
-  int passed = 0;               // samples that meet every goal
+  int passed = 0;                // samples that meet every goal
   std::vector<int> goal_passed;  // per goal
-  double low = 0;               // 95 % interval of the fraction passed
+  double low = 0;                // 95 % interval of the fraction passed
   double high = 0;
   std::vector<std::string> message;
 };
@@ -37,7 +37,8 @@ void wilson_interval(int passed, int samples, double z, double& low, double& hig
 
 // The multipliers of every sample, drawn in one sequence from the seed so
 // that the result does not depend on the number of threads.
-std::vector<std::vector<double>> yield_factors(std::size_t variables, const YieldSettings& settings);
+std::vector<std::vector<double>> yield_factors(std::size_t variables,
+                                               const YieldSettings& settings);
 
 // load builds one thread's circuit (false with a message); each thread
 // analyses its share of the samples on its own circuit.

@@ -48,8 +48,8 @@ struct CircuitContents {
   std::vector<Keystroke> keystrokes;
   bool circuit_read = false;
 
-  std::vector<Goal> goals;                // the goal section, at most kMaxGoals
-  std::vector<std::string> goal_faults;   // lines of it that did not read, with why
+  std::vector<Goal> goals;               // the goal section, at most kMaxGoals
+  std::vector<std::string> goal_faults;  // lines of it that did not read, with why
   bool goals_read = false;
   bool keystrokes_overflowed = false;  // more than 999 keystroke lines
 };

@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
     request.overrides = {command_line.points, command_line.from, command_line.to};
     return mivo::run_batch_analyses(request, std::cout, std::cerr);
   }
-  if (command_line.optimise) return mivo::run_batch_optimise(*command_line.optimise, std::cout, std::cerr);
+  if (command_line.optimise) {
+    return mivo::run_batch_optimise(*command_line.optimise, std::cout, std::cerr);
+  }
   if (command_line.yield) return mivo::run_batch_yield(*command_line.yield, std::cout, std::cerr);
   if (command_line.gerber_file) {
     return mivo::run_gerber_command(*command_line.gerber_file,

@@ -169,7 +169,9 @@ bool parse_design_option(const std::vector<std::string>& arguments, std::size_t&
 std::string check_design_options(CommandLine& line, bool other_mode) {
   if (!line.optimise && !line.yield) return {};
   if (line.optimise && line.yield) return "give either --optimise or --yield";
-  if (line.optimise && line.optimise->file.empty()) return "--global and --max-evaluations go with --optimise";
+  if (line.optimise && line.optimise->file.empty()) {
+    return "--global and --max-evaluations go with --optimise";
+  }
   if (line.yield && line.yield->file.empty()) {
     return "--tolerance, --samples, --seed and --normal go with --yield";
   }

@@ -22,8 +22,8 @@ struct DesignMark {
   double number = 0;           // as written, in the value's own prefix and unit
   double low = 0;              // the range in the same unit and prefix
   double high = 0;
-  bool has_range = false;      // the range was typed, not half to twice
-  std::string unit_text;       // what stands between the number and the "~"
+  bool has_range = false;  // the range was typed, not half to twice
+  std::string unit_text;   // what stands between the number and the "~"
 };
 
 // The marks of one part line, or why they cannot stand.

@@ -755,7 +755,8 @@ namespace {
 // with its design-variable marks taken out.
 bool in_typed_columns(PartsContext& context, int part, bool ok) {
   const std::string text = record(context, part).text.substr(0, kPartTextLength);
-  if (!ok && context.errors.error_column_valid && scan_design_marks(text, record(context, part).type_letter).ok()) {
+  if (!ok && context.errors.error_column_valid &&
+      scan_design_marks(text, record(context, part).type_letter).ok()) {
     context.errors.error_column = column_with_marks(text, context.errors.error_column);
   }
   return ok;

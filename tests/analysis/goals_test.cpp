@@ -23,7 +23,7 @@ TEST(Goals, LinesReadOrSayWhy) {
       {"S34 < -30 db 1e-1 2 W 0.5", true, 3, 4, '<', -30, 0.1, 2, 0.5},
       {"S11 <= -20 dB 1 2", false},
       {"S15 < -20 dB 1 2", false},
-      {"S11 < -20 1 2", false},   // no dB
+      {"S11 < -20 1 2", false},     // no dB
       {"S11 < -20 dB 2 1", false},  // band backwards
       {"S11 < -20 dB 1", false},
       {"S11 < -20 dB 1 2 w 0", false},
@@ -68,12 +68,12 @@ TEST(Goals, ErrorIsTheWeightedSumOfSquaredViolations) {
     bool met;
   };
   const Case cases[] = {
-      {"S11 < -20.5 dB 0.9 1.1", 3 * 0.25, false},          // 0.5 dB over at 3 points
+      {"S11 < -20.5 dB 0.9 1.1", 3 * 0.25, false},  // 0.5 dB over at 3 points
       {"S11 < -19 dB 0.9 1.1", 0, true},
-      {"S11 > -10 dB 1 1 w 2", 2 * 100.0, false},           // one point, 10 dB under
+      {"S11 > -10 dB 1 1 w 2", 2 * 100.0, false},                    // one point, 10 dB under
       {"S21 = -3 dB 0.95 1.2", 2 * std::pow(s21_db + 3, 2), false},  // points 1.0 and 1.1
-      {"S21 = -6.0206 dB 1 1", 0, true},                    // within 0.01 dB
-      {"S11 < -30 dB 1.5 1.6", 100, false},                 // no point: the nearest, 1.1
+      {"S21 = -6.0206 dB 1 1", 0, true},                             // within 0.01 dB
+      {"S11 < -30 dB 1.5 1.6", 100, false},                          // no point: the nearest, 1.1
   };
   for (const Case& c : cases) {
     Goal goal;

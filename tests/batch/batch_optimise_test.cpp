@@ -43,10 +43,12 @@ class DesignBatch : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // An example with part lines replaced and a goal section before its parts.
-  fs::path design(const std::string& example, const std::vector<std::pair<std::string, std::string>>& parts,
+  fs::path design(const std::string& example,
+                  const std::vector<std::pair<std::string, std::string>>& parts,
                   const std::vector<std::string>& goals) {
     std::string text = read_text(kExamples / example);
-    for (const auto& [from, to] : parts) replace_once(text, "\r\n" + from + "\r\n", "\r\n" + to + "\r\n");
+    for (const auto& [from, to] : parts)
+      replace_once(text, "\r\n" + from + "\r\n", "\r\n" + to + "\r\n");
     if (!goals.empty()) {
       std::string section = "\\g{oals}\r\n";
       for (const std::string& goal : goals) section += goal + "\r\n";
@@ -100,10 +102,11 @@ TEST_F(DesignBatch, QuarterWaveTransformerOptimisesToTheGeometricMean) {
 // The stepped-impedance low-pass of the examples reflects -11 dB at 1.5 GHz;
 // its three line lengths can bring the whole band under -20 dB.
 TEST_F(DesignBatch, ThreeSectionLowPassMeetsItsReturnLossBand) {
-  const fs::path path = design(
-      "STEPLPF.MIV",
-      {{"t 100O 8.85D", "t 100O 8.85D~"}, {"t 20O 18.5D", "t 20O 18.5D~"}, {"t 100O 28.6D", "t 100O 28.6D~"}},
-      {"S11 < -20 dB 0.1 1.5"});
+  const fs::path path = design("STEPLPF.MIV",
+                               {{"t 100O 8.85D", "t 100O 8.85D~"},
+                                {"t 20O 18.5D", "t 20O 18.5D~"},
+                                {"t 100O 28.6D", "t 100O 28.6D~"}},
+                               {"S11 < -20 dB 0.1 1.5"});
   std::string printed;
   EXPECT_EQ(optimise(path, printed, false, (dir / "OUT.MIV").string()), kGoalsMet) << printed;
   Circuit circuit;

@@ -26,12 +26,13 @@ fs::path quarter_wave(const std::string& name, const std::string& line) {
 TEST(Tuner, StepsReadAsTheSameValuesTyped) {
   // Two 1 % steps of 60 ohms: 60 x 1.01 x 1.01 = 61.206.
   const fs::path tuned = quarter_wave("tuned", "t 60O~40:90 90D");
-  const RunResult run = run_mivo({.args = {tuned.string()},
-                                  .keys = "{F2}{Ctrl+T}{Wait}{Right}{Wait}{Right}{Wait}{Enter}{Wait}p{Wait}",
-                                  .work_dir = tuned.parent_path()});
+  const RunResult run =
+      run_mivo({.args = {tuned.string()},
+                .keys = "{F2}{Ctrl+T}{Wait}{Right}{Wait}{Right}{Wait}{Enter}{Wait}p{Wait}",
+                .work_dir = tuned.parent_path()});
   const fs::path typed = quarter_wave("typed", "t 61.206O~40:90 90D");
-  const RunResult by_hand = run_mivo(
-      {.args = {typed.string()}, .keys = "{F2}p{Wait}", .work_dir = typed.parent_path()});
+  const RunResult by_hand =
+      run_mivo({.args = {typed.string()}, .keys = "{F2}p{Wait}", .work_dir = typed.parent_path()});
   EXPECT_EQ(left_window_row(run, 12), "a t 61.206\xCE\xA9~40:90 90\xC2\xB0") << run.dump;
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(run.row(r), by_hand.row(r)) << "row " << r;
   EXPECT_TRUE(contains(left_window_row(run, 5), "S11 -16.87dB")) << run.dump;
@@ -51,10 +52,10 @@ TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
   };
   for (const Case& c : cases) {
     const fs::path path = quarter_wave("ending", "t 60O~40:90 90D");
-    const RunResult run = run_mivo({.args = {path.string()},
-                                    .keys = std::string("{F2}{Ctrl+T}{Wait}{Shift+Right}{Wait}") +
-                                            c.ending + "{Wait}{Esc}",
-                                    .work_dir = path.parent_path()});
+    const RunResult run = run_mivo(
+        {.args = {path.string()},
+         .keys = std::string("{F2}{Ctrl+T}{Wait}{Shift+Right}{Wait}") + c.ending + "{Wait}{Esc}",
+         .work_dir = path.parent_path()});
     EXPECT_EQ(left_window_row(run, 12), c.part_row) << c.ending << "\n" << run.dump;
     EXPECT_TRUE(contains(run.dump, c.asked)) << c.ending << "\n" << run.dump;
     fs::remove_all(path.parent_path());

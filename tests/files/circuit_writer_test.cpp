@@ -221,8 +221,8 @@ TEST(CircuitWriter, GoalSectionRoundTrip) {
   CircuitContents c = sample_circuit();
   const std::string without = written(c, "goals");
   EXPECT_EQ(without.find("\\g"), std::string::npos);
-  for (const std::string line : {"S11 < -20 dB 0.9 1.1", "S21 > -0.5 dB 0.9 1.1",
-                                 "S21 = -3 dB 1 1 w 10"}) {
+  for (const std::string line :
+       {"S11 < -20 dB 0.9 1.1", "S21 > -0.5 dB 0.9 1.1", "S21 = -3 dB 1 1 w 10"}) {
     Goal goal;
     std::string why;
     ASSERT_TRUE(parse_goal_line(line, goal, why)) << line;
@@ -231,8 +231,9 @@ TEST(CircuitWriter, GoalSectionRoundTrip) {
   c.part_texts[0] = "a t 60O~40:90 90D";
   const std::string text = written(c, "goals");
   const std::size_t key = text.find("\\k{ey");
-  const std::size_t goals = text.find("\\g{oals}\r\nS11 < -20 dB 0.9 1.1\r\nS21 > -0.5 dB 0.9 1.1\r\n"
-                                      "S21 = -3 dB 1 1 w 10\r\n\\p{arts");
+  const std::size_t goals = text.find(
+      "\\g{oals}\r\nS11 < -20 dB 0.9 1.1\r\nS21 > -0.5 dB 0.9 1.1\r\n"
+      "S21 = -3 dB 1 1 w 10\r\n\\p{arts");
   ASSERT_NE(goals, std::string::npos) << text;
   EXPECT_LT(key, goals);
   EXPECT_NE(text.find("\r\nt 60O~40:90 90D\r\n"), std::string::npos);

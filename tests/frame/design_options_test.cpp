@@ -41,7 +41,8 @@ TEST(DesignOptions, OptimiseAndYieldLinesReadOrAreRefused) {
       {"--normal", "--tolerance, --samples, --seed and --normal go with --yield"},
       {"--optimise A.MIV --yield A.MIV", "give either --optimise or --yield"},
       {"--optimise A.MIV B.MIV", "--optimise and --yield take one circuit file and no other mode"},
-      {"--optimise A.MIV --analyse B.MIV", "--optimise and --yield take one circuit file and no other mode"},
+      {"--optimise A.MIV --analyse B.MIV",
+       "--optimise and --yield take one circuit file and no other mode"},
       {"--yield A.MIV --output B.MIV", "--yield writes no file"},
   };
   for (const Case& c : cases) {

@@ -7,13 +7,13 @@
 #include "circuit/design_variables.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
+#include "windows/parts_window.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_sweep.h"
 #include "windows/plot/plot_window.h"
 #include "windows/plot/smith_chart.h"
-#include "windows/parts_window.h"
 
 namespace mivo {
 
@@ -47,7 +47,9 @@ void draw_tuner(Program& program, const std::vector<DesignVariable>& variables, 
     const int v = first + row;
     std::string text;
     if (v < static_cast<int>(variables.size())) {
-      text = program.circuit.parts.parts[static_cast<std::size_t>(variables[static_cast<std::size_t>(v)].part)].text;
+      text = program.circuit.parts
+                 .parts[static_cast<std::size_t>(variables[static_cast<std::size_t>(v)].part)]
+                 .text;
     }
     text.resize(kWidth, ' ');
     write_text(program.screen, kColumn, kFirstRow + row, v == current ? 14 : 7, text);
