@@ -122,6 +122,17 @@ TEST_F(DesignBatch, ThreeSectionLowPassMeetsItsReturnLossBand) {
   }
 }
 
+// Behind a matched 50 ohm line the attenuator alone sets |S21|: the target
+// -3 dB needs 3 dB.
+TEST_F(DesignBatch, TargetGoalSetsTheAttenuation) {
+  const fs::path path =
+      design("QWAVE.MIV", {{"t 70.71O 90D", "t 50O 90D"}, {"x 1.4142", "a 1dB~0.5:10"}},
+             {"S21 = -3 dB 1 1"});
+  std::string printed;
+  EXPECT_EQ(optimise(path, printed), kGoalsMet) << printed;
+  EXPECT_NE(printed.find("b a 3dB~0.5:10  was 1dB"), std::string::npos) << printed;
+}
+
 // |S11| cannot be both below -40 dB and above -10 dB: the best compromise is
 // written and the status says a goal is not met.
 TEST_F(DesignBatch, ConflictingGoalsEndWithStatusThree) {
