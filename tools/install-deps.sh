@@ -8,11 +8,12 @@ set -eu
 # rsvg-convert (librsvg2-bin) renders the scalable icon in the install test;
 # pybind11 and python3-dev build the Python module, which pytest tests with
 # numpy and checks against scikit-rf; scikit-rf also reads the batch's
-# Touchstone files back in their tests.
+# Touchstone files back in their tests; libnlopt-dev is the
+# optimiser of the design variables.
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
 libbenchmark-dev unifont clang libclang-rt-14-dev xvfb xdotool gerbv dpkg-dev lintian
 desktop-file-utils shared-mime-info librsvg2-bin pybind11-dev python3-dev python3-numpy
-python3-pytest python3-scikit-rf"
+python3-pytest python3-scikit-rf libnlopt-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

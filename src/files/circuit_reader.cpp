@@ -266,6 +266,29 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
   return end;
 }
 
+// One goal a line; a line that does not read, or one past the eighth, is
+// kept as a fault for the caller to show, and the rest still read.
+SectionEnd read_goal_section(Scanner& in, CircuitContents& contents) {
+  contents.goals.clear();
+  contents.goal_faults.clear();
+  SectionEnd end = SectionEnd::end_of_file;
+  for (unsigned char c = 0; next_section_char(in, c, end);) {
+    if (!above_blank(c)) continue;
+    std::string line(1, static_cast<char>(c));
+    line += in.rest_of_line();
+    Goal goal;
+    std::string why;
+    if (contents.goals.size() >= kMaxGoals) {
+      contents.goal_faults.push_back(line + ": more than 8 goals");
+    } else if (parse_goal_line(line, goal, why)) {
+      contents.goals.push_back(std::move(goal));
+    } else {
+      contents.goal_faults.push_back(line + ": " + why);
+    }
+  }
+  return end;
+}
+
 // The column heading ("f" and one label such as S21 for each pair, the rest
 // of the line after its "f") names the selection line of each pair. The
 // writer leaves out a line that was not plotted (its ports not joined), so
@@ -454,6 +477,10 @@ ReadOutcome parse_circuit_text(std::string_view text, int max_points, CircuitCon
         contents.s_read = true;
         break;
       case 'C': end = read_circuit_section(in, contents); break;
+      case 'G':
+        end = read_goal_section(in, contents);
+        contents.goals_read = true;
+        break;
       default: return ReadOutcome::improper;
     }
     at_section = end == SectionEnd::backslash;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/goals.h"
 #include "analysis/point_results.h"
 #include "board/board.h"
 #include "analysis/plot_key.h"
@@ -46,6 +47,10 @@ struct CircuitContents {
 
   std::vector<Keystroke> keystrokes;
   bool circuit_read = false;
+
+  std::vector<Goal> goals;               // the goal section, at most kMaxGoals
+  std::vector<std::string> goal_faults;  // lines of it that did not read, with why
+  bool goals_read = false;
   bool keystrokes_overflowed = false;  // more than 999 keystroke lines
 };
 

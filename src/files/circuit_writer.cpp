@@ -210,11 +210,18 @@ void write_circuit_section(std::string& out, const std::vector<Keystroke>& keyst
   }
 }
 
+void write_goal_section(std::string& out, const std::vector<Goal>& goals) {
+  if (goals.empty()) return;
+  write_line(out, "\\g{oals}");
+  for (const Goal& goal : goals) write_line(out, goal.text);
+}
+
 std::string circuit_file_text(const CircuitImage& image) {
   std::string out;
   if (!image.first_line.empty()) write_line(out, image.first_line);
   write_board_section(out, image.board);
   write_key_section(out, image.plot_key);
+  if (image.goals != nullptr) write_goal_section(out, *image.goals);
   write_parts_section(out, image.parts);
   if (image.plot_valid) write_s_section(out, image.plot_key, image.results);
   write_circuit_section(out, image.keystrokes);

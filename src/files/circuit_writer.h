@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/goals.h"
 #include "analysis/point_results.h"
 #include "board/board.h"
 #include "analysis/plot_key.h"
@@ -34,12 +35,15 @@ void write_parts_section(std::string& out, const PartsList& parts);
 // Only called when results are held (plot_valid): the active selection lines.
 void write_s_section(std::string& out, const PlotKey& key, const PointResults& results);
 void write_circuit_section(std::string& out, const std::vector<Keystroke>& keystrokes);
+// The goal lines as typed; nothing at all when there are none.
+void write_goal_section(std::string& out, const std::vector<Goal>& goals);
 
 // Name of a layout key in the circuit section: "right", "shift-1", "Ctrl-n"
 // or the character itself.
 std::string key_name(std::uint8_t key);
 
-// Everything a save writes, in the order B, K, P, S (when plot_valid), C.
+// Everything a save writes, in the order B, K, G (when there are goals), P,
+// S (when plot_valid), C.
 struct CircuitImage {
   std::string first_line;  // header line, comment line, or empty for none
   const Board& board;
@@ -48,6 +52,7 @@ struct CircuitImage {
   const PointResults& results;
   bool plot_valid;
   const std::vector<Keystroke>& keystrokes;
+  const std::vector<Goal>* goals = nullptr;
 };
 std::string circuit_file_text(const CircuitImage& image);
 

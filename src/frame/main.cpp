@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/batch_analysis.h"
+#include "batch/batch_optimise.h"
 #include "batch/batch_time.h"
 #include "batch/artwork_batch.h"
 #include "files/output_target.h"
@@ -144,6 +145,10 @@ int main(int argc, char** argv) {
     request.exports = command_line.batch_export;
     return told(mivo::run_batch_analyses(request, std::cout, std::cerr));
   }
+  if (command_line.optimise) {
+    return mivo::run_batch_optimise(*command_line.optimise, std::cout, std::cerr);
+  }
+  if (command_line.yield) return mivo::run_batch_yield(*command_line.yield, std::cout, std::cerr);
   if (command_line.gerber_file) {
     return told(mivo::run_gerber_command(*command_line.gerber_file,
                                          command_line.output_dir.value_or("."), std::cout,

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "analysis/plot_key.h"
@@ -33,6 +34,8 @@ std::string usage_text() {
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR]\n"
          "       mivo --artwork-png FILE --output PATH\n"
+         "       mivo --optimise FILE [--output OUT] [--global] [--max-evaluations N]\n"
+         "       mivo --yield FILE --tolerance T% [--samples N] [--seed S] [--normal]\n"
          "       mivo --help | --version\n"
          "\n"
          "  FILE               circuit file to open (.MIV is added when it has no extension)\n"
@@ -68,6 +71,17 @@ std::string usage_text() {
          "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
          "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
+         "  --optimise FILE    optimise the design variables (values marked ~) against the\n"
+         "                     goals and write the circuit (FILE, with a backup, or OUT);\n"
+         "                     status 0 when every goal is met, 3 when one is not\n"
+         "  --global           with --optimise: search the whole ranges first\n"
+         "  --max-evaluations N  with --optimise: analyses in all (500)\n"
+         "  --yield FILE       the fraction of samples, each design variable varied within\n"
+         "                     the tolerance, that meets every goal\n"
+         "  --tolerance T%     with --yield: the variation of every variable (5%)\n"
+         "  --samples N        with --yield: samples (1000)\n"
+         "  --seed S           with --yield: the random sequence (1)\n"
+         "  --normal           with --yield: normal with T as 3 sigma, not uniform\n"
          "  --                 every argument after it is a circuit file\n"
          "  --help, -h         this list\n"
          "  --version          the version and the options of the build\n";
@@ -130,9 +144,17 @@ enum OptionId : int {
   kDigits,
   kTable,
   kDiscontinuities,
+  kOptimise,
+  kGlobal,
+  kMaxEvaluations,
+  kYield,
+  kTolerance,
+  kSamples,
+  kSeed,
+  kNormal,
 };
 
-constexpr std::array<option, 24> kOptions = {{
+constexpr std::array<option, 34> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -156,6 +178,15 @@ constexpr std::array<option, 24> kOptions = {{
     {"digits", required_argument, nullptr, kDigits},
     {"table", required_argument, nullptr, kTable},
     {"discontinuities", required_argument, nullptr, kDiscontinuities},
+    {"optimise", required_argument, nullptr, kOptimise},
+    {"optimize", required_argument, nullptr, kOptimise},
+    {"global", no_argument, nullptr, kGlobal},
+    {"max-evaluations", required_argument, nullptr, kMaxEvaluations},
+    {"yield", required_argument, nullptr, kYield},
+    {"tolerance", required_argument, nullptr, kTolerance},
+    {"samples", required_argument, nullptr, kSamples},
+    {"seed", required_argument, nullptr, kSeed},
+    {"normal", no_argument, nullptr, kNormal},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -256,6 +287,91 @@ void parse_batch_export_option(const std::string& arg, const std::string& value,
   }
 }
 
+// A whole number in [low, high].
+bool read_count(const std::string& text, long long low, long long high, long long& value) {
+  try {
+    std::size_t used = 0;
+    value = std::stoll(text, &used);
+    return used == text.size() && value >= low && value <= high;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// An option of --optimise and --yield with its value (getopt_long has made
+// sure that an option that takes one has it); error says what is wrong.
+void parse_design_option(const std::string& arg, const std::string& value, CommandLine& line,
+                         std::string& error) {
+  auto need_value = [] { return true; };
+  auto optimise = [&]() -> OptimiseRequest& {
+    if (!line.optimise) line.optimise.emplace();
+    return *line.optimise;
+  };
+  auto yield = [&]() -> YieldRequest& {
+    if (!line.yield) line.yield.emplace();
+    return *line.yield;
+  };
+  long long count = 0;
+  if (arg == "--optimise") {
+    if (need_value()) optimise().file = value;
+  } else if (arg == "--global") {
+    optimise().global = true;
+  } else if (arg == "--max-evaluations") {
+    if (need_value() && !read_count(value, 2, 10000000, count)) {
+      error = "--max-evaluations takes a count from 2";
+    }
+    optimise().max_evaluations = static_cast<int>(count);
+  } else if (arg == "--yield") {
+    if (need_value()) yield().file = value;
+  } else if (arg == "--tolerance") {
+    if (need_value()) {
+      std::string number = value;
+      if (!number.empty() && number.back() == '%') number.pop_back();
+      char* end = nullptr;
+      const double percent = std::strtod(number.c_str(), &end);
+      if (number.empty() || *end != '\0' || !(percent > 0 && percent < 100)) {
+        error = "--tolerance takes a percentage such as 5%";
+      }
+      yield().settings.tolerance = percent / 100.0;
+    }
+  } else if (arg == "--samples") {
+    if (need_value() && !read_count(value, 1, 10000000, count)) {
+      error = "--samples takes a count from 1";
+    }
+    yield().settings.samples = static_cast<int>(count);
+  } else if (arg == "--seed") {
+    if (need_value() && !read_count(value, 0, std::numeric_limits<long long>::max(), count)) {
+      error = "--seed takes a whole number";
+    }
+    yield().settings.seed = static_cast<std::uint64_t>(count);
+  } else if (arg == "--normal") {
+    yield().settings.normal = true;
+  }
+}
+
+// After the whole line: --optimise and --yield stand alone, each with its
+// file; --optimise takes the --output.
+std::string check_design_options(CommandLine& line, bool other_mode) {
+  if (!line.optimise && !line.yield) return {};
+  if (line.optimise && line.yield) return "give either --optimise or --yield";
+  if (line.optimise && line.optimise->file.empty()) {
+    return "--global and --max-evaluations go with --optimise";
+  }
+  if (line.yield && line.yield->file.empty()) {
+    return "--tolerance, --samples, --seed and --normal go with --yield";
+  }
+  if (other_mode || line.run.file_argument || line.output_dir) {
+    return "--optimise and --yield take one circuit file and no other mode";
+  }
+  if (line.optimise) {
+    line.optimise->output = line.output_path;
+    line.output_path.reset();
+  } else if (line.output_path) {
+    return "--yield writes no file";
+  }
+  return {};
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -337,6 +453,19 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!error.empty()) return fail(error);
         break;
       }
+      case kOptimise:
+      case kGlobal:
+      case kMaxEvaluations:
+      case kYield:
+      case kTolerance:
+      case kSamples:
+      case kSeed:
+      case kNormal: {
+        std::string error;
+        parse_design_option(option_name(id), value, line, error);
+        if (!error.empty()) return fail(error);
+        break;
+      }
       case kDiscontinuities:
         if (value != "on" && value != "off") return fail("option --discontinuities takes on or off");
         line.discontinuity_models = value == "on" ? 1 : 0;
@@ -379,6 +508,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     // A name longer than a path may be is cut, as the file routines expect.
     line.run.file_argument = positional.front().substr(0, kMaxPathLength);
   }
+  const std::string design_error = check_design_options(
+      line, analyse || line.gerber_file || line.artwork_png_file || have_script);
+  if (!design_error.empty()) return fail(design_error);
   const bool overrides = line.points || line.from || line.to;
   if (overrides && !analyse) return fail("--points, --from and --to go with --analyse");
   if (line.jobs != 0 && !analyse) return fail("--jobs goes with --analyse");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "batch/batch_optimise.h"
 #include "windows/program.h"
 #include "platform/platform.h"
 
@@ -28,6 +29,8 @@ struct CommandLine {
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
   std::optional<int> discontinuity_models;      // --discontinuities on (1) or off (0)
   int jobs = 0;                                 // --jobs: threads of a sweep, 0 all cores
+  std::optional<OptimiseRequest> optimise;      // --optimise and its options
+  std::optional<YieldRequest> yield;            // --yield and its options
   std::string error;        // what is wrong, empty when the line is good
   bool usage_error = true;  // false for a key file that cannot be read
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "parts/design_variables.h"
 #include "parts/line_models.h"
 #include "parts/line_synthesis.h"
 #include "parts/values.h"
@@ -19,7 +20,10 @@ namespace {
 // Small text helpers. Positions are 1-based, as the messages and the error
 // column count them.
 
-std::string part_text(const PartRecord& part) { return part.text.substr(0, kPartTextLength); }
+// The line as the readers see it: design-variable marks taken out.
+std::string part_text(const PartRecord& part) {
+  return without_design_marks(part.text.substr(0, kPartTextLength));
+}
 
 char char_at(const std::string& text, int pos) {
   if (pos < 1 || static_cast<std::size_t>(pos) > text.size()) return ' ';
@@ -67,11 +71,21 @@ int find_optional_number(PartsContext& context, const PartRecord& part, int n) {
 
 // Common start of every reader: the type letter that the messages show, and
 // no "!" model until a line reader sets one up (the line may have been a
-// "!" tline before it was edited into another type).
-void begin_read(PartsContext& context, int part) {
+// "!" tline before it was edited into another type). False when a
+// design-variable mark cannot stand.
+bool begin_read(PartsContext& context, int part) {
   PartRecord& p = record(context, part);
   context.errors.error_type_letter = p.type_letter;
   p.advanced = false;
+  const MarkScan marks = scan_design_marks(p.text.substr(0, kPartTextLength), p.type_letter);
+  if (marks.ok()) return true;
+  context.errors.parse_error = true;
+  context.errors.error_part = part;
+  context.errors.error_column = marks.error_column;
+  context.errors.error_column_valid = true;
+  context.messages.message_lines[0] = marks.error[0];
+  context.messages.message_lines[1] = marks.error[1];
+  return false;
 }
 
 // Adds a length correction (number n of the line) to the drawn length.
@@ -105,8 +119,8 @@ bool check_drawn_length(PartsContext& context, double length) {
 // ---------------------------------------------------------------------------
 // tline and qline
 
-bool read_line_part(PartsContext& context, int part) {
-  begin_read(context, part);
+static bool read_line_part_unmarked(PartsContext& context, int part) {
+  if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
   const char type = p.type_letter;
@@ -227,8 +241,8 @@ bool read_line_part(PartsContext& context, int part) {
 // ---------------------------------------------------------------------------
 // cline
 
-bool read_cline_part(PartsContext& context, int part) {
-  begin_read(context, part);
+static bool read_cline_part_unmarked(PartsContext& context, int part) {
+  if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
   const std::string text = part_text(p);
@@ -618,8 +632,8 @@ bool scan_lumped_elements(const std::string& text, const Board& board, LumpedEle
 
 }  // namespace
 
-bool read_lumped_part(PartsContext& context, int part) {
-  begin_read(context, part);
+static bool read_lumped_part_unmarked(PartsContext& context, int part) {
+  if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   const Board& board = context.board;
   p.terminal_count = 2;
@@ -690,7 +704,7 @@ namespace {
 // The start shared by the transformer and the attenuator: a two-terminal
 // part of one value that takes no prefix (else coded message no_prefix_code).
 bool read_single_value(PartsContext& context, int part, int no_prefix_code, PartValue& v) {
-  begin_read(context, part);
+  if (!begin_read(context, part)) return false;
   PartRecord& p = record(context, part);
   p.terminal_count = 2;
   p.line_offset = 0;
@@ -701,7 +715,7 @@ bool read_single_value(PartsContext& context, int part, int no_prefix_code, Part
 
 }  // namespace
 
-bool read_transformer_part(PartsContext& context, int part) {
+static bool read_transformer_part_unmarked(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 28, v)) return false;
   PartRecord& p = record(context, part);
@@ -720,7 +734,7 @@ bool read_transformer_part(PartsContext& context, int part) {
   return true;
 }
 
-bool read_attenuator_part(PartsContext& context, int part) {
+static bool read_attenuator_part_unmarked(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 29, v)) return false;
   PartRecord& p = record(context, part);
@@ -733,6 +747,37 @@ bool read_attenuator_part(PartsContext& context, int part) {
   p.width = p.length = 0.1 * context.board.s;
   p.z_value = v.value;
   return true;
+}
+
+namespace {
+
+// A refusal's column in the line as typed: the readers count in the line
+// with its design-variable marks taken out.
+bool in_typed_columns(PartsContext& context, int part, bool ok) {
+  const std::string text = record(context, part).text.substr(0, kPartTextLength);
+  if (!ok && context.errors.error_column_valid &&
+      scan_design_marks(text, record(context, part).type_letter).ok()) {
+    context.errors.error_column = column_with_marks(text, context.errors.error_column);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool read_line_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_line_part_unmarked(context, part));
+}
+bool read_cline_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_cline_part_unmarked(context, part));
+}
+bool read_lumped_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_lumped_part_unmarked(context, part));
+}
+bool read_transformer_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_transformer_part_unmarked(context, part));
+}
+bool read_attenuator_part(PartsContext& context, int part) {
+  return in_typed_columns(context, part, read_attenuator_part_unmarked(context, part));
 }
 
 }  // namespace mivo

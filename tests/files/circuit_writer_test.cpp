@@ -20,7 +20,7 @@ std::string written(const CircuitContents& contents, const std::string& first_li
         contents.part_texts[static_cast<std::size_t>(k)];
   }
   return circuit_file_text({first_line, contents.board, contents.plot_key, parts, contents.results,
-                            contents.plot_valid, contents.keystrokes});
+                            contents.plot_valid, contents.keystrokes, &contents.goals});
 }
 
 CircuitContents read_back(const std::string& text) {
@@ -239,6 +239,47 @@ TEST(CircuitWriter, KeyNames) {
 
 namespace mivo::test {
 namespace {
+
+// Goals are written after the key section, as typed; a file without them
+// has no goal section at all (so it reads and writes as before goals).
+TEST(CircuitWriter, GoalSectionRoundTrip) {
+  CircuitContents c = sample_circuit();
+  const std::string without = written(c, "goals");
+  EXPECT_EQ(without.find("\\g"), std::string::npos);
+  for (const std::string line :
+       {"S11 < -20 dB 0.9 1.1", "S21 > -0.5 dB 0.9 1.1", "S21 = -3 dB 1 1 w 10"}) {
+    Goal goal;
+    std::string why;
+    ASSERT_TRUE(parse_goal_line(line, goal, why)) << line;
+    c.goals.push_back(goal);
+  }
+  c.part_texts[0] = "a t 60O~40:90 90D";
+  const std::string text = written(c, "goals");
+  const std::size_t key = text.find("\\k{ey");
+  const std::size_t goals = text.find(
+      "\\g{oals}\r\nS11 < -20 dB 0.9 1.1\r\nS21 > -0.5 dB 0.9 1.1\r\n"
+      "S21 = -3 dB 1 1 w 10\r\n\\p{arts");
+  ASSERT_NE(goals, std::string::npos) << text;
+  EXPECT_LT(key, goals);
+  EXPECT_NE(text.find("\r\nt 60O~40:90 90D\r\n"), std::string::npos);
+  const CircuitContents again = read_back(text);
+  EXPECT_TRUE(again.goals_read);
+  ASSERT_EQ(again.goals.size(), 3u);
+  EXPECT_EQ(again.goals[2].weight, 10);
+  EXPECT_EQ(again.part_texts[0], "a t 60\xEA~40:90 90\xF8");
+  EXPECT_EQ(written(again, "goals"), text);
+}
+
+TEST(CircuitReader, GoalLinesThatDoNotReadAreKeptAsFaults) {
+  std::vector<std::string> lines = {"\\g", "S11 < -20 dB 1 1", "S11 < -20 dB", "S51 < -1 dB 1 1"};
+  for (int k = 0; k < 8; ++k) lines.push_back("S21 > -1 dB 1 2");
+  const CircuitContents c = read_back(board_then(lines));
+  EXPECT_EQ(c.goals.size(), kMaxGoals);
+  ASSERT_EQ(c.goal_faults.size(), 3u);
+  EXPECT_EQ(c.goal_faults[0], "S11 < -20 dB: the band is two frequencies");
+  EXPECT_EQ(c.goal_faults[1], "S51 < -1 dB 1 1: a goal starts with S11 to S44");
+  EXPECT_EQ(c.goal_faults[2], "S21 > -1 dB 1 2: more than 8 goals");
+}
 
 TEST(CircuitWriter, ExamplesAreInTheCanonicalForm) {
   const std::filesystem::path folder = std::filesystem::path(MIVO_SOURCE_DIR) / "examples";

@@ -18,6 +18,7 @@
 #include "screen/screen.h"
 #include "windows/plot/smith_chart.h"
 #include "windows/plot/time_plot.h"
+#include "windows/plot/tuner.h"
 #include "windows/commands/circuit_file.h"
 #include "windows/commands/file_list.h"
 #include "frame/main_loop.h"
@@ -28,7 +29,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19, kCtrlT = 20;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -348,6 +349,10 @@ void run_plot_window(Program& program) {
         // The file keeps the dB limits.
         end_delay_mode(program, true);
         save_circuit(program);
+        break;
+      case kCtrlT:
+        tidy_selection_line(program, window.current);
+        run_tuner(program);
         break;
       case kCtrlA:
         restore_message_area(program.screen);

@@ -1,0 +1,176 @@
+#include "windows/plot/tuner.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "circuit/design_variables.h"
+#include "platform/keys.h"
+#include "screen/screen.h"
+#include "windows/parts_window.h"
+#include "windows/plot/markers.h"
+#include "windows/plot/plot_draw.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_sweep.h"
+#include "windows/plot/plot_window.h"
+#include "windows/plot/smith_chart.h"
+
+namespace mivo {
+
+namespace {
+
+// The digits a tuned value is written with: a 0.1 % step shows.
+constexpr int kTunerDigits = 6;
+// The rows of the plot key's box that the tuner's lines cover.
+constexpr int kFirstRow = 2;
+constexpr int kRows = 7;
+constexpr int kColumn = 2;
+constexpr std::size_t kWidth = 22;
+
+// The relative step of a tuner key, 0 for any other key.
+double step_of(int key) {
+  switch (key) {
+    case key::kRight: return 0.01;
+    case key::kLeft: return -0.01;
+    case key::kShiftRight: return 0.10;
+    case key::kShiftLeft: return -0.10;
+    case '>': return 0.001;
+    case '<': return -0.001;
+    default: return 0;
+  }
+}
+
+void draw_tuner(Program& program, const std::vector<DesignVariable>& variables, int current) {
+  // Scrolled so that the current variable is always on show.
+  const int first = std::max(0, current - kRows + 1);
+  for (int row = 0; row < kRows; ++row) {
+    const int v = first + row;
+    std::string text;
+    if (v < static_cast<int>(variables.size())) {
+      text = program.circuit.parts
+                 .parts[static_cast<std::size_t>(variables[static_cast<std::size_t>(v)].part)]
+                 .text;
+    }
+    text.resize(kWidth, ' ');
+    write_text(program.screen, kColumn, kFirstRow + row, v == current ? 14 : 7, text);
+  }
+}
+
+// The plot key's lines back in place of the tuner's.
+void close_tuner(Program& program) {
+  for (int row = 0; row < kRows; ++row) {
+    write_text(program.screen, kColumn, kFirstRow + row, 7, std::string(kWidth, ' '));
+  }
+  for (int entry = 0; entry < 10; ++entry) draw_plot_line(program, entry, true);
+}
+
+// The PARTS window's lines of a to i as they now read.
+void show_part_lines(Program& program) {
+  for (int part = 0; part < 9; ++part) write_part_line(program, part, 7);
+}
+
+// The sweep and the curves of the new values, without the timing and the
+// beep that end a p.
+void replot(Program& program) {
+  if (analysis_refused(program)) return;
+  if (!check_plot_parameters(program) || !read_plot_value(program, kEntryPts)) {
+    show_plot_error(program);
+    program.circuit.plot_valid = false;
+    return;
+  }
+  draw_smith_chart(program);
+  if (!program.screen.large_smith) draw_plot_frame(program, false);
+  program.circuit.analysis.focus_entry = -1;
+  run_sweep(program, false);
+  for (std::size_t k = 0; k < 4; ++k) {
+    program.circuit.plot_key.selection_active[k] = program.circuit.analysis.curves[k].active;
+  }
+  program.curves_shown = program.circuit.plot_valid;
+  if (program.circuit.plot_valid) {
+    draw_curves(program, false, false, false);
+    place_markers(program, 0);
+  }
+}
+
+// Writes numbers into the lines; on a value the line cannot take the last
+// good values come back and the message says why.
+bool apply(Program& program, const std::vector<DesignVariable>& variables,
+           std::vector<double>& numbers, const std::vector<double>& good) {
+  std::vector<std::string> message;
+  if (set_design_values(program.circuit, variables, numbers, kTunerDigits, message)) return true;
+  message.resize(3);
+  numbers = good;
+  std::vector<std::string> ignored;
+  set_design_values(program.circuit, variables, numbers, kTunerDigits, ignored);
+  set_message(program.screen, message[0], message[1], message[2]);
+  return false;
+}
+
+}  // namespace
+
+void run_tuner(Program& program) {
+  Screen& screen = program.screen;
+  restore_message_area(screen);
+  std::vector<DesignVariable> variables;
+  std::vector<std::string> message;
+  if (!list_design_variables(program.circuit, variables, message)) {
+    message.resize(3);
+    set_message(screen, message[0], message[1], message[2]);
+    return;
+  }
+  if (variables.empty()) {
+    set_message(screen, "No design variables", "(a value with ~)", "");
+    return;
+  }
+  const bool was_changed = program.circuit.files.circuit_changed;
+  std::vector<std::string> start_texts;
+  for (const PartRecord& part : program.circuit.parts.parts) start_texts.push_back(part.text);
+  std::vector<double> numbers;
+  for (const DesignVariable& v : variables) numbers.push_back(v.mark.number);
+  std::vector<double> good = numbers;
+
+  int current = 0;
+  draw_tuner(program, variables, current);
+  show_information(screen, "Tuner: arrows step", "Enter keeps the values", "Esc puts them back");
+  for (;;) {
+    const int key = wait_key(screen);
+    if (key == key::kUp || key == key::kDown) {
+      const int n = static_cast<int>(variables.size());
+      current = (current + (key == key::kUp ? n - 1 : 1)) % n;
+      draw_tuner(program, variables, current);
+    } else if (const double step = step_of(key); step != 0) {
+      numbers[static_cast<std::size_t>(current)] *= 1.0 + step;
+      if (apply(program, variables, numbers, good)) {
+        good = numbers;
+        replot(program);
+      } else {
+        beep(screen);
+      }
+      show_part_lines(program);
+      draw_tuner(program, variables, current);
+    } else if (key == key::kEnter) {
+      program.circuit.files.circuit_changed = true;
+      break;
+    } else if (key == key::kEsc) {
+      for (std::size_t k = 0; k < start_texts.size(); ++k) {
+        PartRecord& part = program.circuit.parts.parts[k];
+        if (part.text != start_texts[k]) {
+          part.text = start_texts[k];
+          part.changed = true;
+        }
+      }
+      std::vector<double> ignored;
+      set_design_values(program.circuit, {}, ignored, kTunerDigits, message);
+      program.circuit.files.circuit_changed = was_changed;
+      replot(program);
+      show_part_lines(program);
+      break;
+    } else if (key != 0) {
+      beep(screen);
+    }
+  }
+  restore_message_area(screen);
+  close_tuner(program);
+}
+
+}  // namespace mivo

@@ -1,0 +1,14 @@
+// Ctrl+T in the PLOT window: the tuner of the design variables. Each step
+// rewrites the part line, reads the parts again and redraws the plot.
+#pragma once
+
+#include "windows/program.h"
+
+namespace mivo {
+
+// Left/Right step the current variable by 1 %, Shift+Left/Right by 10 %,
+// "<" and ">" by 0.1 %; Up/Down choose it; Enter keeps the values (the
+// circuit counts as changed), Esc puts back the values the tuner began with.
+void run_tuner(Program& program);
+
+}  // namespace mivo

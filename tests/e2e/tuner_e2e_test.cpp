@@ -1,0 +1,74 @@
+// The PLOT window's tuner end to end: a step rewrites the part line and the
+// read-outs as the same value typed by hand; Esc puts the values back;
+// Enter keeps them and marks the circuit changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// QWAVE with its line as given, in a fresh folder.
+fs::path quarter_wave(const std::string& name, const std::string& line) {
+  std::string text = file_text(fs::path(MIVO_SOURCE_DIR) / "examples" / "QWAVE.MIV");
+  text.replace(text.find("t 70.71O 90D"), 12, line);
+  const fs::path path = fresh_dir("tuner-" + name) / "Q.MIV";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST(Tuner, StepsReadAsTheSameValuesTyped) {
+  // Two 1 % steps of 60 ohms: 60 x 1.01 x 1.01 = 61.206.
+  const fs::path tuned = quarter_wave("tuned", "t 60O~40:90 90D");
+  const RunResult run =
+      run_mivo({.args = {tuned.string()},
+                .keys = "{F2}{Ctrl+T}{Wait}{Right}{Wait}{Right}{Wait}{Enter}{Wait}p{Wait}",
+                .work_dir = tuned.parent_path()});
+  const fs::path typed = quarter_wave("typed", "t 61.206O~40:90 90D");
+  const RunResult by_hand =
+      run_mivo({.args = {typed.string()}, .keys = "{F2}p{Wait}", .work_dir = typed.parent_path()});
+  EXPECT_EQ(left_window_row(run, 12), "a t 61.206\xCE\xA9~40:90 90\xC2\xB0") << run.dump;
+  for (int r = 1; r <= 9; ++r) EXPECT_EQ(run.row(r), by_hand.row(r)) << "row " << r;
+  EXPECT_TRUE(contains(left_window_row(run, 5), "S11 -16.87dB")) << run.dump;
+  fs::remove_all(tuned.parent_path());
+  fs::remove_all(typed.parent_path());
+}
+
+TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
+  struct Case {
+    const char* ending;
+    const char* part_row;
+    const char* asked;  // what the Esc of the window then asks
+  };
+  const Case cases[] = {
+      {"{Esc}", "a t 60\xCE\xA9~40:90 90\xC2\xB0", "Exit? Type Esc to"},
+      {"{Enter}", "a t 66\xCE\xA9~40:90 90\xC2\xB0", "has been changed"},  // 60 x 1.1
+  };
+  for (const Case& c : cases) {
+    const fs::path path = quarter_wave("ending", "t 60O~40:90 90D");
+    const RunResult run = run_mivo(
+        {.args = {path.string()},
+         .keys = std::string("{F2}{Ctrl+T}{Wait}{Shift+Right}{Wait}") + c.ending + "{Wait}{Esc}",
+         .work_dir = path.parent_path()});
+    EXPECT_EQ(left_window_row(run, 12), c.part_row) << c.ending << "\n" << run.dump;
+    EXPECT_TRUE(contains(run.dump, c.asked)) << c.ending << "\n" << run.dump;
+    fs::remove_all(path.parent_path());
+  }
+}
+
+TEST(Tuner, CircuitWithoutVariablesSaysSo) {
+  const fs::path path = quarter_wave("none", "t 70.71O 90D");
+  const RunResult run =
+      run_mivo({.args = {path.string()}, .keys = "{F2}{Ctrl+T}", .work_dir = path.parent_path()});
+  EXPECT_TRUE(contains(run.dump, "No design variables")) << run.dump;
+  fs::remove_all(path.parent_path());
+}
+
+}  // namespace
+}  // namespace mivo::test
