@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
+#include "analysis/goals.h"
 #include "analysis/plot_key.h"
 #include "analysis/point_results.h"
 #include "board/board.h"
@@ -35,6 +36,7 @@ struct Circuit {
   ModelState models;
   LayoutState layout;
   PlotKey plot_key;
+  std::vector<Goal> goals;  // the goal section: what the optimiser and the yield aim at
   PointResults results;
   AnalysisState analysis;
   std::string comment_line;  // the circuit's comment, up to 86 characters

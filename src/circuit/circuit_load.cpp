@@ -37,12 +37,15 @@ void take_circuit_contents(Circuit& circuit, CircuitContents& contents) {
   recompute_board(circuit);
 
   circuit.plot_key = contents.plot_key;
-  for (int k = 0; k < kPartCount; ++k) {
-    PartRecord& part = circuit.parts.parts[static_cast<std::size_t>(k)];
-    if (contents.parts_read) part.text = contents.part_texts[static_cast<std::size_t>(k)];
-    part.changed = true;
-    part.valid = false;
-    part.swept = false;
+  circuit.goals = std::move(contents.goals);
+  if (contents.parts_read) {
+    for (int k = 0; k < kPartCount; ++k) {
+      PartRecord& part = circuit.parts.parts[static_cast<std::size_t>(k)];
+      part.text = contents.part_texts[static_cast<std::size_t>(k)];
+      part.changed = true;
+      part.valid = false;
+      part.swept = false;
+    }
   }
   circuit.results = std::move(contents.results);
   const std::size_t cells = static_cast<std::size_t>(circuit.max_points) + 1;

@@ -17,8 +17,8 @@ namespace mivo {
 LayoutContext make_layout_context(Circuit& circuit, bool extra_parts_mode);
 
 // The records of a read file replace those in the circuit: comment, board
-// (with its derived quantities), plot key, part texts (when the file had a
-// parts section; every part is read again either way), stored results and
+// (with its derived quantities, so every part is read again), plot key,
+// goals, part texts (when the file had a parts section), stored results and
 // the keystroke list, whose replay is then pending.
 void take_circuit_contents(Circuit& circuit, CircuitContents& contents);
 

@@ -29,7 +29,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"Ctrl-n", " go to node  "},
      {"Shift", " move/erase  "}},
     {{kArrows, "   cursor    "},
-     {"p,Ctrl-p", "  plot       "},
+     {"p,^p", " plot  ", "Ctrl-t", " tune"},
      {"PgUp,PgDn", " marker      "},
      {"Ctrl-s", " save  ", "g,d", " delay"},
      {"Ctrl-a,g", " art, Gerber"},

@@ -39,7 +39,7 @@ constexpr int kCtrlD = 4, kCtrlE = 5, kCtrlN = 14, kCtrlP = 16, kCtrlR = 18;
 constexpr int kAltF = 161, kAltR = 147;
 
 bool is_part_character(int key) {
-  static constexpr std::string_view kAccepted = "+-., ():\\?!";
+  static constexpr std::string_view kAccepted = "+-., ():\\?!~";
   if (key == key::kOhm || key == key::kDegree || key == key::kParallel || key == key::kMicro) {
     return true;
   }

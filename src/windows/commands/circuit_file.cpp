@@ -1,5 +1,6 @@
 #include "windows/commands/circuit_file.h"
 
+#include "circuit/circuit_load.h"
 #include "circuit/circuit_save.h"
 #include "files/file_input.h"
 
@@ -90,34 +91,9 @@ void report_bad_units(Program& program, const Board& board) {
 
 // The records of a read file replace those in memory.
 void take_contents(Program& program, CircuitContents& contents) {
-  program.circuit.comment_line = contents.comment_line;
-  program.circuit.board = contents.board;
-  set_resolution_texts(program.circuit.messages, program.circuit.board.r);
-  recompute_board(program.circuit);
-
-  program.circuit.plot_key = contents.plot_key;
-  if (contents.parts_read) {
-    for (int k = 0; k < kPartCount; ++k) {
-      PartRecord& part = program.circuit.parts.parts[static_cast<std::size_t>(k)];
-      part.text = contents.part_texts[static_cast<std::size_t>(k)];
-      part.changed = true;
-      part.valid = false;
-      part.swept = false;
-    }
-    if (contents.long_parts_list) program.screen.long_parts_list = true;
-  }
-  program.circuit.results = std::move(contents.results);
-  const std::size_t cells = static_cast<std::size_t>(program.circuit.max_points) + 1;
-  for (auto& line : program.circuit.results.lines) {
-    if (line.size() < cells) line.resize(cells);
-  }
-  program.circuit.plot_valid = contents.plot_valid;
-  if (contents.circuit_read) {
-    program.circuit.layout.keystroke_list = std::move(contents.keystrokes);
-    program.circuit.parts.replay_pending = true;
-  }
-  program.circuit.layout.too_many_parts = false;
-  program.circuit.analysis.memory_error = false;  // both refuse analysis until a file is read
+  const bool long_parts_list = contents.parts_read && contents.long_parts_list;
+  take_circuit_contents(program.circuit, contents);
+  if (long_parts_list) program.screen.long_parts_list = true;
 }
 
 // Makes SETUP.MIV in the current folder and ends the run: the user starts
