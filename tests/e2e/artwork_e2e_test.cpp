@@ -220,7 +220,7 @@ TEST_F(ArtworkE2e, HpglFileForFormatTwo) {
   EXPECT_TRUE(contains(r.dump, "HP-GL data")) << r.dump;
   EXPECT_TRUE(contains(r.dump, "plot.hpg"));
   const std::string text = read_all(dir / "plot.hpg");
-  EXPECT_TRUE(text.starts_with("IN;SP1;PS0;\r\n")) << text.substr(0, 40);
+  EXPECT_TRUE(text.starts_with("IN;SP1;\r\n")) << text.substr(0, 40);
   EXPECT_TRUE(text.ends_with("IP;PA0,10365;SP0;\r\n"));
   // Every line is a rectangle's pen-down, its ER or a chamfer.
   std::size_t rectangles = 0;

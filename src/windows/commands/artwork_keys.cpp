@@ -1,8 +1,11 @@
 #include "windows/commands/artwork_keys.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "artwork/gerber_artwork.h"
@@ -54,35 +57,56 @@ std::string ask_artwork_path(Program& program, std::string_view nothing_to_do,
 
 }  // namespace
 
+namespace {
+
+// Whether the plot file can be made without making it yet: a refused board
+// must leave no empty file behind.
+bool plot_file_can_be_made(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return false;
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return ::access(path.c_str(), W_OK) == 0;
+  }
+  // A new or replaced regular file is written beside its name first.
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void write_hpgl_artwork(Program& program) {
+  const Board& board = program.circuit.board;
+  // A board that no paper takes is refused before a name is asked for.
+  if (!layout_empty(program.circuit.layout) && !board_fits_any_paper(board)) {
+    set_message(program.screen, "Reduction ratio", "too large for", "any paper");
+    return;
+  }
   const std::string path = ask_artwork_path(program, "to do HPGL file", "HP-GL filename:(*.HPG)", ".HPG");
   if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
-  // The file is made before the paper is asked for, but an old file of the
-  // name keeps its content until the board is known to fit the paper.
-  std::ofstream file(path, std::ios::binary | std::ios::app);
-  if (!file) {
+  if (!plot_file_can_be_made(path)) {
     set_message(program.screen, "Cannot create", shown, "");
     return;
   }
-  file.close();
   const Paper paper = select_paper(input_text(program.screen, "Select Paper Size", " A,B,A4,A3: (A)", 10));
-  if (!board_fits_paper(program.circuit.board, paper)) {
+  if (!board_fits_paper(board, paper)) {
     set_message(program.screen, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
-  const std::string text =
-      hpgl_text(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board, paper);
+  const std::string text = hpgl_text(artwork_shapes(program.circuit.layout, board), board, paper);
   bool written = false;
   std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) {
-    // Whole or not at all: a full disc keeps the old plot file.
-    written = replace_file(path, text, "").ok;
-  } else {
-    file.open(path, std::ios::binary | std::ios::trunc);
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+    // A device or a pipe takes the bytes as they are.
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     written = static_cast<bool>(file);
+  } else {
+    // Whole or not at all: a full disc keeps the old plot file.
+    written = replace_file(path, text, "").ok;
   }
   if (!written) {
     set_message(program.screen, "Cannot write", shown, "");
@@ -90,7 +114,6 @@ void write_hpgl_artwork(Program& program) {
   }
   show_information(program.screen, "HP-GL data", "written to file", shown);
 }
-
 
 bool printer_ready(Program& program, std::string_view title) {
   if (!program.screen.platform.printer) program.screen.platform.printer = make_stream_printer();
