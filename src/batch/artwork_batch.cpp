@@ -98,7 +98,12 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
 }  // namespace
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, const std::string& footprint_code) {
+  Footprint footprint = kDefaultFootprint;
+  if (!footprint_code.empty() && !parse_footprint(footprint_code, footprint)) {
+    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << footprint_code << "\n";
+    return 1;
+  }
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
     const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
@@ -116,11 +121,16 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
     std::string failed;
     errno = 0;
     if (!write_fabrication_files(circuit.board, circuit.layout, files, false,
-                                 circuit.files.current_name, failed)) {
+                                 circuit.files.current_name, failed, footprint)) {
       report_failed_write(err, failed, errno);
       return 1;
     }
-    return report_written(out, err, files.copper + "\n" + files.outline + "\n");
+    for (const std::string& warning : fabrication_warnings(circuit.layout, circuit.board, footprint)) {
+      err << "mivo: warning: " << warning << "\n";
+    }
+    std::string written;
+    for (const std::string& path : files.paths()) written += path + "\n";
+    return report_written(out, err, written);
   });
 }
 

@@ -28,7 +28,7 @@ std::string usage_text() {
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
          "            [--points N] [--from F] [--to F] [--jobs N]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
-         "       mivo --gerber FILE [--output-dir DIR]\n"
+         "       mivo --gerber FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
          "\n"
@@ -52,8 +52,11 @@ std::string usage_text() {
          "                     it or with -), or the picture of --artwork-png\n"
          "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
          "                     Gerber files of --gerber, in DIR\n"
-         "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
-         "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
+         "  --gerber FILE      write the fabrication set of the circuit FILE into DIR or the\n"
+         "                     current folder: top copper (NAME.GTL), ground plane (.GBL),\n"
+         "                     solder mask (.GTS), silkscreen (.GTO), outline (.GKO),\n"
+         "                     drill (.DRL) and the Gerber job file (.GBRJOB)\n"
+         "  --footprint CODE   with --gerber: the chip parts' pads (0603 without it)\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
          "  --                 every argument after it is a circuit file\n"
          "  --help, -h         this list\n"
@@ -112,9 +115,10 @@ enum OptionId : int {
   kOutputDir,
   kGerber,
   kArtworkPng,
+  kFootprint,
 };
 
-constexpr std::array<option, 19> kOptions = {{
+constexpr std::array<option, 20> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -133,6 +137,7 @@ constexpr std::array<option, 19> kOptions = {{
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"gerber", required_argument, nullptr, kGerber},
     {"artwork-png", required_argument, nullptr, kArtworkPng},
+    {"footprint", required_argument, nullptr, kFootprint},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -253,6 +258,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         (id == kGerber ? line.gerber_file : line.artwork_png_file) = value;
         break;
       case kOutputDir: line.output_dir = value; break;
+      case kFootprint: line.footprint = value; break;
       case kAnalyse:
         line.analyse_files.push_back(value);
         analyse = true;
@@ -330,6 +336,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   if ((gerber || preview) && line.run.file_argument) {
     return fail("the circuit file is the value of --gerber or --artwork-png");
   }
+  if (line.footprint && !gerber) return fail("--footprint goes with --gerber");
   if (line.output_dir && !gerber && !analyse) {
     return fail("--output-dir goes with --analyse or --gerber");
   }

@@ -235,9 +235,9 @@ TEST_F(ArtworkE2e, GerberKeyWritesCopperOutlineAndPreview) {
   EXPECT_TRUE(contains(r.dump, "Gerber and preview")) << r.dump;
   EXPECT_TRUE(contains(run(1, "2.000", "{F2}{F10}").dump, "Ctrl-a,g art, Gerber"));
   const std::string copper = read_all(dir / "board.gtl");
-  EXPECT_TRUE(contains(copper, "%TF.FileFunction,Copper,L1,Top*%"));
+  EXPECT_TRUE(contains(copper, "G04 #@! TF.FileFunction,Copper,L1,Top*"));
   EXPECT_TRUE(contains(copper, "%LPC*%"));  // the example bends
-  EXPECT_TRUE(contains(read_all(dir / "board.gko"), "%TF.FileFunction,Profile,NP*%"));
+  EXPECT_TRUE(contains(read_all(dir / "board.gko"), "G04 #@! TF.FileFunction,Profile,NP*"));
   EXPECT_TRUE(read_all(dir / "board.png").starts_with("\x89PNG"));
 
   // Files of the name are replaced only after Y; any other key keeps them.

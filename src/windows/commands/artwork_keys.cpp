@@ -208,9 +208,9 @@ void write_gerber_artwork(Program& program) {
   if (!artwork_folder_exists(program, path)) return;
   const FabricationFiles files = fabrication_files(base, lower);
   std::error_code error;
-  if (std::filesystem::exists(files.copper, error) ||
-      std::filesystem::exists(files.outline, error) ||
-      std::filesystem::exists(files.preview, error)) {
+  const std::vector<std::string> paths = files.paths();
+  if (std::any_of(paths.begin(), paths.end(),
+                  [&error](const std::string& p) { return std::filesystem::exists(p, error); })) {
     // Files of the name are replaced only when the user says so.
     set_message(program.screen, "Files exist!",
                 (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
@@ -218,14 +218,26 @@ void write_gerber_artwork(Program& program) {
     restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return;
   }
+  const Circuit& circuit = program.circuit;
   std::string failed;
-  if (!write_fabrication_files(program.circuit.board, program.circuit.layout, files, true, program.circuit.files.current_name, failed)) {
+  if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
+                               circuit.files.current_name, failed, kDefaultFootprint)) {
     set_message(program.screen, "Cannot write", file_name_part(failed), "");
+    return;
+  }
+  // Written all the same; the user hears which parts a fab cannot build as drawn.
+  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
+  const std::string misfits = mounting(circuit.layout, circuit.board, kDefaultFootprint).misfits;
+  if (!schematic.empty() || !misfits.empty()) {
+    const auto line = [](const std::string& head, const std::string& labels) {
+      return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
+    };
+    set_message(program.screen, "Gerber set written", line("Schematic size: ", schematic),
+                line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files", file_name_part(base) + ".*");
 }
-
 
 void artwork_key(Program& program) {
   if (program.circuit.board.artwork_output == 2) {
