@@ -116,5 +116,84 @@ TEST_F(FabE2e, Hp2xxDrawsTheHpglPlotAtTheBoardsSize) {
   }
 }
 
+TEST_F(FabE2e, GerberSetOfEveryExampleIsReadByGerbvWithoutAWord) {
+  const char* const kinds[] = {".GTL", ".GBL", ".GTS", ".GTO", ".GKO", ".DRL", ".GBRJOB"};
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".MIV") continue;
+    ++examples;
+    const std::string stem = entry.path().stem().string();
+    const RunResult r = run_mivo({.args = {"--gerber", entry.path().string(), "--output-dir",
+                                           (dir / "set").string()},
+                                  .dump = false,
+                                  .work_dir = dir});
+    ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
+    std::string layers;
+    for (const char* kind : kinds) {
+      const fs::path path = dir / "set" / (stem + kind);
+      EXPECT_TRUE(contains(r.out, path.string() + "\n")) << stem << kind << "\n" << r.out;
+      EXPECT_TRUE(fs::exists(path)) << path;
+      if (std::string(kind) != ".GBRJOB") layers += " '" + path.string() + "'";
+    }
+    // All six layers at once, as a user looks at them.
+    const Shell read = shell("gerbv -x png -o '" + (dir / "set.png").string() + "'" + layers);
+    EXPECT_EQ(read.status, 0) << stem;
+    EXPECT_EQ(read.output, "") << stem;
+    const Shell job = shell("python3 -m json.tool '" + (dir / "set" / (stem + ".GBRJOB")).string() +
+                            "' >/dev/null");
+    EXPECT_EQ(job.output, "") << stem;
+  }
+  EXPECT_EQ(examples, 14);
+}
+
+TEST_F(FabE2e, PartsAFabCannotBuildAsDrawnAreNamedAndTheSetIsWritten) {
+  // BRANCH's two branch lines are marked M on its microstrip board.
+  const fs::path branch = fs::path(MIVO_SOURCE_DIR) / "examples" / "BRANCH.MIV";
+  const RunResult cli = run_mivo(
+      {.args = {"--gerber", branch.string(), "--output-dir", dir.string()}, .dump = false, .work_dir = dir});
+  EXPECT_EQ(cli.status, 0) << cli.err;
+  EXPECT_TRUE(contains(cli.err, "warning: parts ab are drawn at schematic (Manhattan) size"))
+      << cli.err;
+  EXPECT_TRUE(fs::exists(dir / "BRANCH.GTL"));
+
+  std::ofstream(dir / "BRANCH.MIV", std::ios::binary) << read_example("BRANCH.MIV");
+  const RunResult key =
+      run_mivo({.args = {"BRANCH.MIV"}, .keys = "{F2}{Ctrl+G}board{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(key.dump, "Gerber set written")) << key.dump;
+  EXPECT_TRUE(contains(key.dump, "Schematic size: ab")) << key.dump;
+  EXPECT_TRUE(fs::exists(dir / "board.gtl"));
+  EXPECT_TRUE(fs::exists(dir / "board.drl"));
+
+  // A footprint the set does not know is refused before anything is written.
+  const RunResult bad = run_mivo({.args = {"--gerber", branch.string(), "--output-dir",
+                                           (dir / "none").string(), "--footprint", "2512"},
+                                  .dump = false,
+                                  .work_dir = dir});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(contains(bad.err, "--footprint takes 0402, 0603, 0805 or 1206, not 2512")) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+TEST_F(FabE2e, FootprintSetsThePadsOfTheChipParts) {
+  // LCLPF's lumped parts sit on 2.84 mm lines: the pads are that wide
+  // and half the chip's body long, 0.8 mm for 0603 (the default), 1.6 for
+  // 1206; the pad beside no line is the chip's own width, 0.9 or 1.7 mm.
+  const fs::path lclpf = fs::path(MIVO_SOURCE_DIR) / "examples" / "LCLPF.MIV";
+  struct Case {
+    std::vector<std::string> option;
+    const char* pad;
+  };
+  const Case cases[] = {{{}, "%ADD12R,0.900000X0.800000*%"},
+                        {{"--footprint", "1206"}, "%ADD12R,1.700000X1.600000*%"},
+                        {{"--footprint=0805"}, "%ADD12R,1.300000X1.000000*%"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--gerber", lclpf.string(), "--output-dir", dir.string()};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const RunResult r = run_mivo({.args = args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(file_text(dir / "LCLPF.GTL"), c.pad)) << c.pad;
+  }
+}
+
 }  // namespace
 }  // namespace mivo::test
