@@ -64,7 +64,8 @@ std::string decimal(double mm) {
 // RS-274X); rectangles follow from D11 in the order first asked for.
 class Apertures {
  public:
-  explicit Apertures(double via_pad) : via_pad_(via_pad) {}
+  Apertures(double via_pad, std::string_view circle_function)
+      : via_pad_(via_pad), circle_function_(circle_function) {}
   int rectangle(double w, double h) {
     const std::pair<long long, long long> key{std::llround(w * 1e6), std::llround(h * 1e6)};
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -74,7 +75,7 @@ class Apertures {
     return static_cast<int>(10 + sizes_.size());
   }
   std::string definitions(std::string_view pad_function) const {
-    std::string out = attribute("TA.AperFunction,ViaPad");
+    std::string out = attribute("TA.AperFunction," + circle_function_);
     out += "%ADD10C," + decimal(via_pad_) + "*%\n";
     if (!sizes_.empty()) out += attribute("TA.AperFunction," + std::string(pad_function));
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -87,6 +88,7 @@ class Apertures {
 
  private:
   double via_pad_;
+  std::string circle_function_;
   std::vector<std::pair<long long, long long>> sizes_;
 };
 
@@ -179,7 +181,7 @@ std::string gerber_copper_text(const CopperPattern& copper, const Board& board,
                                std::string_view name) {
   std::string out = header("copper", name, "Copper,L1,Top");
   out += attribute("TF.FilePolarity,Positive");
-  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad);
+  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad, "ViaPad");
   const std::string pads = flashes(apertures, copper, board, 0, true);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";
@@ -227,7 +229,7 @@ std::string gerber_ground_text(const CopperPattern& copper, const Board& board,
   out += attribute("TF.FilePolarity,Positive");
   CopperPattern vias_only;
   vias_only.vias = copper.vias;
-  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad);
+  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad, "ViaPad");
   const std::string pads = flashes(apertures, vias_only, board, 0, true);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";
@@ -248,7 +250,8 @@ std::string gerber_mask_text(const CopperPattern& copper, const std::vector<BoxM
   out += attribute("TF.FilePolarity,Negative");
   CopperPattern pads_only;
   pads_only.pads = copper.pads;
-  Apertures apertures(kViaPadMm);
+  // The vias stay covered; the circle is defined and not used.
+  Apertures apertures(kViaPadMm, "Other,unused");
   const std::string pads = flashes(apertures, pads_only, board, kMaskExpansionMm, false);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";

@@ -47,6 +47,8 @@ Shell shell(const std::string& command) {
   return result;
 }
 
+bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev/null").status == 0; }
+
 class FabE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,6 +87,7 @@ Extents stroke_extents(const std::string& text) {
 }
 
 TEST_F(FabE2e, Hp2xxDrawsTheHpglPlotAtTheBoardsSize) {
+  if (!have("hp2xx")) GTEST_SKIP() << "hp2xx is not installed (tools/install-deps.sh installs it)";
   // ARTWORK's feed lines cross its 100 mm board: the drawing is p 100 mm
   // along the plotter's Y axis; its other side is the strokes' own extent at
   // 0.025 mm a plotter unit. The EPS bounding box is in points of 25.4/72 mm.
@@ -117,6 +120,7 @@ TEST_F(FabE2e, Hp2xxDrawsTheHpglPlotAtTheBoardsSize) {
 }
 
 TEST_F(FabE2e, GerberSetOfEveryExampleIsReadByGerbvWithoutAWord) {
+  if (!have("gerbv")) GTEST_SKIP() << "gerbv is not installed (tools/install-deps.sh installs it)";
   const char* const kinds[] = {".GTL", ".GBL", ".GTS", ".GTO", ".GKO", ".DRL", ".GBRJOB"};
   int examples = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
