@@ -412,7 +412,7 @@ Mounting mounting(const LayoutState& layout, const Board& board, Footprint footp
       const double ey = node.y + py * size.pad_length;
       BoxMm box{std::min(node.x, ex) - std::abs(py) * across, std::min(node.y, ey) - std::abs(px) * across,
                 std::max(node.x, ex) + std::abs(py) * across, std::max(node.y, ey) + std::abs(px) * across};
-      out.pads.push_back({box, net});
+      out.pads.push_back({box, net, &node, con->terminal});
     }
     if (is_chip(*part) &&
         (part->length < size.body_length || part->length > 2 * size.body_length) &&

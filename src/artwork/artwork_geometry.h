@@ -122,6 +122,8 @@ inline constexpr double kViaPadMm = 0.8;
 struct PadMm {
   BoxMm box;
   const Net* part = nullptr;  // the part net the pad belongs to
+  const Net* node = nullptr;  // the node of its terminal
+  int terminal = 0;
 };
 struct ViaMm {
   double x = 0, y = 0;  // the grounded node

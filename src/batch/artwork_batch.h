@@ -18,6 +18,10 @@ namespace mivo {
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint = "");
 
+// mivo --kicad FILE [--output-dir DIR] [--footprint CODE]: DIR/NAME.kicad_pcb.
+int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                      std::ostream& err, const std::string& footprint = "");
+
 // mivo --artwork-png FILE --output PATH.
 int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,
                         std::ostream& err);

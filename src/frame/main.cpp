@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
                                          command_line.output_dir.value_or("."), std::cout,
                                          std::cerr, command_line.footprint.value_or("")));
   }
+  if (command_line.kicad_file) {
+    return told(mivo::run_kicad_command(*command_line.kicad_file,
+                                        command_line.output_dir.value_or("."), std::cout,
+                                        std::cerr, command_line.footprint.value_or("")));
+  }
   if (command_line.artwork_png_file) {
     return told(mivo::run_preview_command(*command_line.artwork_png_file,
                                           command_line.output_path.value_or(""), std::cout,

@@ -29,6 +29,7 @@ std::string usage_text() {
          "            [--points N] [--from F] [--to F] [--jobs N]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
+         "       mivo --kicad FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --help | --version\n"
          "\n"
@@ -51,12 +52,14 @@ std::string usage_text() {
          "  --output PATH      the Touchstone file of --analyse (standard output without\n"
          "                     it or with -), or the picture of --artwork-png\n"
          "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
-         "                     Gerber files of --gerber, in DIR\n"
+         "                     Gerber files of --gerber or the board of --kicad, in DIR\n"
          "  --gerber FILE      write the fabrication set of the circuit FILE into DIR or the\n"
          "                     current folder: top copper (NAME.GTL), ground plane (.GBL),\n"
          "                     solder mask (.GTS), silkscreen (.GTO), outline (.GKO),\n"
          "                     drill (.DRL) and the Gerber job file (.GBRJOB)\n"
-         "  --footprint CODE   with --gerber: the chip parts' pads (0603 without it)\n"
+         "  --kicad FILE       write the circuit FILE's board for KiCad 6 (NAME.kicad_pcb)\n"
+         "                     into DIR or the current folder\n"
+         "  --footprint CODE   with --gerber or --kicad: the chip parts' pads (0603 without it)\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
          "  --                 every argument after it is a circuit file\n"
          "  --help, -h         this list\n"
@@ -116,9 +119,10 @@ enum OptionId : int {
   kGerber,
   kArtworkPng,
   kFootprint,
+  kKicad,
 };
 
-constexpr std::array<option, 20> kOptions = {{
+constexpr std::array<option, 21> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -138,6 +142,7 @@ constexpr std::array<option, 20> kOptions = {{
     {"gerber", required_argument, nullptr, kGerber},
     {"artwork-png", required_argument, nullptr, kArtworkPng},
     {"footprint", required_argument, nullptr, kFootprint},
+    {"kicad", required_argument, nullptr, kKicad},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -254,8 +259,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       case kDumpScreen: line.run.dump_path = value; break;
       case kGerber:
       case kArtworkPng:
+      case kKicad:
         if (value.empty()) return fail("option " + option_name(id) + " needs a circuit file");
-        (id == kGerber ? line.gerber_file : line.artwork_png_file) = value;
+        (id == kGerber ? line.gerber_file : id == kKicad ? line.kicad_file : line.artwork_png_file) =
+            value;
         break;
       case kOutputDir: line.output_dir = value; break;
       case kFootprint: line.footprint = value; break;
@@ -328,17 +335,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   if (analyse && line.output_path && line.output_dir) {
     return fail("give either --output or --output-dir");
   }
-  const bool gerber = line.gerber_file.has_value();
+  const bool kicad = line.kicad_file.has_value();
+  const bool gerber = line.gerber_file.has_value() || kicad;
   const bool preview = line.artwork_png_file.has_value();
-  if ((gerber ? 1 : 0) + (preview ? 1 : 0) + (analyse ? 1 : 0) > 1) {
-    return fail("give one of --analyse, --gerber and --artwork-png");
+  if ((line.gerber_file ? 1 : 0) + (kicad ? 1 : 0) + (preview ? 1 : 0) + (analyse ? 1 : 0) > 1) {
+    return fail("give one of --analyse, --gerber, --kicad and --artwork-png");
   }
   if ((gerber || preview) && line.run.file_argument) {
-    return fail("the circuit file is the value of --gerber or --artwork-png");
+    return fail("the circuit file is the value of --gerber, --kicad or --artwork-png");
   }
-  if (line.footprint && !gerber) return fail("--footprint goes with --gerber");
+  if (line.footprint && !gerber) return fail("--footprint goes with --gerber or --kicad");
   if (line.output_dir && !gerber && !analyse) {
-    return fail("--output-dir goes with --analyse or --gerber");
+    return fail("--output-dir goes with --analyse, --gerber or --kicad");
   }
   if (preview && !line.output_path) return fail("--artwork-png needs --output PATH");
   if (line.output_path && !analyse && !preview) {
