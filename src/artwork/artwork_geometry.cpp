@@ -398,7 +398,7 @@ Mounting mounting(const LayoutState& layout, const Board& board, Footprint footp
     const double reach = std::max(part->width, size.pad_width) / 2 + 1.2;
     const double along = has_copper(*part) || is_chip(*part) ? part->length / 2 : 0;
     out.marks.push_back({label_of(*part), net->x + dx * along + dy * reach,
-                         net->y + dy * along - dx * reach});
+                         net->y + dy * along - dx * reach, net});
     if (has_copper(*part)) continue;
     for (const Con* con = net->first_con; con != nullptr; con = con->next) {
       if (con->mate == nullptr || con->mate->owner == nullptr) continue;

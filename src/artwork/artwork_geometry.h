@@ -134,6 +134,7 @@ struct ViaMm {
 struct PartMark {
   char label = '?';
   double x = 0, y = 0;  // centre of the letter
+  const Net* part = nullptr;
 };
 struct Mounting {
   std::vector<PadMm> pads;

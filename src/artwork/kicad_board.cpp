@@ -243,7 +243,13 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
     out += "  (footprint " + quoted(std::string("Mivo:") + part.type_letter + "_" + size.name) +
            " (layer \"F.Cu\") (at " + mm(fx) + " " + mm(fy) + ")\n";
     out += "    (attr smd)\n";
-    out += "    (fp_text reference " + quoted(reference) + " (at 0 -2) (layer \"F.SilkS\")\n"
+    // The reference stands where the silkscreen's letter does, beside the part.
+    double rx = 0, ry = -2;
+    for (const PartMark& mark : mount.marks) {
+      if (mark.part == mount.pads[i].part) rx = mark.x - fx, ry = mark.y - fy;
+    }
+    out += "    (fp_text reference " + quoted(reference) + " (at " + mm(rx) + " " + mm(ry) +
+           ") (layer \"F.SilkS\")\n"
            "      (effects (font (size 1 1) (thickness 0.15))))\n";
     out += "    (fp_text value " + quoted(value_of(part)) + " (at 0 2) (layer \"F.Fab\")\n"
            "      (effects (font (size 1 1) (thickness 0.15))))\n";

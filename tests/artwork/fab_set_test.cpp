@@ -16,6 +16,7 @@
 #include <string>
 
 #include "artwork/gerber_artwork.h"
+#include "artwork/kicad_board.h"
 #include "layout_builder.h"
 
 namespace mivo {
@@ -243,6 +244,39 @@ TEST(FabWarnings, SchematicPartsAndGapsThatDoNotFitTheFootprint) {
     b.parts[1].text = c.text_b;
     EXPECT_EQ(fabrication_warnings(b.layout, b.board, c.footprint), c.warnings) << c.what;
   }
+}
+
+// KiCad's own Python module (Debian's kicad package) loads the board and
+// runs its design-rule check; prints "footprints F nets N violations V
+// unconnected U".
+constexpr const char* kKicadCheck = R"(
+import os, re, sys, pcbnew
+board = pcbnew.LoadBoard(sys.argv[1])
+report = sys.argv[1] + ".rpt"
+pcbnew.WriteDRCReport(board, report, pcbnew.EDA_UNITS_MILLIMETRES, True)
+text = open(report).read()
+os.remove(report)
+found = dict((m.group(2), m.group(1)) for m in re.finditer(r"\*\* Found (\d+) (.*) \*\*", text))
+print("footprints", len(board.GetFootprints()), "nets", board.GetNetCount() - 1,
+      "violations", found.get("DRC violations"), "unconnected", found.get("unconnected pads"))
+)";
+
+bool have_pcbnew() { return std::system("/usr/bin/python3 -c 'import pcbnew' >/dev/null 2>&1") == 0; }
+
+TEST_F(FabSet, KicadBoardLoadsAndPassesItsDesignRuleCheck) {
+  if (!have_pcbnew()) GTEST_SKIP() << "KiCad's pcbnew module is not installed (package kicad)";
+  LayoutBuilder b;
+  two_parts_and_a_stub(b);
+  // A's node with port 1 is PORT1; the stub grounds B, C, D, and E is
+  // grounded: GND.
+  EXPECT_EQ(kicad_net_names(b.layout), (std::vector<std::string>{"PORT1", "GND"}));
+  const auto board = folder / "fab.kicad_pcb";
+  const auto script = folder / "check.py";
+  std::ofstream(board) << kicad_board_text(b.layout, b.board, Footprint::f0603, "FAB.MIV");
+  std::ofstream(script) << kKicadCheck;
+  // Parts a and b and the two ports' connectors.
+  EXPECT_EQ(output_of("/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'"),
+            "footprints 4 nets 2 violations 0 unconnected 0\n");
 }
 
 TEST(FabFootprint, CodesAndSizes) {

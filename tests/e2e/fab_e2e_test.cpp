@@ -199,5 +199,47 @@ TEST_F(FabE2e, FootprintSetsThePadsOfTheChipParts) {
   }
 }
 
+TEST_F(FabE2e, KicadBoardOfEveryExamplePassesKicadsDesignRuleCheck) {
+  if (shell("/usr/bin/python3 -c 'import pcbnew'").status != 0) {
+    GTEST_SKIP() << "KiCad's pcbnew module is not installed (tools/install-deps.sh installs kicad)";
+  }
+  std::ofstream(dir / "check.py") << R"(
+import os, re, sys, pcbnew
+board = pcbnew.LoadBoard(sys.argv[1])
+report = sys.argv[1] + ".rpt"
+pcbnew.WriteDRCReport(board, report, pcbnew.EDA_UNITS_MILLIMETRES, True)
+text = open(report).read()
+os.remove(report)
+found = dict((m.group(2), m.group(1)) for m in re.finditer(r"\*\* Found (\d+) (.*) \*\*", text))
+print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violations"),
+      found.get("unconnected pads"))
+)";
+  for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".MIV") continue;
+    const std::string stem = entry.path().stem().string();
+    const RunResult r = run_mivo(
+        {.args = {"--kicad", entry.path().string(), "--output-dir", dir.string()}, .dump = false, .work_dir = dir});
+    ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
+    const fs::path board = dir / (stem + ".kicad_pcb");
+    EXPECT_TRUE(contains(r.out, board.string())) << r.out;
+    // What KiCad loaded is what the file holds: its footprints and nets.
+    const std::string text = file_text(board);
+    int footprints = 0, nets = 0;
+    for (std::size_t at = 0; (at = text.find("\n  (footprint ", at)) != std::string::npos; ++at) ++footprints;
+    for (std::size_t at = 0; (at = text.find("\n  (net ", at)) != std::string::npos; ++at) ++nets;
+    const Shell checked = shell("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + board.string() + "'");
+    EXPECT_EQ(checked.output, std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n")
+        << stem;
+  }
+  // Ctrl+K in the PLOT window writes the same board.
+  std::ofstream(dir / "LCLPF.MIV", std::ios::binary) << read_example("LCLPF.MIV");
+  const std::string cli = file_text(dir / "LCLPF.kicad_pcb");
+  fs::remove(dir / "LCLPF.kicad_pcb");
+  const RunResult key =
+      run_mivo({.args = {"LCLPF.MIV"}, .keys = "{F2}{Ctrl+K}board{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(key.dump, "KiCad board")) << key.dump;
+  EXPECT_EQ(file_text(dir / "board.kicad_pcb"), cli);
+}
+
 }  // namespace
 }  // namespace mivo::test

@@ -10,6 +10,7 @@
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/hpgl_artwork.h"
+#include "artwork/kicad_board.h"
 #include "artwork/printer_artwork.h"
 #include "files/file_output.h"
 #include "files/paths.h"
@@ -237,6 +238,34 @@ void write_gerber_artwork(Program& program) {
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files", file_name_part(base) + ".*");
+}
+
+void write_kicad_board(Program& program) {
+  const std::string path =
+      ask_artwork_path(program, "to do KiCad board", "KiCad name:(*.kicad_pcb)", ".kicad_pcb");
+  if (path.empty() || !artwork_folder_exists(program, path)) return;
+  const std::string shown = file_name_part(path);
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program.screen);
+    restore_message_area(program.screen);
+    if (key != 'Y' && key != 'y') return;
+  }
+  const Circuit& circuit = program.circuit;
+  const std::string text =
+      kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint, circuit.files.current_name);
+  if (!replace_file(path, text, "").ok) {
+    set_message(program.screen, "Cannot write", shown, "");
+    return;
+  }
+  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
+  if (!schematic.empty()) {
+    set_message(program.screen, "KiCad board written",
+                ("Schematic size: " + schematic).substr(0, kMessageLineLength), "");
+    return;
+  }
+  show_information(program.screen, "KiCad board", "written to file", shown);
 }
 
 void artwork_key(Program& program) {

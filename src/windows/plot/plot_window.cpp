@@ -27,7 +27,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlP = 16, kCtrlS = 19;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -336,6 +336,10 @@ void run_plot_window(Program& program) {
       case kCtrlG:
         restore_message_area(program.screen);
         write_gerber_artwork(program);
+        break;
+      case kCtrlK:
+        restore_message_area(program.screen);
+        write_kicad_board(program);
         break;
       case key::kAltT:
         tidy_selection_line(program, window.current);
