@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "artwork/hpgl_artwork.h"
 #include "files/file_output.h"
@@ -593,20 +594,21 @@ bool write_fabrication_files(const Board& board, const LayoutState& layout,
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     created = text;
   }
-  const auto text_of = [&](const std::string& path) -> std::string {
-    if (&path == &files.copper) return gerber_copper_text(copper, board, name);
-    if (&path == &files.ground) return gerber_ground_text(copper, board, name);
-    if (&path == &files.mask) return gerber_mask_text(copper, feed_ends(layout, board), board, name);
-    if (&path == &files.silk) return gerber_silk_text(mount, layout, board, name);
-    if (&path == &files.outline) return gerber_profile_text(board, name);
-    if (&path == &files.drill) return excellon_drill_text(copper.vias, board, name);
-    return gerber_job_text(files, board, name, created);
+  // Each text is made only when its file is asked for.
+  using Text = std::function<std::string()>;
+  const std::pair<const std::string&, Text> outputs[] = {
+      {files.copper, [&] { return gerber_copper_text(copper, board, name); }},
+      {files.ground, [&] { return gerber_ground_text(copper, board, name); }},
+      {files.mask, [&] { return gerber_mask_text(copper, feed_ends(layout, board), board, name); }},
+      {files.silk, [&] { return gerber_silk_text(mount, layout, board, name); }},
+      {files.outline, [&] { return gerber_profile_text(board, name); }},
+      {files.drill, [&] { return excellon_drill_text(copper.vias, board, name); }},
+      {files.job, [&] { return gerber_job_text(files, board, name, created); }},
   };
-  for (const std::string* path : {&files.copper, &files.ground, &files.mask, &files.silk,
-                                  &files.outline, &files.drill, &files.job}) {
-    if (path->empty()) continue;
-    if (!write_text(*path, text_of(*path))) {
-      error = *path;
+  for (const auto& [path, text] : outputs) {
+    if (path.empty()) continue;
+    if (!write_text(path, text())) {
+      error = path;
       return false;
     }
   }
