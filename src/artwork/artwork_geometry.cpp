@@ -343,4 +343,93 @@ std::vector<DotShape> shapes_in_dots(const LayoutState& layout, const Board& boa
   return out;
 }
 
+FootprintSize footprint_size(Footprint footprint) {
+  switch (footprint) {
+    case Footprint::f0402: return {"0402", 1.0, 0.5, 0.6};
+    case Footprint::f0603: return {"0603", 1.6, 0.8, 0.9};
+    case Footprint::f0805: return {"0805", 2.0, 1.0, 1.3};
+    case Footprint::f1206: return {"1206", 3.2, 1.6, 1.7};
+  }
+  return {"0603", 1.6, 0.8, 0.9};
+}
+
+bool parse_footprint(std::string_view text, Footprint& footprint) {
+  for (const Footprint f : {Footprint::f0402, Footprint::f0603, Footprint::f0805, Footprint::f1206}) {
+    if (text == footprint_size(f).name) {
+      footprint = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+char label_of(const PartRecord& part) { return part.text.empty() ? '?' : part.text[0]; }
+
+bool is_chip(const PartRecord& part) {
+  return part.type_letter == 'l' || part.type_letter == 'x' || part.type_letter == 'a';
+}
+
+// The widest etched line or feed that meets the node.
+double widest_branch(const Net& node, const Board& board) {
+  double w = 0;
+  for (const Con* con = node.first_con; con != nullptr; con = con->next) {
+    w = std::max(w, branch_width(*con, board));
+  }
+  return w;
+}
+
+}  // namespace
+
+Mounting mounting(const LayoutState& layout, const Board& board, Footprint footprint) {
+  const FootprintSize size = footprint_size(footprint);
+  Mounting out;
+  for (const Net* net = layout.store.first_net; net != nullptr; net = net->next) {
+    if (net->is_node) {
+      if (net->grounded) out.vias.push_back({net->x, net->y, kViaPadMm, kViaDrillMm});
+      continue;
+    }
+    const PartRecord* part = net->part;
+    if (part == nullptr || net->first_con == nullptr) continue;
+    int dx = 0, dy = 0;
+    if (!unit_step(net->first_con->direction, dx, dy)) continue;
+    // The letter sits beside the middle of the part, across from its axis.
+    const double reach = std::max(part->width, size.pad_width) / 2 + 1.2;
+    const double along = has_copper(*part) || is_chip(*part) ? part->length / 2 : 0;
+    out.marks.push_back({label_of(*part), net->x + dx * along + dy * reach,
+                         net->y + dy * along - dx * reach, net});
+    if (has_copper(*part)) continue;
+    for (const Con* con = net->first_con; con != nullptr; con = con->next) {
+      if (con->mate == nullptr || con->mate->owner == nullptr) continue;
+      const Net& node = *con->mate->owner;
+      int px = 0, py = 0;
+      // Seen from the node, the part lies in the direction of the node's own
+      // connection.
+      if (!unit_step(con->mate->direction, px, py)) continue;
+      const double across = std::max(size.pad_width, widest_branch(node, board)) / 2;
+      const double ex = node.x + px * size.pad_length;
+      const double ey = node.y + py * size.pad_length;
+      BoxMm box{std::min(node.x, ex) - std::abs(py) * across, std::min(node.y, ey) - std::abs(px) * across,
+                std::max(node.x, ex) + std::abs(py) * across, std::max(node.y, ey) + std::abs(px) * across};
+      out.pads.push_back({box, net, &node, con->terminal});
+    }
+    if (is_chip(*part) &&
+        (part->length < size.body_length || part->length > 2 * size.body_length) &&
+        out.misfits.find(label_of(*part)) == std::string::npos) {
+      out.misfits += label_of(*part);
+    }
+  }
+  return out;
+}
+
+std::string manhattan_parts(const LayoutState& layout, const Board& board) {
+  std::string labels;
+  for (const Net* net = layout.store.first_net; net != nullptr; net = net->next) {
+    if (net->is_node || net->part == nullptr || !is_manhattan_part(*net->part, board)) continue;
+    if (labels.find(label_of(*net->part)) == std::string::npos) labels += label_of(*net->part);
+  }
+  return labels;
+}
+
 }  // namespace mivo

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/board.h"
@@ -95,5 +97,60 @@ struct DotShape {
 // Whether a connector's feed line bends is decided in dots here.
 std::vector<DotShape> shapes_in_dots(const LayoutState& layout, const Board& board, double pitch_x,
                                      double pitch_y);
+
+// ---------------------------------------------------------------------------
+// Mounting: the pads the parts without copper are soldered to and the vias
+// that take grounded nodes through to the ground plane.
+
+// Chip sizes by their inch code; the pads are half the body long (a chip on
+// a gap of one to two body lengths then touches both), centred across.
+enum class Footprint : std::uint8_t { f0402, f0603, f0805, f1206 };
+inline constexpr Footprint kDefaultFootprint = Footprint::f0603;
+struct FootprintSize {
+  const char* name;
+  double body_length;  // mm
+  double pad_length;   // along the part
+  double pad_width;    // across it
+};
+FootprintSize footprint_size(Footprint footprint);
+// "0402", "0603", "0805" or "1206"; false for anything else.
+bool parse_footprint(std::string_view text, Footprint& footprint);
+
+inline constexpr double kViaDrillMm = 0.4;
+inline constexpr double kViaPadMm = 0.8;
+
+struct PadMm {
+  BoxMm box;
+  const Net* part = nullptr;  // the part net the pad belongs to
+  const Net* node = nullptr;  // the node of its terminal
+  int terminal = 0;
+};
+struct ViaMm {
+  double x = 0, y = 0;  // the grounded node
+  double pad = kViaPadMm, drill = kViaDrillMm;
+};
+// Where a part letter goes on the silkscreen: beside the part, clear of its
+// pads and strip.
+struct PartMark {
+  char label = '?';
+  double x = 0, y = 0;  // centre of the letter
+  const Net* part = nullptr;
+};
+struct Mounting {
+  std::vector<PadMm> pads;
+  std::vector<ViaMm> vias;
+  std::vector<PartMark> marks;
+  std::string misfits;  // labels of the chip parts whose gap does not fit the footprint
+};
+
+// Every lumped part, transformer, attenuator and device gets a pad at each
+// terminal, running from the terminal's node into the part: the footprint's
+// pad, at least as wide as the line that meets the node. Every grounded node
+// gets a via. Parts with copper get their letter only.
+Mounting mounting(const LayoutState& layout, const Board& board, Footprint footprint);
+
+// The labels of the laid-out parts drawn at schematic (Manhattan) size,
+// which no board can be made from.
+std::string manhattan_parts(const LayoutState& layout, const Board& board);
 
 }  // namespace mivo

@@ -43,11 +43,11 @@ Paper select_paper(std::string_view answer) {
   const char first = answer.empty() ? ' ' : answer[0];
   const char second = answer.size() > 1 ? answer[1] : ' ';
   if (first == 'A' || first == 'a') {
-    if (second == '4') return {11040, 7721, "PS4;"};
-    if (second == '3') return {16158, 11040, "PS0;"};
+    if (second == '4') return {11040, 7721};
+    if (second == '3') return {16158, 11040};
   }
-  if (first == 'B' || first == 'b') return {16640, 10365, "PS0;"};
-  return {10365, 7962, "PS4;"};
+  if (first == 'B' || first == 'b') return {16640, 10365};
+  return {10365, 7962};
 }
 
 long hpgl_board_units(const Board& board) {
@@ -61,6 +61,13 @@ bool board_fits_paper(const Board& board, const Paper& paper) {
   return d <= paper.width && d <= paper.height;
 }
 
+bool board_fits_any_paper(const Board& board) {
+  for (const char* answer : {"A", "B", "A4", "A3"}) {
+    if (board_fits_paper(board, select_paper(answer))) return true;
+  }
+  return false;
+}
+
 std::string hpgl_text(const std::vector<ArtworkShape>& shapes, const Board& board,
                       const Paper& paper) {
   const long d = hpgl_board_units(board);
@@ -68,7 +75,7 @@ std::string hpgl_text(const std::vector<ArtworkShape>& shapes, const Board& boar
   t.q = 40 * board.p;
   t.x0 = (paper.width - d) / 2;
   t.y0 = (paper.height - d) / 2;
-  std::string out = std::string("IN;SP1;") + paper.instruction + kLineEnd;
+  std::string out = std::string("IN;SP1;") + kLineEnd;
   for (const ArtworkShape& s : shapes) {
     switch (s.kind) {
       case ShapeKind::line: {

@@ -15,6 +15,8 @@
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "artwork/gerber_artwork.h"
+#include "artwork/kicad_board.h"
+#include "files/file_output.h"
 #include "files/output_target.h"
 
 namespace mivo {
@@ -98,7 +100,12 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
 }  // namespace
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, const std::string& footprint_code) {
+  Footprint footprint = kDefaultFootprint;
+  if (!footprint_code.empty() && !parse_footprint(footprint_code, footprint)) {
+    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << footprint_code << "\n";
+    return 1;
+  }
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
     const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
@@ -116,11 +123,48 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
     std::string failed;
     errno = 0;
     if (!write_fabrication_files(circuit.board, circuit.layout, files, false,
-                                 circuit.files.current_name, failed)) {
+                                 circuit.files.current_name, failed, footprint)) {
       report_failed_write(err, failed, errno);
       return 1;
     }
-    return report_written(out, err, files.copper + "\n" + files.outline + "\n");
+    for (const std::string& warning : fabrication_warnings(circuit.layout, circuit.board, footprint)) {
+      err << "mivo: warning: " << warning << "\n";
+    }
+    std::string written;
+    for (const std::string& path : files.paths()) written += path + "\n";
+    return report_written(out, err, written);
+  });
+}
+
+int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                      std::ostream& err, const std::string& footprint_code) {
+  Footprint footprint = kDefaultFootprint;
+  if (!footprint_code.empty() && !parse_footprint(footprint_code, footprint)) {
+    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << footprint_code << "\n";
+    return 1;
+  }
+  return with_circuit(file, err, [&](Circuit& circuit) {
+    namespace fs = std::filesystem;
+    const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (!fs::is_directory(folder, code)) {
+      err << "mivo: cannot make the folder " << folder.string() << "\n";
+      return 1;
+    }
+    const std::string path =
+        (folder / (fs::path(circuit.files.current_file).stem().string() + ".kicad_pcb")).string();
+    const OutputResult written = replace_file(
+        path, kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name),
+        "");
+    if (!written.ok) {
+      report_failed_write(err, path, written.error_number);
+      return 1;
+    }
+    for (const std::string& warning : fabrication_warnings(circuit.layout, circuit.board, footprint)) {
+      err << "mivo: warning: " << warning << "\n";
+    }
+    return report_written(out, err, path + "\n");
   });
 }
 

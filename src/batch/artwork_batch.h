@@ -8,12 +8,19 @@
 
 namespace mivo {
 
-// mivo --gerber FILE [--output-dir DIR]: DIR/NAME.GTL and DIR/NAME.GKO, where
-// NAME is the file's name without extension (DIR empty: the current folder).
-// The paths written go to out, errors to err; the result is the process
-// status.
+// mivo --gerber FILE [--output-dir DIR] [--footprint CODE]: the fabrication
+// set DIR/NAME.GTL, .GBL, .GTS, .GTO, .GKO, .DRL and .GBRJOB, where NAME is
+// the file's name without extension (DIR empty: the current folder), with
+// the chip footprint CODE (0402, 0603, 0805, 1206; empty: 0603). The paths
+// written go to out; errors and the warnings of the set (parts at schematic
+// size, gaps that do not fit the footprint) to err. The result is the
+// process status.
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
-                       std::ostream& err);
+                       std::ostream& err, const std::string& footprint = "");
+
+// mivo --kicad FILE [--output-dir DIR] [--footprint CODE]: DIR/NAME.kicad_pcb.
+int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                      std::ostream& err, const std::string& footprint = "");
 
 // mivo --artwork-png FILE --output PATH.
 int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,

@@ -152,7 +152,12 @@ int main(int argc, char** argv) {
   if (command_line.gerber_file) {
     return told(mivo::run_gerber_command(*command_line.gerber_file,
                                          command_line.output_dir.value_or("."), std::cout,
-                                         std::cerr));
+                                         std::cerr, command_line.footprint.value_or("")));
+  }
+  if (command_line.kicad_file) {
+    return told(mivo::run_kicad_command(*command_line.kicad_file,
+                                        command_line.output_dir.value_or("."), std::cout,
+                                        std::cerr, command_line.footprint.value_or("")));
   }
   if (command_line.artwork_png_file) {
     return told(mivo::run_preview_command(*command_line.artwork_png_file,

@@ -32,7 +32,8 @@ std::string usage_text() {
          "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N]\n"
          "       mivo --analyse FILE... --table gd,k,mu,nf [--output PATH | --output-dir DIR]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
-         "       mivo --gerber FILE [--output-dir DIR]\n"
+         "       mivo --gerber FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
+         "       mivo --kicad FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
          "       mivo --artwork-png FILE --output PATH\n"
          "       mivo --optimise FILE [--output OUT] [--global] [--max-evaluations N]\n"
          "       mivo --yield FILE --tolerance T% [--samples N] [--seed S] [--normal]\n"
@@ -67,9 +68,14 @@ std::string usage_text() {
          "  --output PATH      the Touchstone file of --analyse (standard output without\n"
          "                     it or with -), or the picture of --artwork-png\n"
          "  --output-dir DIR   one output per circuit of --analyse (NAME.sNp), or the\n"
-         "                     Gerber files of --gerber, in DIR\n"
-         "  --gerber FILE      write the copper (NAME.GTL) and board outline (NAME.GKO) of\n"
-         "                     the circuit FILE as Gerber files, into DIR or the current folder\n"
+         "                     Gerber files of --gerber or the board of --kicad, in DIR\n"
+         "  --gerber FILE      write the fabrication set of the circuit FILE into DIR or the\n"
+         "                     current folder: top copper (NAME.GTL), ground plane (.GBL),\n"
+         "                     solder mask (.GTS), silkscreen (.GTO), outline (.GKO),\n"
+         "                     drill (.DRL) and the Gerber job file (.GBRJOB)\n"
+         "  --kicad FILE       write the circuit FILE's board for KiCad 6 (NAME.kicad_pcb)\n"
+         "                     into DIR or the current folder\n"
+         "  --footprint CODE   with --gerber or --kicad: the chip parts' pads (0603 without it)\n"
          "  --artwork-png FILE draw the copper of the circuit FILE as a PNG picture at PATH\n"
          "  --optimise FILE    optimise the design variables (values marked ~) against the\n"
          "                     goals and write the circuit (FILE, with a backup, or OUT);\n"
@@ -152,9 +158,11 @@ enum OptionId : int {
   kSamples,
   kSeed,
   kNormal,
+  kFootprint,
+  kKicad,
 };
 
-constexpr std::array<option, 34> kOptions = {{
+constexpr std::array<option, 36> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -187,6 +195,8 @@ constexpr std::array<option, 34> kOptions = {{
     {"samples", required_argument, nullptr, kSamples},
     {"seed", required_argument, nullptr, kSeed},
     {"normal", no_argument, nullptr, kNormal},
+    {"footprint", required_argument, nullptr, kFootprint},
+    {"kicad", required_argument, nullptr, kKicad},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -421,10 +431,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       case kDumpScreen: line.run.dump_path = value; break;
       case kGerber:
       case kArtworkPng:
+      case kKicad:
         if (value.empty()) return fail("option " + option_name(id) + " needs a circuit file");
-        (id == kGerber ? line.gerber_file : line.artwork_png_file) = value;
+        (id == kGerber ? line.gerber_file : id == kKicad ? line.kicad_file : line.artwork_png_file) =
+            value;
         break;
       case kOutputDir: line.output_dir = value; break;
+      case kFootprint: line.footprint = value; break;
       case kAnalyse:
         line.analyse_files.push_back(value);
         analyse = true;
@@ -536,16 +549,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   if (analyse && line.output_path && line.output_dir) {
     return fail("give either --output or --output-dir");
   }
-  const bool gerber = line.gerber_file.has_value();
+  const bool kicad = line.kicad_file.has_value();
+  const bool gerber = line.gerber_file.has_value() || kicad;
   const bool preview = line.artwork_png_file.has_value();
-  if ((gerber ? 1 : 0) + (preview ? 1 : 0) + (analyse ? 1 : 0) > 1) {
-    return fail("give one of --analyse, --gerber and --artwork-png");
+  if ((line.gerber_file ? 1 : 0) + (kicad ? 1 : 0) + (preview ? 1 : 0) + (analyse ? 1 : 0) > 1) {
+    return fail("give one of --analyse, --gerber, --kicad and --artwork-png");
   }
   if ((gerber || preview) && line.run.file_argument) {
-    return fail("the circuit file is the value of --gerber or --artwork-png");
+    return fail("the circuit file is the value of --gerber, --kicad or --artwork-png");
   }
+  if (line.footprint && !gerber) return fail("--footprint goes with --gerber or --kicad");
   if (line.output_dir && !gerber && !analyse) {
-    return fail("--output-dir goes with --analyse or --gerber");
+    return fail("--output-dir goes with --analyse, --gerber or --kicad");
   }
   if (preview && !line.output_path) return fail("--artwork-png needs --output PATH");
   if (line.output_path && !analyse && !preview) {

@@ -26,6 +26,8 @@ struct CommandLine {
   BatchExport batch_export;  // --touchstone, --format, --digits, --table
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
+  std::optional<std::string> kicad_file;        // --kicad: the KiCad board
+  std::optional<std::string> footprint;         // --footprint: the chip pads of --gerber
   std::optional<std::string> artwork_png_file;  // --artwork-png: a picture of the copper
   std::optional<int> discontinuity_models;      // --discontinuities on (1) or off (0)
   int jobs = 0;                                 // --jobs: threads of a sweep, 0 all cores

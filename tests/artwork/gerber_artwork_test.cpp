@@ -60,8 +60,10 @@ TEST(GerberArtwork, CopperFileCarriesItsAttributesRegionsAndCuts) {
   ASSERT_EQ(copper.boxes.size(), 4u);  // feed bar, corner square, two lines
   ASSERT_EQ(copper.mitres.size(), 1u);
   const std::string text = gerber_copper_text(copper, b.board, "BEND.MIV");
-  for (const char* line : {"%TF.FileFunction,Copper,L1,Top*%", "%TF.Part,Single*%", "%MOMM*%",
-                           "%FSLAX46Y46*%", "%TF.FilePolarity,Positive*%", "%LPD*%", "%LPC*%"}) {
+  // The attributes in their comment form, which readers without X2 pass over.
+  for (const char* line : {"G04 #@! TF.FileFunction,Copper,L1,Top*", "G04 #@! TF.Part,Single*",
+                           "%MOMM*%", "%FSLAX46Y46*%", "G04 #@! TF.FilePolarity,Positive*",
+                           "%ADD10C,0.800000*%", "%LPD*%", "%LPC*%"}) {
     EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
   }
   EXPECT_EQ(count(text, "G36*"), 5);
@@ -76,7 +78,7 @@ TEST(GerberArtwork, CopperFileCarriesItsAttributesRegionsAndCuts) {
       << text;
 
   const std::string outline = gerber_profile_text(b.board, "BEND.MIV");
-  EXPECT_NE(outline.find("%TF.FileFunction,Profile,NP*%\n"), std::string::npos);
+  EXPECT_NE(outline.find("G04 #@! TF.FileFunction,Profile,NP*\n"), std::string::npos);
   EXPECT_NE(outline.find("X50000000Y50000000D01*\n"), std::string::npos);
   EXPECT_EQ(count(outline, "D01*"), 4);
 }

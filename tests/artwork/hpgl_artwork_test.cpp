@@ -28,18 +28,16 @@ TEST(HpglArtwork, PaperIsChosenByTheFirstTwoCharacters) {
   struct Case {
     const char* answer;
     int width, height;
-    std::string instruction;
   };
   const Case cases[] = {
-      {"A4", 11040, 7721, "PS4;"},  {"a3", 16158, 11040, "PS0;"}, {"B", 16640, 10365, "PS0;"},
-      {"bx", 16640, 10365, "PS0;"}, {"A5", 10365, 7962, "PS4;"},  {"", 10365, 7962, "PS4;"},
-      {"C", 10365, 7962, "PS4;"},   {"A", 10365, 7962, "PS4;"},   {" A4", 10365, 7962, "PS4;"},
+      {"A4", 11040, 7721},  {"a3", 16158, 11040}, {"B", 16640, 10365},
+      {"bx", 16640, 10365}, {"A5", 10365, 7962},  {"", 10365, 7962},
+      {"C", 10365, 7962},   {"A", 10365, 7962},   {" A4", 10365, 7962},
   };
   for (const Case& c : cases) {
     const Paper paper = select_paper(c.answer);
     EXPECT_EQ(paper.width, c.width) << c.answer;
     EXPECT_EQ(paper.height, c.height) << c.answer;
-    EXPECT_EQ(paper.instruction, c.instruction) << c.answer;
   }
 }
 
@@ -53,8 +51,15 @@ TEST(HpglArtwork, BoardMustFitThePaper) {
   EXPECT_TRUE(board_fits_paper(board, select_paper("A3")));
   EXPECT_FALSE(board_fits_paper(board, select_paper("A")));
   EXPECT_FALSE(board_fits_paper(board, select_paper("A4")));
+  EXPECT_TRUE(board_fits_any_paper(board));
+  // A3's short side, 11040 units, is the largest square any paper takes.
+  board.p = 11040.0 / 40 / 110;
+  EXPECT_TRUE(board_fits_any_paper(board));
+  board.p = 11041.0 / 40 / 110;
+  EXPECT_FALSE(board_fits_any_paper(board));
   board.p = 1e300;  // no paper, and no overflow on the way
   EXPECT_FALSE(board_fits_paper(board, select_paper("B")));
+  EXPECT_FALSE(board_fits_any_paper(board));
 }
 
 // p = 1, s = 50 on A paper: q = 40, d = 2000, x0 = 4182, y0 = 2981.
@@ -79,7 +84,7 @@ TEST(HpglArtwork, StripsAsEdgeRectanglesOnThePaper) {
     Net& to = b.node(c.to_x, c.to_y);
     b.line(t, from, to, c.direction);
     const std::string text = hpgl_text(artwork_shapes(b.layout, b.board), b.board, Paper{});
-    EXPECT_EQ(text, std::string("IN;SP1;PS4;\r\n") + c.text + "IP;PA0,7962;SP0;\r\n")
+    EXPECT_EQ(text, std::string("IN;SP1;\r\n") + c.text + "IP;PA0,7962;SP0;\r\n")
         << int(c.direction);
   }
 }
@@ -99,7 +104,7 @@ TEST(HpglArtwork, BendAndFeedLineGiveTheirChamferLines) {
   const std::string text = hpgl_text(artwork_shapes(b.layout, b.board), b.board, Paper{});
   // Horizontal bar: corner (0, 24), extents (20, 2); vertical: corner
   // (19, 25), extents (2, 10); chamfer: corner (21, 24), legs (-2, 2).
-  const std::string want = std::string("IN;SP1;PS4;\r\n") +
+  const std::string want = std::string("IN;SP1;\r\n") +
                            "PUPA5142,2981;PD;\r\nER80,800;PU;\r\n" +
                            "PUPA5182,3741;PD;\r\nER400,80;PU;\r\n" +
                            "PUPA5142,3741;PDPA5222,3821;PU;\r\n" + "IP;PA0,7962;SP0;\r\n";
@@ -144,7 +149,7 @@ TEST_F(HpglDialogue, WritesTheFileWithItsExtensionInTheDataFolder) {
   const auto path = folder / "amp.hpg";
   ASSERT_TRUE(std::filesystem::exists(path)) << a->screen();
   EXPECT_EQ(read_all(path),
-            "IN;SP1;PS4;\r\nPUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"
+            "IN;SP1;\r\nPUPA4942,3381;PD;\r\nER80,1200;PU;\r\n"
             "IP;PA0,7962;SP0;\r\n");
   EXPECT_TRUE(a->on_screen("HP-GL data"));
   EXPECT_TRUE(a->on_screen("written to file"));
@@ -159,13 +164,14 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
     bool strip;
     double p;
     const char* shown;  // empty: nothing shown
-    const char* file;   // the (empty) file left behind, or empty
   };
   const Case cases[] = {
-      {"no circuit", "x{Enter}{Enter}", false, 1, "to do HPGL file", ""},
-      {"empty name", "{Enter}{Enter}", true, 1, "", ""},
-      {"missing folder", "nowhere/x{Enter}{Enter}", true, 1, "non existant disc", ""},
-      {"board larger than the paper", "big{Enter}A4{Enter}", true, 4, "Reduction ratio", "big.hpg"},
+      {"no circuit", "x{Enter}{Enter}", false, 1, "to do HPGL file"},
+      {"empty name", "{Enter}{Enter}", true, 1, ""},
+      {"missing folder", "nowhere/x{Enter}{Enter}", true, 1, "non existant disc"},
+      {"board larger than the paper", "big{Enter}A4{Enter}", true, 4, "Reduction ratio"},
+      // 300 mm: more than A3's 276 mm; said before the name is asked for.
+      {"board larger than any paper", "big{Enter}A3{Enter}", true, 6, "any paper"},
   };
   for (const Case& c : cases) {
     auto a = start(c.keys, c.strip);
@@ -177,13 +183,8 @@ TEST_F(HpglDialogue, RefusalsAndTheirMessages) {
       EXPECT_FALSE(a->on_screen("HP-GL data")) << c.what;
     }
     EXPECT_FALSE(a->on_screen("written to file")) << c.what;
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      ++files;
-      EXPECT_EQ(entry.path().filename().string(), c.file) << c.what;
-      EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u) << c.what;
-    }
-    EXPECT_EQ(files, *c.file != '\0' ? 1 : 0) << c.what;
+    // A refusal leaves no file, not even an empty one.
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.what;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
   }
@@ -200,7 +201,7 @@ TEST_F(HpglDialogue, RefusedBoardLeavesAnOldFileAsItWas) {
   auto b = start("big{Enter}A4{Enter}");
   write_hpgl_artwork(*b->program);
   EXPECT_TRUE(b->on_screen("written to file")) << b->screen();
-  EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;PS4;"))
+  EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;"))
       << read_all(folder / "big.hpg");
 }
 

@@ -220,7 +220,7 @@ TEST_F(ArtworkE2e, HpglFileForFormatTwo) {
   EXPECT_TRUE(contains(r.dump, "HP-GL data")) << r.dump;
   EXPECT_TRUE(contains(r.dump, "plot.hpg"));
   const std::string text = read_all(dir / "plot.hpg");
-  EXPECT_TRUE(text.starts_with("IN;SP1;PS0;\r\n")) << text.substr(0, 40);
+  EXPECT_TRUE(text.starts_with("IN;SP1;\r\n")) << text.substr(0, 40);
   EXPECT_TRUE(text.ends_with("IP;PA0,10365;SP0;\r\n"));
   // Every line is a rectangle's pen-down, its ER or a chamfer.
   std::size_t rectangles = 0;
@@ -235,9 +235,9 @@ TEST_F(ArtworkE2e, GerberKeyWritesCopperOutlineAndPreview) {
   EXPECT_TRUE(contains(r.dump, "Gerber and preview")) << r.dump;
   EXPECT_TRUE(contains(run(1, "2.000", "{F2}{F10}").dump, "Ctrl-a,g art, Gerber"));
   const std::string copper = read_all(dir / "board.gtl");
-  EXPECT_TRUE(contains(copper, "%TF.FileFunction,Copper,L1,Top*%"));
+  EXPECT_TRUE(contains(copper, "G04 #@! TF.FileFunction,Copper,L1,Top*"));
   EXPECT_TRUE(contains(copper, "%LPC*%"));  // the example bends
-  EXPECT_TRUE(contains(read_all(dir / "board.gko"), "%TF.FileFunction,Profile,NP*%"));
+  EXPECT_TRUE(contains(read_all(dir / "board.gko"), "G04 #@! TF.FileFunction,Profile,NP*"));
   EXPECT_TRUE(read_all(dir / "board.png").starts_with("\x89PNG"));
 
   // Files of the name are replaced only after Y; any other key keeps them.

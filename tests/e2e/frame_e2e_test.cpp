@@ -318,7 +318,12 @@ TEST(CommandLine, FailedWritesToStandardOutputAreReported) {
         run_mivo({.args = args, .dump = false, .headless = false, .stdout_path = "/dev/full"});
     EXPECT_EQ(run.status, 1) << args[0] << " " << args.back();
     EXPECT_TRUE(contains(run.err, "No space left on device")) << args[0] << ": " << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;  // said once
+    // Said once; BRANCH's Gerber set also warns of its Manhattan parts.
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = run.err.find("No space left", at)) != std::string::npos; ++at) {
+      ++said;
+    }
+    EXPECT_EQ(said, 1u) << run.err;
   }
 }
 

@@ -1,12 +1,16 @@
 #include "windows/commands/artwork_keys.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/hpgl_artwork.h"
+#include "artwork/kicad_board.h"
 #include "artwork/printer_artwork.h"
 #include "files/file_output.h"
 #include "files/paths.h"
@@ -54,35 +58,56 @@ std::string ask_artwork_path(Program& program, std::string_view nothing_to_do,
 
 }  // namespace
 
+namespace {
+
+// Whether the plot file can be made without making it yet: a refused board
+// must leave no empty file behind.
+bool plot_file_can_be_made(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return false;
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return ::access(path.c_str(), W_OK) == 0;
+  }
+  // A new or replaced regular file is written beside its name first.
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void write_hpgl_artwork(Program& program) {
+  const Board& board = program.circuit.board;
+  // A board that no paper takes is refused before a name is asked for.
+  if (!layout_empty(program.circuit.layout) && !board_fits_any_paper(board)) {
+    set_message(program.screen, "Reduction ratio", "too large for", "any paper");
+    return;
+  }
   const std::string path = ask_artwork_path(program, "to do HPGL file", "HP-GL filename:(*.HPG)", ".HPG");
   if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
-  // The file is made before the paper is asked for, but an old file of the
-  // name keeps its content until the board is known to fit the paper.
-  std::ofstream file(path, std::ios::binary | std::ios::app);
-  if (!file) {
+  if (!plot_file_can_be_made(path)) {
     set_message(program.screen, "Cannot create", shown, "");
     return;
   }
-  file.close();
   const Paper paper = select_paper(input_text(program.screen, "Select Paper Size", " A,B,A4,A3: (A)", 10));
-  if (!board_fits_paper(program.circuit.board, paper)) {
+  if (!board_fits_paper(board, paper)) {
     set_message(program.screen, "Reduction ratio", "too large", "Edit .miv file");
     return;
   }
-  const std::string text =
-      hpgl_text(artwork_shapes(program.circuit.layout, program.circuit.board), program.circuit.board, paper);
+  const std::string text = hpgl_text(artwork_shapes(program.circuit.layout, board), board, paper);
   bool written = false;
   std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) {
-    // Whole or not at all: a full disc keeps the old plot file.
-    written = replace_file(path, text, "").ok;
-  } else {
-    file.open(path, std::ios::binary | std::ios::trunc);
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+    // A device or a pipe takes the bytes as they are.
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     written = static_cast<bool>(file);
+  } else {
+    // Whole or not at all: a full disc keeps the old plot file.
+    written = replace_file(path, text, "").ok;
   }
   if (!written) {
     set_message(program.screen, "Cannot write", shown, "");
@@ -90,7 +115,6 @@ void write_hpgl_artwork(Program& program) {
   }
   show_information(program.screen, "HP-GL data", "written to file", shown);
 }
-
 
 bool printer_ready(Program& program, std::string_view title) {
   if (!program.screen.platform.printer) program.screen.platform.printer = make_stream_printer();
@@ -185,9 +209,9 @@ void write_gerber_artwork(Program& program) {
   if (!artwork_folder_exists(program, path)) return;
   const FabricationFiles files = fabrication_files(base, lower);
   std::error_code error;
-  if (std::filesystem::exists(files.copper, error) ||
-      std::filesystem::exists(files.outline, error) ||
-      std::filesystem::exists(files.preview, error)) {
+  const std::vector<std::string> paths = files.paths();
+  if (std::any_of(paths.begin(), paths.end(),
+                  [&error](const std::string& p) { return std::filesystem::exists(p, error); })) {
     // Files of the name are replaced only when the user says so.
     set_message(program.screen, "Files exist!",
                 (file_name_part(base) + ".*").substr(0, kMessageLineLength), "Over write? Y/N");
@@ -195,14 +219,54 @@ void write_gerber_artwork(Program& program) {
     restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return;
   }
+  const Circuit& circuit = program.circuit;
   std::string failed;
-  if (!write_fabrication_files(program.circuit.board, program.circuit.layout, files, true, program.circuit.files.current_name, failed)) {
+  if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
+                               circuit.files.current_name, failed, kDefaultFootprint)) {
     set_message(program.screen, "Cannot write", file_name_part(failed), "");
+    return;
+  }
+  // Written all the same; the user hears which parts a fab cannot build as drawn.
+  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
+  const std::string misfits = mounting(circuit.layout, circuit.board, kDefaultFootprint).misfits;
+  if (!schematic.empty() || !misfits.empty()) {
+    const auto line = [](const std::string& head, const std::string& labels) {
+      return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
+    };
+    set_message(program.screen, "Gerber set written", line("Schematic size: ", schematic),
+                line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files", file_name_part(base) + ".*");
 }
 
+void write_kicad_board(Program& program) {
+  const std::string path =
+      ask_artwork_path(program, "to do KiCad board", "KiCad name:(*.kicad_pcb)", ".kicad_pcb");
+  if (path.empty() || !artwork_folder_exists(program, path)) return;
+  const std::string shown = file_name_part(path);
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    const int key = wait_key(program.screen);
+    restore_message_area(program.screen);
+    if (key != 'Y' && key != 'y') return;
+  }
+  const Circuit& circuit = program.circuit;
+  const std::string text =
+      kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint, circuit.files.current_name);
+  if (!replace_file(path, text, "").ok) {
+    set_message(program.screen, "Cannot write", shown, "");
+    return;
+  }
+  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
+  if (!schematic.empty()) {
+    set_message(program.screen, "KiCad board written",
+                ("Schematic size: " + schematic).substr(0, kMessageLineLength), "");
+    return;
+  }
+  show_information(program.screen, "KiCad board", "written to file", shown);
+}
 
 void artwork_key(Program& program) {
   if (program.circuit.board.artwork_output == 2) {

@@ -24,9 +24,11 @@ void print_artwork(Program& program);
 bool printer_ready(Program& program, std::string_view title);
 // Status check, printer initialisation and the two label entries.
 bool enter_labels(Program& program, std::string_view title);
-// The Gerber key of the PLOT window: asks for a name and writes the copper,
-// the outline and the preview.
+// The Gerber key of the PLOT window: asks for a name and writes the
+// fabrication set and the preview.
 void write_gerber_artwork(Program& program);
+// Ctrl+K: asks for a name and writes the KiCad board.
+void write_kicad_board(Program& program);
 // Ctrl+A: the HP-GL file for artwork format 2, the printer otherwise.
 void artwork_key(Program& program);
 

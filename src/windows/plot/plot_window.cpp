@@ -29,7 +29,8 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlP = 16, kCtrlS = 19, kCtrlT = 20;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlP = 16, kCtrlS = 19,
+              kCtrlT = 20;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -361,6 +362,10 @@ void run_plot_window(Program& program) {
       case kCtrlG:
         restore_message_area(program.screen);
         write_gerber_artwork(program);
+        break;
+      case kCtrlK:
+        restore_message_area(program.screen);
+        write_kicad_board(program);
         break;
       case key::kAltT:
         tidy_selection_line(program, window.current);
