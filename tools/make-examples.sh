@@ -18,6 +18,7 @@ make() {
     sed -n '/^\\b/,/^m /p' ../data/SETUP.MIV
     printf '\\k\r\n'
     printf '%s\r\n' $3 | tr '_' ' '
+    [ -z "${GOALS:-}" ] || { printf '\\g\r\n'; printf '%s\r\n' "$GOALS" | tr '_' ' ' | tr ';' '\n' | sed 's/$/\r/; s/\r\r$/\r/'; }
     printf '\\p\r\n'
     printf '%s\r\n' "$4" | tr '_' ' ' | tr ';' '\n' | sed 's/$/\r/; s/\r\r$/\r/'
   } >"$name.MIV"
@@ -54,3 +55,10 @@ make COUPLED "Coupled-line directional coupler: 55.3/45.2 ohm even/odd modes, 20
   "du_0 dl_-50 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_21 S_31 S_41" \
   "c_55.28O_45.23O_90D;t_50O_10mm" \
   '!b{Right}a{Right}b{Right}4{Left}{Up}b{Right}2{Left}{Left}{Down}3'
+
+# A matching network started off tune, with its goal: the design-variable example.
+GOALS="S11_<_-20_dB_0.9_1.1" make MATCH \
+  "L-section match of 50 ohms to 100 ohms (a 1.414:1 transformer), off tune: optimise or tune it" \
+  "du_0 dl_-40 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_21" \
+  "t_50O_5mm;l_6nH~;l_2.2pF~;x_1.4142" \
+  '!a{Right}b{Right}c{Down}={Up}d{Right}2'
