@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +23,10 @@
 #include "circuit/circuit_load.h"
 #include "circuit/circuit_save.h"
 #include "circuit/port_sweep.h"
+#include "circuit/design_variables.h"
+#include "circuit/optimise.h"
 #include "circuit/time_response.h"
+#include "circuit/yield_estimate.h"
 #include "files/circuit_writer.h"
 #include "files/file_output.h"
 #include "files/touchstone_writer.h"
@@ -412,6 +417,126 @@ class PyCircuit {
     return result;
   }
 
+  // Design variables and goals.
+  py::list variables() const {
+    const std::lock_guard lock(in_use_);
+    std::vector<DesignVariable> list;
+    std::vector<std::string> message;
+    if (!list_design_variables(circuit_, list, message)) raise(part_error_type, message);
+    py::list out;
+    for (const DesignVariable& v : list) {
+      py::dict d;
+      d["part"] = std::string(1, part_label(v.part));
+      d["value"] = v.mark.number;
+      d["low"] = v.mark.low;
+      d["high"] = v.mark.high;
+      d["unit"] = cp437_to_utf8(v.mark.unit_text);
+      d["text"] = cp437_to_utf8(design_value_text(v));
+      out.append(d);
+    }
+    return out;
+  }
+  std::vector<std::string> goals() const {
+    const std::lock_guard lock(in_use_);
+    std::vector<std::string> lines;
+    for (const Goal& g : circuit_.goals) lines.push_back(g.text);
+    return lines;
+  }
+  void set_goals(const std::vector<std::string>& lines) {
+    const std::lock_guard lock(in_use_);
+    if (lines.size() > kMaxGoals) {
+      throw py::value_error("a circuit has at most " + std::to_string(kMaxGoals) + " goals");
+    }
+    std::vector<Goal> goals;
+    for (const std::string& line : lines) {
+      Goal goal;
+      std::string why;
+      if (!parse_goal_line(line, goal, why)) raise(part_error_type, {"Goal line", line, why});
+      goals.push_back(goal);
+    }
+    circuit_.goals = std::move(goals);
+  }
+  py::dict optimise(bool global, int max_evaluations) {
+    OptimiseOutcome outcome;
+    std::vector<std::string> message;
+    bool ready = false;
+    {
+      py::gil_scoped_release release;
+      const std::lock_guard lock(in_use_);
+      std::vector<DesignVariable> list;
+      ready = list_design_variables(circuit_, list, message);
+      if (ready && list.empty()) ready = fail_with(message, {"No design variables", "(a value with ~)"});
+      if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
+      if (ready) {
+        OptimiseSettings settings;
+        settings.global = global;
+        settings.max_evaluations = max_evaluations;
+        outcome = optimise_design(circuit_, list, circuit_.goals, settings);
+        circuit_.plot_valid = false;
+        circuit_.files.circuit_changed = true;
+      }
+    }
+    if (!ready) raise(part_error_type, message);
+    if (!outcome.ran) raise(part_error_type, outcome.message);
+    py::dict d;
+    d["start_error"] = outcome.start_error;
+    d["error"] = outcome.best_error;
+    d["met"] = outcome.met;
+    d["evaluations"] = outcome.evaluations;
+    d["values"] = outcome.best;
+    return d;
+  }
+  py::dict yield_of(double tolerance, int samples, std::uint64_t seed, bool normal) {
+    if (!(tolerance > 0 && tolerance < 1)) throw py::value_error("the tolerance is a fraction such as 0.05");
+    if (samples < 1) throw py::value_error("at least one sample");
+    YieldOutcome outcome;
+    std::vector<std::string> message;
+    bool ready = false;
+    {
+      py::gil_scoped_release release;
+      const std::lock_guard lock(in_use_);
+      std::vector<DesignVariable> list;
+      ready = list_design_variables(circuit_, list, message);
+      if (ready && list.empty()) ready = fail_with(message, {"No design variables", "(a value with ~)"});
+      if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
+      if (ready) {
+        // Each thread's circuit is read from this circuit's text.
+        char name[] = "/tmp/mivo-yield-XXXXXX";
+        const int fd = ::mkstemp(name);
+        const std::string text = circuit_text(circuit_, comment_first_line(circuit_.comment_line));
+        ready = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        if (!ready) {
+          message = {"Cannot write", "a temporary circuit"};
+        } else {
+          YieldSettings settings;
+          settings.tolerance = tolerance;
+          settings.samples = samples;
+          settings.seed = seed;
+          settings.normal = normal;
+          const std::string path = name;
+          outcome = estimate_yield(
+              [&path](Circuit& worker, std::vector<std::string>& why) {
+                return load_circuit(worker, path, why);
+              },
+              list, circuit_.goals, settings);
+        }
+        ::unlink(name);
+      }
+    }
+    if (!ready) raise(part_error_type, message);
+    if (!outcome.ok) raise(part_error_type, outcome.message);
+    py::dict d;
+    d["fraction"] = static_cast<double>(outcome.passed) / outcome.samples;
+    d["low"] = outcome.low;
+    d["high"] = outcome.high;
+    d["samples"] = outcome.samples;
+    std::vector<double> per_goal;
+    for (int passed : outcome.goal_passed) per_goal.push_back(static_cast<double>(passed) / outcome.samples);
+    d["per_goal"] = per_goal;
+    return d;
+  }
+
   std::string comment() const {
     const std::lock_guard lock(in_use_); return cp437_to_utf8(circuit_.comment_line); }
   void set_comment(const std::string& text) {
@@ -611,6 +736,22 @@ PYBIND11_MODULE(mivo, m) {
            "Sweeps every joined port from fl to fu (the board's frequency unit) in points points, "
            "the plot key's values where not given; a circuit with a swept value ('?') sweeps that "
            "value at fd. Returns a Network. The analysis runs without the GIL.")
+      .def_property_readonly("variables", &PyCircuit::variables,
+                             "The design variables (values marked ~) as dicts of part, value, "
+                             "low, high (the range) and unit.")
+      .def_property("goals", &PyCircuit::goals, &PyCircuit::set_goals,
+                    "The goal lines, such as 'S11 < -20 dB 0.9 1.1' (at most 8); written with "
+                    "the circuit.")
+      .def("optimise", &PyCircuit::optimise, py::arg("global_search") = false,
+           py::arg("max_evaluations") = 500,
+           "Optimises the design variables against the goals (NLopt, as mivo --optimise) and "
+           "leaves the best values in the part lines; a dict of start_error, error, met, "
+           "evaluations and values.")
+      .def("yield_", &PyCircuit::yield_of, py::arg("tolerance") = 0.05, py::arg("samples") = 1000,
+           py::arg("seed") = 1, py::arg("normal") = false,
+           "The fraction of samples, every design variable varied within +-tolerance (uniform, or "
+           "normal with it as 3 sigma), that meets every goal, with its 95 % interval (low, high) "
+           "and per goal; the same seed gives the same figure on any number of cores.")
       .def("time_response", &PyCircuit::time_response_of, py::arg("kind") = "step",
            "The 'step' or 'impulse' response of the plotted S-parameters over one period 1/df "
            "(df = fd/10), as mivo --analyse --time writes it: a dict of t (seconds, numpy), "

@@ -187,6 +187,37 @@ def test_the_discontinuity_setting_follows_the_board_and_can_be_set():
         on.board["dm"] = 2
 
 
+def test_a_quarter_wave_transformer_optimises_to_the_geometric_mean():
+    # A quarter wave matches 50 to 100 ohms when Z = sqrt(50 * 100) = 70.71 ohms.
+    c = mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV"))
+    c.parts["a"] = "t 60Ohm~40:90 90deg"
+    c.goals = ["S11 < -40 dB 1 1"]
+    assert [(v["part"], v["value"], v["low"], v["high"]) for v in c.variables] == \
+        [("a", 60.0, 40.0, 90.0)]
+    result = c.optimise()
+    assert result["met"] and result["error"] == 0
+    assert result["values"][0] == pytest.approx(70.7107, rel=1e-3)
+    assert c.parts["a"].startswith("t 70.7") and c.parts["a"].endswith("~40:90 90°")
+    with pytest.raises(mivo.PartError, match="Goal line"):
+        c.goals = ["S11 << -40 dB 1 1"]
+
+
+def test_the_yield_of_the_tuned_match_is_repeatable_for_a_seed(tmp_path):
+    c = mivo.Circuit.read(str(SOURCE / "examples" / "MATCH.MIV"))
+    assert c.goals == ["S11 < -20 dB 0.9 1.1"]
+    with pytest.raises(mivo.PartError):
+        mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV")).yield_()  # no variables
+    c.optimise()
+    first = c.yield_(tolerance=0.05, samples=300, seed=7)
+    assert first == c.yield_(tolerance=0.05, samples=300, seed=7)
+    assert first["low"] <= first["fraction"] <= first["high"]
+    assert c.yield_(tolerance=0.001, samples=100)["fraction"] == 1.0
+    # The optimised circuit written and read back keeps its goals and marks.
+    c.write(str(tmp_path / "TUNED.MIV"))
+    back = mivo.Circuit.read(str(tmp_path / "TUNED.MIV"))
+    assert back.goals == c.goals and back.parts["b"] == c.parts["b"]
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
     for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):
