@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Mivo and starts it on the default circuit.
 set -eu
 here="$(pwd)"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test: the debug build, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer (each with
 # installs into temporary prefixes, uninstalls and a run of the installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the analysis: one frequency point and a 501-point sweep of a
 // branch-line hybrid (four ports, four lines), and of a circuit that uses all
 // eighteen parts a to r.

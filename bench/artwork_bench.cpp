@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the artwork of examples/ARTWORK.MIV (a feed, two mitred bends and
 // a joined port on a 100 mm board): the shapes, a whole LaserJet print at
 // p = 2 (1181 dots wide, about 150 bands) into memory, the Gerber copper

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VNA-sized batch sweeps: the branch-line hybrid (four ports) swept in 10 001
 // and 100 001 points and written as Touchstone 2.0 with 15 digits, in
 // process. The peak resident memory of the process so far is reported with

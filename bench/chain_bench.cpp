@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost a frequency point of a chain of lossy lines between two ports, for 1
 // to 100 lines: the reduction should grow in proportion to the lines.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one tuner or optimiser step without the drawing: a design
 // variable rewritten in its part line, the parts read again, the layout
 // rebuilt and a 501-point sweep of every port of the branch-line hybrid.

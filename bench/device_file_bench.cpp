@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of reading device data: a four-port Touchstone file of 1001
 // frequencies in dB (each frequency wrapped over four lines, renormalised
 // from 75 ohms), and an indef part of a 201-point two-port, which converts

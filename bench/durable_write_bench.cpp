@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a batch output's safety costs: the 501-point branch-line's Touchstone
 // text (250 kB) written over an existing file in the temporary folder, by the
 // program's replace_file and by the other orders of the same steps, to choose

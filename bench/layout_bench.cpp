@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of rebuilding a layout by replay: a full list of 999 keystrokes over
 // a hundred parts, as every change of a drawn part or of the board replays it.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the line syntheses that run when a part line is read: a single
 // microstrip line at fd, and a coupled microstrip pair (the costly case, up to
 // 250 evaluations of the coupled-line model).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one Touchstone number: the std::to_chars route append_number took,
 // the 12-digit writer that replaces it, and {fmt}'s "{:.12g}" for comparison.
 // The numbers are those of an S-parameter file: magnitudes, angles and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of a plot (p) of 501 points over a three-part chain between ports 1
 // and 2, with S11 and S21 selected: the bare analysis of the points, the
 // sweep with its live points, and the whole plot (sweep, curves with their

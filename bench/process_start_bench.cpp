@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process start: what a script that runs mivo in a loop pays per run,
 // beside /bin/true started the same way. Each repetition is one start; the
 // median of the repetitions is the figure to read. The paired benchmarks

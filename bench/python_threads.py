@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Python threads analysing circuits at once: the analysis runs without the
 GIL, so four threads take about a quarter of the time of one after another.
 

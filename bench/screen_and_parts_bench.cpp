@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of what a key press can trigger: redrawing the left column of the
 // screen, and reading a full parts list again (as leaving the PARTS or BOARD
 // window does).

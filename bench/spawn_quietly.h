@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the program from a benchmark: its output thrown away, its end
 // awaited, as a script running it in a loop pays per run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The branch-line example's sweep of every port on one thread and spread over
 // the cores, as the batch analysis runs it (the worker circuits' loading
 // included): 501 points, the batch's limit, and 10 001 points, past it (the

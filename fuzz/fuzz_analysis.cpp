@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random parts and layout keys, then a short sweep with random port needs:
 // the reduction never breaks a list (exit codes 12 to 16), never crashes,
 // and leaves the layout exactly as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random text as a board line, read in file mode and checked in edit mode:
 // nothing may crash, and whatever is stored must be a finite value within
 // the parameter's limits, so that the models never divide by NaN or inf.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random bytes as a circuit file: the reader must never crash, hang or read
 // out of bounds; its records stay within their limits; and a file it reads
 // is written back in a form that reads again into the same records.

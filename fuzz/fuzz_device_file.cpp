@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random device data through the device reader: a device file with a
 // template, a Touchstone file (versions 1 and 2) or a circuit file. No input
 // may crash, hang or read out of bounds; a read either succeeds with finite

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random text as a key script (the --keys and --keys-file input): parsing
 // must never crash, and every key it yields must translate to a one-byte code.
 #include <cstddef>

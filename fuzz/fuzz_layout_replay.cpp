@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random bytes as a parts list and a circuit file's keystroke list, replayed
 // into the layout: no list may break the nets (exit codes 12 and 13), every
 // connection's mate points back to it, every count matches its list, and

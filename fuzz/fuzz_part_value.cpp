@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random part lines through the number finder and readers: nothing may
 // crash or overrun, and a value read without error is finite.
 #include <cmath>

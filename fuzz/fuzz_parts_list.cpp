@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random part lines through the parts-list pass on the default board: no line
 // may crash or hang, a line either reads into a valid part with finite
 // dimensions or fails with a message, and a failed line is never left valid.

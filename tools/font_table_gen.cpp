@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: reads GNU Unifont's .hex file and writes the 8 x 16 glyphs
 // of the 256 code page 437 characters as a C++ table.
 #include <cstdio>

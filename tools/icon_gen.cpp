@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws Mivo's 48 x 48 menu icon in the program's own 16 colours and writes
 // it as PNG: a Smith chart (rim, real axis, the unit-resistance circle and a
 // unit-reactance arc) with a curve and its marker on a blue tile. The

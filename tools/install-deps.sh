@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Mivo builds and tests with, when missing.
 set -eu
 # xvfb and xdotool run the window's own tests on a private X server; gerbv

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an install of Mivo writes about itself into its prefix, and the
 # registration of the .MIV file type; read by the install code of
 # CMakeLists.txt and by tools/uninstall.cmake.

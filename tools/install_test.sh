@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a built tree into temporary prefixes and runs the installed
 # program: two installs side by side and the uninstall of each, headless on
 # an example circuit, a batch analysis, the window module's lookup, and a

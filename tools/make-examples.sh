@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws each example circuit in a headless Mivo and saves it to examples/:
 # a seed file holds the comment, the default board, the plot key and the
 # parts; the LAYOUT keys are typed, the plot is run, and the exit offer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Removes what the install of Mivo into one prefix wrote: the files of
 # <prefix>/share/mivo/install_manifest.txt, the folders that install created
 # (when empty), and the file type's registration. Other prefixes' installs

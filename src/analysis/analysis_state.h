@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the analysis: its stores, the snapshots a sweep takes, the
 // port needs of the plotted S-parameters, the result table of the current
 // point and the sweep grid.

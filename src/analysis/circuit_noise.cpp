@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/circuit_noise.h"
 
 #include <algorithm>

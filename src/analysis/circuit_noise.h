@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Noise figure of a laid-out circuit between board ports 1 (the source) and
 // 2: every part instance and node becomes a noisy network (passive ones by
 // Bosma's theorem at the board's temperature, devices from their noise

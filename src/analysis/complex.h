@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The complex record of the analysis and the few operations the reduction
 // performs on it. Every operation rounds exactly as its formula reads (no
 // fused or reordered arithmetic), because results depend on the rounding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matrices of device and indef parts: the small dense complex algebra the
 // indef conversion and the reference renormalisation need (LU decomposition
 // with implicit row scaling, inversion, the S <-> normalised Y map), and the

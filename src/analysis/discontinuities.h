@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closed-form models of the microstrip discontinuities a layout node makes:
 // open end, width step, right-angle bend (square and mitred), T-junction and
 // cross junction. Each model gives its equivalent-circuit element values at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Goals of a circuit: bounds or targets on |Sij| in dB over a frequency band,
 // one a line ("S11 < -20 dB 0.9 1.1", "S21 = -3 dB 1 1 w 10"), and the error
 // the optimiser lowers: 0 when every goal is met.

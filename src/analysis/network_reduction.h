@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reduction of the laid-out network to the S-parameters between the board
 // ports at one frequency. Every part instance is a multiport with its part's
 // matrix, every node an ideal junction, every mated pair of connections a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discontinuities of a microstrip layout: which model each node's
 // branches make (open end, width step, bend, tee, cross) and its scattering
 // matrix at a frequency, written over the node's ideal junction in the

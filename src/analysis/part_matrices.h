@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scattering matrices of the built-in part types at one analysis frequency,
 // normalised to the board's reference impedance zd. Sij is the wave leaving
 // terminal i for a unit wave entering terminal j.

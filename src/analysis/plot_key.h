@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot key: the ten entries of the PLOT window as their file texts, and
 // the values derived from them by check_plot_parameters.
 #pragma once

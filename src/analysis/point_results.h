@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S-parameter results of a sweep: for each of the four selection lines
 // of the plot window one cell per point, in sweep order.
 #pragma once

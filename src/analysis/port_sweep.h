@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S-matrix of every point of a sweep with every joined port driven and
 // measured: what a batch run writes as a Touchstone file.
 #pragma once

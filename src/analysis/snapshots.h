@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies of the layout taken by a sweep. The analysis rewires the layout's
 // own net and connection records while it reduces the network; these copies
 // put every record, the list heads and the current net back exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working stores of the analysis. Records are never freed one by one: a
 // store hands out memory from large blocks and is discarded as a whole, in
 // constant time, keeping its blocks for the next use, so that a sweep stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep driver: a plot request becomes a series of single-frequency
 // analyses (frequency points, or values of one swept part value at fd). The
 // results of every point are kept for the plot, the markers, the time-domain

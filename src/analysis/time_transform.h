@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time-domain transform of a swept S-parameter: the spectrum on the
 // harmonics k0..k1 of df is windowed with a raised cosine, normalised so that
 // a through connection gives 1, and turned into 512 samples over one period

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of merit of two-ports for amplifier and filter design: group delay
 // from a sampled response, the stability factors, and noise in the wave
 // representation (noise-wave correlation matrices, their joins, noise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copper of the laid-out circuit: one rectangle per strip of every line
 // part, the feed lines from the board's connectors, the square at the corner
 // of every right-angle bend and the mitre that cuts that corner. Shapes are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the artwork keeps between prints: the two label lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fabrication set: extended Gerber (RS-274X with X2 attributes) at true
 // size for the top copper (lines and feeds as regions with every mitre cut
 // away by clear regions, then pads and via pads flashed), the bottom ground

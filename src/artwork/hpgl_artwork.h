@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Artwork as an HP-GL plot file: outline rectangles for the strips and feed
 // lines and one chamfer line per mitre, at p times the board's size, centred
 // on the chosen paper. The file selects no paper size: PS is the paper size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "artwork/kicad_board.h"
 
 #include <algorithm>

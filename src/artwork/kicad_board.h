@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout as a KiCad 6 board (.kicad_pcb) for a user who finishes the
 // board in KiCad: the outline on Edge.Cuts, the copper of the lines and
 // feeds as filled zones on F.Cu (exact rectangles, mitres cut), a footprint

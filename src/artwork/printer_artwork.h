@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Artwork on a dot-matrix (Epson-compatible, 120 x 144 dots per inch) or a
 // LaserJet (150 dots per inch) printer: the copper shapes are rasterised
 // band by band, eight raster rows at a time, at p times the board's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The artwork from the command line, without a window: the circuit file is
 // read and its layout rebuilt from the keystroke list (as for --analyse),
 // then the Gerber files or the preview picture are written.

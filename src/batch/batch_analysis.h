@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo --analyse FILE [--output PATH]: reads a circuit file, rebuilds its
 // layout from the keystroke list, sweeps the plot key's frequency grid with
 // every joined board port driven and measured, and writes the S-matrix as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo --optimise FILE and mivo --yield FILE: the optimiser and the yield
 // estimate of a circuit's design variables against its goals, without a
 // window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a batch analysis writes beyond the plain Touchstone file: the
 // Touchstone version, pair format and digits, or a table of figures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo --analyse FILE --table gd,k,mu,nf: the figures of a swept circuit as
 // a CSV table, one row a frequency.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo --analyse FILE --time impulse|step [--output PATH]: the impulse or
 // step response of the circuit's plotted S-parameters as a text table, one
 // row per sample of one period 1/df (df = fd/10), time in seconds.

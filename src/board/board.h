@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board record: the seventeen board parameters, each held as a numeric
 // value and as the editable text line that the BOARD window shows and the
 // circuit file stores, with the quantities derived from them.

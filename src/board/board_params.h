@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board parameters as data: their defaults, the parser that turns a
 // board line into a value (for the circuit-file reader and for the BOARD
 // window's check), the derived quantities and the board-type toggle.

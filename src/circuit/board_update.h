@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What follows a change of the board: the derived quantities recomputed and
 // every part marked to be read again, and the board taking the frequency unit
 // of a device file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A circuit as the model knows it: the board, the parts list with its device
 // files and line models, the layout, the plot key and the results of the last
 // sweep, with the messages its routines leave. Nothing here knows a screen;

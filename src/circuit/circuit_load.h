@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A circuit file's records taken into a circuit, and the whole load that a
 // run without a window does: read, check, parts and the silent replay of the
 // layout. The PARTS window's reader shares the taking of the records.

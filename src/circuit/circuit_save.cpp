@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "circuit/circuit_save.h"
 
 #include "files/circuit_writer.h"

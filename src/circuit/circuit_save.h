@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A circuit written as a circuit file: the text a save produces, and the
 // save itself through the safe replace with the old file kept as backup.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "circuit/design_variables.h"
 
 #include "circuit/board_update.h"

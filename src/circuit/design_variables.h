@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The design variables of a whole circuit: listing them from the part texts
 // and setting their values, after which the parts are read again and the
 // layout is rebuilt, as a typed edit would.

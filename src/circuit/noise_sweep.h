@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The noise figure of a whole circuit between ports 1 and 2 over a sweep
 // grid, without a window.
 #pragma once

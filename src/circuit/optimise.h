@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The optimiser of the design variables against the goals: NLopt's bounded
 // local method from the start values, a global search of the ranges first
 // when asked; and the evaluation of one set of values that it and the yield

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of the plot key's six values before a sweep: each read as a
 // plain number, the limits in order, and the scales derived from them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sweeps of a whole circuit without a window: the points of the grid set up
 // in its analysis state, and the sweep of every joined port that a batch run
 // and the Touchstone export write, on one thread or spread over several.

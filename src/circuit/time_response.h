@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The impulse and step responses of a circuit's plotted S-parameters: the
 // analysis on the harmonics of df = fd/ratio and their transform to one period
 // of samples in time order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yield of a design: every design variable varied at random within a
 // tolerance, each sample analysed against the goals, on every core.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The circuit-file grammar: turns the bytes of a .MIV file into the records
 // it describes (first line, board, plot key, parts list texts, stored
 // S-parameters, layout keystrokes). Knows nothing of the screen; the caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical form of a circuit file: each section writer appends its
 // lines, with CR LF line ends, to the text being built. The reader accepts
 // more than this; what these write is what a save produces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole outside file into memory, safely: only a regular file, only
 // up to a stated size, and a failing read reported as the system's reason
 // rather than thrown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a whole file so that neither a failure nor a kill at any instant
 // leaves it half-written or missing: the text goes to a temporary file in the
 // target's folder, which is renamed over the target once every byte is on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a command-line output goes. A regular file (or a new name) is
 // replaced safely; anything else that can be written (standard output named
 // as /dev/stdout, /dev/null, a terminal, a named pipe) takes the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an entered name becomes a full path, and opening a file for reading
 // with the not-found message.
 #pragma once

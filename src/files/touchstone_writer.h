@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Touchstone text of a sweep of every joined port: version 1 (the
 // default: magnitude and angle with 12 significant digits, in the board's
 // frequency unit) or version 2.0, in MA, DB or RI pairs.

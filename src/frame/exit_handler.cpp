@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/exit_handler.h"
 
 #include "files/output_target.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every end of the program runs the exit handler: it leaves graphics mode,
 // explains the reason on the text screen, waits for a key when there is
 // something to read and hands the exit code to the operating system.

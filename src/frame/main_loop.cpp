@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/main_loop.h"
 
 #include "windows/board_window.h"

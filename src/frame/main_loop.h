@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop that runs one window at a time, and the keys every window shares.
 #pragma once
 

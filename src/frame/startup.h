@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: start-up checks and screen, the first circuit file,
 // the graphics start and the main loop.
 #pragma once

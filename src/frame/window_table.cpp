@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/window_table.h"
 
 #include "screen/key_help.h"

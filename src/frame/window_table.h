@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of the four windows, filled by the frame: the only place that
 // knows every window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout model: board ports, nets (nodes and part instances), their
 // connections and the keystroke list that is the layout's only stored form.
 // Nets, connections and second-line records live in one store that an erase

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout model's operations: the record operations on nets and
 // connections, the node search, the key acceptance with the keystroke list,
 // the replay, and every layout key's editing operation. Pure code: it reads

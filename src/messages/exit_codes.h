@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit codes the program stops with, and the names the fatal screen
 // gives the list faults of the layout and the analysis.
 #pragma once

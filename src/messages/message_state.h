@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state behind the message box and the shared error state of the readers:
 // what the box is to show next, and where the fault was found.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Design variables in a part line: a value followed at once by "~" (with an
 // optional range "~LO:HI" in the value's own unit and prefix) is one that the
 // tuner, the optimiser and the yield estimate may change. The readers read the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device and indef parts: the part line, the three kinds of data file (device
 // files with a template line, Touchstone files, circuit files with stored
 // S-parameters), the reader state the PARTS window reports, and the device

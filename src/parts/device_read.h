@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of one read of a device data file, shared by the readers of the
 // three kinds of file.
 #pragma once

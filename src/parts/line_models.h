@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closed-form models of printed lines on the board: single microstrip and
 // stripline, coupled microstrip and coupled stripline pairs, their conductor
 // and dielectric losses, surface roughness and microstrip dispersion.

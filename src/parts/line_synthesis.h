@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line synthesis: the strip width of a line of given impedance and the width
 // and spacing of a coupled pair of given even and odd impedances, found by
 // inverting the line models for the current board, with the board's range

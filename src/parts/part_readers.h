@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers that turn a part line into the physical and electrical data of
 // its record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts list: eighteen part records labelled a to r, the descriptor of the
 // one part value that may be swept instead of frequency, and the state of the
 // pass that reads the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pass over the parts list that hands each line to the reader of its type.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touchstone files as device data: versions 1.1 and 2.0 as network
 // analysers, vendors and simulators write them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers with engineering prefixes and unit letters: finding them in a
 // parts-list line, reading them, and turning values back into short text for
 // the message box, the read-outs and the circuit file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437: the program keeps text as CP437 bytes; this table turns a
 // byte into its Unicode code point at the edges (font, screen dump, scripts).
 #pragma once

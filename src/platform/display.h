@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing surface: a 640 x 480 indexed framebuffer with the 16 palette
 // registers, the character cells written on it, and the raster operations the
 // windows need. All drawing lands here; present() hands it to the VideoOutput.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8 x 16 code page 437 font (GNU Unifont glyphs, built into the binary).
 #pragma once
 

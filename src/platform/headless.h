@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless back-ends: no window, a key script for a keyboard, a virtual clock
 // and a speaker that counts, so that runs are repeatable.
 #pragma once

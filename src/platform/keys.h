@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key codes: every key press becomes one byte, the code page 437 character
 // for ordinary keys and 128 + the PC scan code for extended keys.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operating-system services: the program's own folder, the current folder,
 // free memory and the system's version.
 #pragma once

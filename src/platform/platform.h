@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform services Mivo runs on, one interface each. Every service has a
 // real back-end (SDL2, POSIX) and a headless one, so every window runs in tests.
 #pragma once

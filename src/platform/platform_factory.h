@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picks the concrete platform back-ends: SDL2 for a window, or headless.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes an indexed 8-bit image with its 16-colour palette as a PNG file.
 // libpng is loaded on the first call, so that runs without a screenshot never
 // map it.

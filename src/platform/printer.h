@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer back-end of both the window and the headless runs: the bytes go
 // to a file or device, or into the standard input of a spooler command.
 #pragma once

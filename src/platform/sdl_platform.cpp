@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL2 back-ends, built as the module mivo-sdl.so. SDL and X11 types stay in
 // this file; the module hands out the platform interfaces only.
 #include "platform/sdl_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 back-ends live in a module of their own (mivo-sdl.so, built next to
 // the executable) that the program loads only when it opens a window, so that
 // headless and batch runs never map the window and sound libraries.

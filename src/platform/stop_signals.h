@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT, SIGTERM and SIGHUP as requests the key wait acts on. The handlers
 // only record the signal and write one byte to a pipe, which a waiting
 // back-end watches so that its sleep ends at once.

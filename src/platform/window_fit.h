@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the 640 x 480 frame sits in a window: the window's first scale, and the
 // integer scale and centred place of the frame in a window of any size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mivo Python module: circuits read, changed, analysed and written from a
 // script or a notebook, on the same Circuit the program and its batch runs
 // use, with no screen and no platform.

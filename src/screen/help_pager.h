@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F9 help pager: 27 lines of the help text over the right-hand side of
 // the screen, scrolled by Page Up/Down, the arrows and the Space Bar.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the help pager: a user guide to Mivo, one entry per line.
 // A line beginning with "#" is a section heading, "##" a subsection
 // heading; the first line is the title.

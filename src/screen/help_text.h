@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help pager's text: 252 lines of 54 cells (CP437), each with the
 // colour class of a title, a section heading, a subsection heading or text.
 #pragma once

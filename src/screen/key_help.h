@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F10 key-help boxes of the four windows.
 #pragma once
 

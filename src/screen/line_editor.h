@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place line editor shared by the PARTS window's part lines and the
 // PLOT window's parameter lines. The cursor index counts the characters
 // before the insertion point (0-based); the cursor stands on the character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen layer every window draws through: character cells, frames,
 // window title keys, the common key wait with its clock, the message box and
 // the background colour. Columns and rows are 1-based unless a name says _at.

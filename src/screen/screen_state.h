@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen layer's object: the display and the platform services it draws
 // and reads keys through, the screen-wide state shared by the windows (which
 // window runs, the last key, the edit mode, what covers the left column), the

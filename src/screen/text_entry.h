@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text entry box through which the windows ask for a line of text.
 #pragma once
 

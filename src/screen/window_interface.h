@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One window as the frame and the screen layer see it: its key loop, its
 // drawing, its key-help box and the window that box covers. The frame fills
 // the table of the four windows; the screen layer reaches a window only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the rest of the program calls of the layout: the context its pure
 // operations work on, and erasing or rebuilding the layout with the flags the
 // other windows hold.

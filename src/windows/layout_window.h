@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F1 LAYOUT window: the board with its ports, parts, port paths, ground
 // symbols and cross-hair cursor, and the key loop that feeds the layout model.
 #pragma once

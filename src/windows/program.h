@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program object of the windows: the circuit, the screen and the state
 // each window keeps between visits. Windows, their commands and the frame
 // receive it by reference; the model and the screen layer never see it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts every heap allocation of the test binary, so that a test can show
 // that a sweep stops allocating once its first point has run.
 #include <gtest/gtest.h>

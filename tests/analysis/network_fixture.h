@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parts list with a layout built record by record, for the analysis tests,
 // and an independent nodal analysis that the reduction is checked against.
 #pragma once

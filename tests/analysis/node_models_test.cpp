@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which model a node's branches make, on nodes built record by record: the
 // kinds, the port order the matrices are written in, and the nodes that
 // keep their ideal junction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole circuits checked against results computed here by other means: the
 // ideal couplers' textbook matrices, ABCD cascades and a nodal analysis.
 #include <gtest/gtest.h>

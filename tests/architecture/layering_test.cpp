@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders of src/ are the layers of Mivo. This test reads every
 // #include "..." under src/ and holds it against the table below, which is
 // the architecture written down: a folder may include only the folders its
@@ -159,6 +160,22 @@ TEST(Layering, NoModelOrBatchFileNamesTheProgramObject) {
     }
   }
   EXPECT_TRUE(found.empty()) << found;
+}
+
+// Every source file of the program says its licence in its first line.
+TEST(Layering, EverySourceFileNamesItsLicence) {
+  const fs::path src = fs::path(MIVO_SOURCE_DIR) / "src";
+  std::string missing;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    std::string first;
+    std::getline(in, first);
+    if (first != "// SPDX-License-Identifier: GPL-3.0-or-later") {
+      missing += "  " + fs::relative(entry.path(), src).string() + "\n";
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << "files without the licence line:\n" << missing;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless program in the PLOT window with a recording printer, for the
 // artwork's dialogues and streams.
 #pragma once

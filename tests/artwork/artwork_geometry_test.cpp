@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copper shapes of laid-out circuits, checked against coordinates worked
 // out here from the strips' start points, directions and sizes.
 #include "artwork/artwork_geometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fabrication set: pads and vias where the layout puts parts and grounded
 // nodes, every file read by gerbv without a word, the copper area and the
 // drill holes read back, and the warnings a board house user must hear.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fabrication output: the Gerber files' text, the copper read back by an
 // independent reader (gerbv), and the preview picture of the same copper.
 #include "artwork/gerber_artwork.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HP-GL artwork file: paper sizes, the transform onto the paper, the
 // exact text of small circuits and the file dialogue's refusals.
 #include "artwork/hpgl_artwork.h"

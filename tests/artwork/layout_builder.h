@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds layouts for the artwork tests directly in the layout store: nodes,
 // line parts between them and joined board ports, in creation order.
 #pragma once

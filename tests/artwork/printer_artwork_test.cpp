@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer artwork: the byte streams of the dot-matrix and LaserJet prints,
 // worked out here from the printers' rules for a one-strip circuit, the band
 // and row lengths, the mitre's cut, and the print's refusals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of --table (group delay, stability, noise figure) on small
 // circuits whose answers are known, and the batch's limits and its
 // Touchstone files read by scikit-rf.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's Touchstone files as scikit-rf reads them: every version and
 // pair format gives the same network as the 17-digit file, and 15-digit
 // files of passive circuits pass its passivity check. A scikit-rf too old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discontinuity models in the analysis of whole circuits: off, every
 // example gives the bytes it gave before the models existed; on, the nodes
 // get the models their branches make and a lossless layout stays lossless.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a Circuit is re-entrant: circuits analysed at once in
 // several threads give, bit for bit, what they give one after another. Run
 // under ThreadSanitizer by the test command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sweep spread over threads gives, byte for byte, the Touchstone text of
 // one thread: each point's result depends only on the circuit and the point,
 // and each worker circuit starts its share from the network prepared at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mivo --analyse run as a process: the Touchstone file, standard output, the
 // messages on standard error and the status.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Artwork end to end: the real program prints the example circuit to the
 // destination of MIVO_PRINTER, writes the HP-GL file, the Gerber files and
 // the preview from the PLOT window, and the same from the command line.

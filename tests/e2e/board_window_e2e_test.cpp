@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BOARD window end to end: the real program, headless, with key scripts.
 #include <gtest/gtest.h>
 

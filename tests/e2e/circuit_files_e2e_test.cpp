@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Circuit files end to end: the real mivo reads a file, the user changes the
 // circuit, and saves through the exit offer, the PLOT window or before
 // reading another file; backups, questions, failures and the settings file.

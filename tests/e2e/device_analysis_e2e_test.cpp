@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measured transistor between two lines, analysed by the real program
 // (mivo --analyse), against the same circuit cascaded by hand: the
 // transistor's Touchstone data interpolated here, the lines as ideal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device files end to end with what users bring: names that hold the
 // letters of the file symbols, files in another frequency unit than the
 // board, and files that cannot be read whole.

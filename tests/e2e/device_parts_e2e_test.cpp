@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device parts in the PARTS window end to end: the read-out of a device
 // file, the comment box, and the board taking the unit of the file.
 #include <gtest/gtest.h>

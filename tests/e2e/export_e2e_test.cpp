@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export keys (the PLOT window's Touchstone and PNG keys, Print Screen)
 // and the batch options, each against the same circuit analysed through its
 // own plot key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fabrication outputs read back by the tools a user checks them with:
 // the HP-GL plot drawn by hp2xx at true size, the Gerber set read by gerbv.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time faults reach the crash screen through the real signal path.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

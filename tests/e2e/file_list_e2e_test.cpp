@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F8 file list and the F9 help pager end to end, in a data folder of
 // circuit files made by the test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new user's first minutes: the settings circuit that ships plots at once,
 // and a run started without a file keeps its files in the folder it was
 // started in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program frame end to end: the real mivo, headless, driven by key scripts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real mivo executable headless with a key script and collects what
 // it leaves behind: status, standard output and error, screen dump, beeps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A layout drawn in the window and the same circuit replayed by the batch
 // runs: keys near the node limit take the Shift of their own key, so the
 // saved file rebuilds the session's copper; layouts that use parts j to r

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LAYOUT window end to end: drawing from the keyboard, what the board
 // shows, the keystroke list as saved, and the rebuild by replay.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PARTS window end to end: typing part lines, the "=" read-out, leaving.
 #include <gtest/gtest.h>
 

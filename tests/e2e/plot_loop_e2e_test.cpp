@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole loop on the example circuits: read a file, F2, p, and the curves
 // stand where the computed results map, in the colours of their selection
 // lines; markers, the "=" read-out, refusals, halting, previous curves and

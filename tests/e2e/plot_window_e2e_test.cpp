@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PLOT window end to end: its lines and their editor, the checks of the
 // plot key with the cursor on the offending line, the Smith chart switches
 // and the read-outs that need a plot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A circuit file that opens but fails to read (EIO): the window keeps its
 // circuit and says so; at start-up the run ends with the disc read error.
 // /proc/self/mem read from offset 0 fails with EIO in whichever process

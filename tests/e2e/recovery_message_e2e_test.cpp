@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Recovery file exists:" at the start of a circuit that has one: it stays
 // on the screen until a key, also when the circuit's layout is rebuilt first.
 #include <gtest/gtest.h>

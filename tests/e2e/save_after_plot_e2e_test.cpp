@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save after a plot is a fixed point: the plot key's points text is
 // written as it was read, so opening and saving the saved file again gives
 // the same bytes.

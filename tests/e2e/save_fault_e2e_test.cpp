@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the file system met by the real program: a file-size limit
 // (RLIMIT_FSIZE) that the program must survive, and read errors, injected by
 // the LD_PRELOAD fault shim.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves stopped and killed at random instants: the circuit file and its
 // backup are whole at every instant, where the file system has hard links
 // and where it has none, and a killed save's temporary files are removed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run loads: headless and batch runs never map the window and sound
 // libraries, libpng only comes with a screenshot, and a window run without
 // its module says so and ends with the driver status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The impulse and step responses of the PLOT window end to end: a line of
 // known delay into a resistor, drawn and swept by the real program.
 #include <gtest/gtest.h>

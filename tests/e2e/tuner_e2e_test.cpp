@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PLOT window's tuner end to end: a step rewrites the part line and the
 // read-outs as the same value typed by hand; Esc puts the values back;
 // Enter keeps them and marks the circuit changed.

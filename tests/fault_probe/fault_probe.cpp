@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helper: starts the exit handler's fault routing on the headless
 // platform, then commits the run-time fault named on its command line, so that
 // a test can check the crash screen that the real signal path shows.

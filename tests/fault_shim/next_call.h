@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call a shim stands in front of: the next definition of the name after
 // the shim's own.
 #pragma once

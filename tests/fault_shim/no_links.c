@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file system without hard links (FAT, exFAT, many FUSE and network file
 // systems) for a program run under LD_PRELOAD: with MIVO_FAULT_NO_LINKS set,
 // link() and linkat() fail with EPERM, as they do there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read errors for a program run under LD_PRELOAD: every read of a file whose
 // path matches MIVO_FAULT_READ_PATH (an fnmatch pattern, matched against the
 // file's name alone when it holds no '/', else against the path as opened)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small circuit-file texts for the reader and writer tests, and the check of
 // a written text against a reference file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The circuit-file grammar on small fixture texts: what each section takes,
 // and how faulty and improper files are told apart.
 #include "files/circuit_reader.h"

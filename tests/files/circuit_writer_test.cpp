@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical form a save writes, compared byte for byte with reference
 // files, and the round trip: what is read and written back is the same file.
 #include "files/circuit_writer.h"

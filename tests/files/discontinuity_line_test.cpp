@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board section's dm line: read only as the line after m, written only
 // when the models are on, so that a file of the seventeen lines reads and
 // writes as it did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a save leaves in the target's folder: the temporary files of killed
 // saves are removed (only those), and a backup left as a second name of the
 // target by a kill between the two renames.

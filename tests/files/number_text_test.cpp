@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touchstone numbers: the fast 12-digit writer against printf("%.12g").
 #include "files/number_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names to paths, backups, the room a save needs, the settings search and
 // the safe replacement of a file.
 #include "files/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SETUP.MIV that the build places next to the program holds the default
 // board, written as the circuit-file writer writes board lines, the default
 // parts and a small layout that plots.

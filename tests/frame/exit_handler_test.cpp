@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit handler's screens, run in-process on the headless platform.
 #include "frame/exit_handler.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as getopt_long reads it.
 #include "frame/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an installed Mivo finds its settings, data folder and window module,
 // and where it writes settings it may not write in place.
 #include <gtest/gtest.h>

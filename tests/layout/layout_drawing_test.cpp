@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the LAYOUT window draws for the model, on a headless screen: board
 // mapping, part shapes and colours, ground symbols and port paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A layout on the default board (s 100 mm, c 75 mm, r 0.1 mm) with part
 // records set directly, so that every position in a test is exact.
 #pragma once

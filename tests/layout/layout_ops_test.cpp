@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout model driven by layout keys on the default board: the centre is
 // (50, 50), port 1 (0, 12.5), port 2 (100, 12.5), r = 0.1 mm.
 #include "layout/layout_ops.h"

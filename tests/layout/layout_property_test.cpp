@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random key sequences over random parts lists: after every key the model is
 // consistent and a replay of the recorded keys rebuilds it exactly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parts list with access to device files written into a temporary data
 // folder, removed again after each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board for the line-model tests: the default board parameters, changed
 // field by field, with the derived quantities that the models read.
 #pragma once

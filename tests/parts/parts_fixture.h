@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parts list on the default board (zd 50, fd 1 GHz, er 4.8, h 1.6 mm,
 // s 100 mm, r 0.1 mm, a 0, mt 0.035 mm) with helpers to set part lines.
 #pragma once

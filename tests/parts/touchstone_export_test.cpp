@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Touchstone writer's files read back by the program's own reader, in
 // every version, pair format and digit count; and the noise block of a
 // device file kept in the store.

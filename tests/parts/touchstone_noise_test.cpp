@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The noise rows of two-port Touchstone files. The device store does not
 // hold them yet, so these tests read through the Touchstone reader itself
 // and keep what the read collected. (Apart from the device fixture: its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key script's keyboard: Shift is that of the key being handled (the one
 // read last), never that of the key still waiting in the script.
 #include "platform/headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer back-end: where MIVO_PRINTER sends the bytes, what counts as
 // ready, and files, pipes and spoolers that fail.
 #include "platform/printer.h"

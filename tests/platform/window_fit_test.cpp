@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window opens and how the frame sits in it.
 #include "platform/window_fit.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The mivo Python module against the program itself: the same analysis to the
 last printed digit, the same files, the same messages."""
 import concurrent.futures

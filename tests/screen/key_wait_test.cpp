@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key wait as a desktop program needs it: it sleeps until the next thing
 // to show (a blink, the clock's minute, a key), shows a drawn frame at most
 // once a display frame and never while keys are waiting, and acts on stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen layer on the headless platform: entry box, message box, frames.
 #include "screen/screen.h"
 #include "windows/program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small dense complex matrices for tests: an inverse and a product computed
 // apart from the routines under test, to check them against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds a layout record by record, as the layout operations would: nodes,
 // parts placed between them, and joined board ports. Shared by the analysis
 // tests, the PLOT window tests and the benchmarks; among them a chain of lines.

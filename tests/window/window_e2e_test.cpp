@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window under Xvfb: what it shows, how it takes keys, what it costs
 // while idle, how it fits the screen and how it ends on signals.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's title and the scale it opens at on a desktop that states its
 // display scale.
 #include <gtest/gtest.h>

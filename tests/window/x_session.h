@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window under a private X server: starts Xvfb, runs the mivo
 // executable on it and looks at its window with Xlib, types on it with
 // xdotool.

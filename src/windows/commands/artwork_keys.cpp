@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/commands/artwork_keys.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The artwork keys of the PLOT window and their dialogues: names asked for
 // and checked, the printer's status and labels, and the files written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/commands/circuit_file.h"
 
 #include "circuit/circuit_load.h"

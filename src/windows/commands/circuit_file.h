@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and saving circuit files with their messages, questions,
 // fallbacks and backups: the program-side of the circuit-file format.
 #pragma once

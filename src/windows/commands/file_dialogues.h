@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogues the windows share: opening a file with the not-found
 // message, the room check before a save, and the entry of a new data path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F8 file list: the circuit files of the data path, sorted by name or by
 // date, shown in a short view (names, 140 a page) or a long view (with size
 // and date, 56 a page), with a highlight that the keys move.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery file: when the program is ended from outside (a signal, the
 // window destroyed) a changed circuit is written beside its file as
 // "<name>.recover", so that nothing is lost and the circuit file and its

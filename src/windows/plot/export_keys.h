@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing what the screen shows to files from inside the program: the sweep
 // of the current circuit as a Touchstone file and the screen as a PNG
 // picture. Each asks for the file name, asks before replacing a file, and

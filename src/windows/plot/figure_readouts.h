@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PLOT window's figures of merit: the group-delay plot mode (g), and at
 // the marker the group delay (d), stability (k) and noise figure (n)
 // read-outs in the read-out box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markers on the plotted curves, their frequency and value read-outs, and
 // the impedance and VSWR read-out of a reflection coefficient.
 #pragma once

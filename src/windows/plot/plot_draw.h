@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rectangular plot and the curves: mapping values to pixels, the curve
 // spline, the plot frame with its grid and labels, and the curve drawing
 // shared by the rectangular plot and the Smith chart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ten editable lines of the PLOT window: their texts and places, the
 // ring they form, and drawing one of them.
 #pragma once

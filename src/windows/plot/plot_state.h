@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State of the PLOT window: its ten editable lines, the current line, the
 // Smith chart geometry, the markers and the read-out toggles.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PLOT window's sweep: the grid asked for and checked, every point
 // analysed with the live plot and the halt key, and the results kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F2 PLOT window: its key loop, the checks of the plot key and the plot driver.
 #pragma once
 

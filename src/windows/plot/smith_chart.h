@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Smith chart: its two sizes, the impedance and admittance grids, and
 // the switches between them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The impulse and step responses of the plotted S-parameters (keys i and s
 // of the PLOT window).
 #pragma once

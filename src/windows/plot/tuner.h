@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+T in the PLOT window: the tuner of the design variables. Each step
 // rewrites the part line, reads the parts again and redraws the plot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files into a running program: the fallback of an improper file is
 // bounded, and the not-found message carries its hint only for the first
 // missing settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PLOT window's group-delay plot and its delay, stability and noise
 // read-outs over a real sweep of small circuits between ports 1 and 2.
 #include "windows/plot/figure_readouts.h"

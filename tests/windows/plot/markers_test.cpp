@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marker symbols, the marker read-outs and the impedance and VSWR formulas.
 #include "windows/plot/markers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mapping values to pixels, the curve spline and the drawing of the plot.
 #include "windows/plot/plot_draw.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program on the headless platform with the graphics screen open, for the
 // PLOT window's tests, and results filled by the test.
 #pragma once

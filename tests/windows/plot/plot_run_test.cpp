@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot driver over a real sweep: a 6 dB attenuator between ports 1 and
 // 2, laid out record by record, plotted with S21 and S11.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot key checks, the line editor of the PLOT window and its keys.
 #include "windows/plot/plot_window.h"
 

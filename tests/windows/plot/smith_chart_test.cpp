@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Smith chart grids for the radii that change what is drawn, and the
 // admittance grid as the mirror image of the impedance grid.
 #include "windows/plot/smith_chart.h"
