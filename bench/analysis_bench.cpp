@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/network_builder.h"
 #include "analysis/analysis_state.h"
-#include "batch/batch_analysis.h"
 #include "analysis/sweep.h"
+#include "batch/batch_analysis.h"
 #include "board/board_params.h"
-#include "messages/message_state.h"
 #include "circuit/circuit_load.h"
 #include "layout/layout_model.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
-#include "../tests/support/network_builder.h"
 #include "spawn_quietly.h"
 
 namespace mivo {
@@ -274,8 +274,7 @@ namespace {
 struct LoadedExample {
   explicit LoadedExample(const std::string& name) {
     std::vector<std::string> message;
-    if (!load_circuit(circuit, std::string(MIVO_SOURCE_DIR) + "/examples/" + name,
-                                   message)) {
+    if (!load_circuit(circuit, std::string(MIVO_SOURCE_DIR) + "/examples/" + name, message)) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), message.empty() ? "" : message[0].c_str());
       return;
     }

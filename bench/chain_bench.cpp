@@ -10,8 +10,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
-#include "messages/message_state.h"
 #include "layout/layout_model.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
@@ -34,7 +34,8 @@ struct Chain {
     }
     LayoutBuilder records{layout, list};
     lay_line_chain(records, 0, lines);
-    for (std::size_t p = 1; p <= 2; ++p) analysis.needs.measured[p] = analysis.needs.driven[p] = true;
+    for (std::size_t p = 1; p <= 2; ++p)
+      analysis.needs.measured[p] = analysis.needs.driven[p] = true;
   }
 
   Board board;
@@ -65,7 +66,13 @@ void BM_ChainSweep501(benchmark::State& state) {
   state.counters["per_point"] = benchmark::Counter(
       kPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ChainSweep501)->Arg(1)->Arg(16)->Arg(32)->Arg(64)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainSweep501)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mivo

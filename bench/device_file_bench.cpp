@@ -24,7 +24,8 @@ std::string four_port_file(int frequencies) {
     text += number;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        std::snprintf(number, sizeof number, "\t%.6e\t%.6e", -3.0 - i - j - k * 1e-3, 10.0 * (i - j) + k);
+        std::snprintf(number, sizeof number, "\t%.6e\t%.6e", -3.0 - i - j - k * 1e-3,
+                      10.0 * (i - j) + k);
         text += number;
       }
       text += "\n";
@@ -37,8 +38,8 @@ std::string two_port_file(int frequencies) {
   std::string text = "# GHz S MA R 50\n";
   char line[160];
   for (int k = 0; k < frequencies; ++k) {
-    std::snprintf(line, sizeof line, "%g 0.9 %d 4.2 %d 0.05 %d 0.6 %d\n", 0.5 + 0.1 * k, -k, 150 - k,
-                  60 - k, -20 - k);
+    std::snprintf(line, sizeof line, "%g 0.9 %d 4.2 %d 0.05 %d 0.6 %d\n", 0.5 + 0.1 * k, -k,
+                  150 - k, 60 - k, -20 - k);
     text += line;
   }
   return text;

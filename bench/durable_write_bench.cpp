@@ -80,7 +80,10 @@ void BM_Output_Variant(benchmark::State& state) {
   fs::remove(target);
 }
 
-BENCHMARK(BM_Output_ReplaceFile)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Output_ReplaceFile)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Output_Variant)
     ->ArgName("flush")
     ->DenseRange(0, 4)

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "board/board_params.h"
-#include "messages/message_state.h"
 #include "layout/layout_ops.h"
+#include "messages/message_state.h"
 
 namespace mivo {
 namespace {
@@ -53,7 +53,8 @@ struct Layout {
 void BM_ReplayFullKeystrokeList(benchmark::State& state) {
   Layout l;
   for (auto _ : state) {
-    if (replay_silently(l.context) != ReplayStep::finished) state.SkipWithError("the replay stopped");
+    if (replay_silently(l.context) != ReplayStep::finished)
+      state.SkipWithError("the replay stopped");
     benchmark::DoNotOptimize(l.layout.store.first_net);
   }
   int nets = 0;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "messages/message_state.h"
 #include "board/board.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 #include "parts/line_synthesis.h"
 #include "parts/part_record.h"

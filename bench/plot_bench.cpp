@@ -7,20 +7,20 @@
 
 #include <memory>
 
-#include "circuit/board_update.h"
+#include "../tests/support/network_builder.h"
 #include "analysis/sweep.h"
-#include "windows/plot/plot_sweep.h"
 #include "board/board_params.h"
+#include "circuit/board_update.h"
+#include "parts/parts_list.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
 #include "windows/board_window.h"
-#include "windows/plot/plot_lines.h"
-#include "windows/plot/plot_window.h"
 #include "windows/commands/circuit_file.h"
 #include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
-#include "parts/parts_list.h"
-#include "../tests/support/network_builder.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_sweep.h"
+#include "windows/plot/plot_window.h"
 
 namespace mivo {
 namespace {
@@ -58,7 +58,6 @@ class ChainCircuit {
 
   Platform platform;
   Program program;
-
 };
 
 // The analysis alone: 501 points through the screen-free engine.
@@ -67,7 +66,8 @@ void BM_AnalysisOf501Points(benchmark::State& state) {
   Program& program = circuit.program;
   check_plot_parameters(program);
   setup_points(program, false);
-  set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, false);
+  set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu,
+                        program.circuit.board.fd, false, false);
   PartsContext parts = parts_context(program);
   int analysed = 0;
   for (auto _ : state) {
@@ -147,7 +147,8 @@ void BM_Example(benchmark::State& state, const char* name, int mode, const char*
   if (mode == 0) {
     check_plot_parameters(program);
     setup_points(program, false);
-    set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu, program.circuit.board.fd, false, false);
+    set_point_frequencies(program.circuit.analysis, program.circuit.plot_key.fu,
+                          program.circuit.board.fd, false, false);
     PartsContext parts = parts_context(program);
     for (auto _ : state) {
       begin_sweep(program.circuit.analysis, program.circuit.layout);

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "screen/screen.h"
-#include "windows/program.h"
 #include "board/board_params.h"
 #include "parts/parts_list.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "screen/screen.h"
+#include "windows/program.h"
 
 namespace mivo {
 namespace {
@@ -27,7 +27,8 @@ void BM_RedrawWindowsAndPresent(benchmark::State& state) {
     draw_frame(program.screen, 1, 11, 24, 21, 14, 3, 1);
     draw_frame(program.screen, 1, 22, 24, 30, 9, 4, 1);
     draw_frame(program.screen, 26, 1, 51, 14, 11, 1, 1);
-    for (int row = 12; row <= 29; ++row) write_text(program.screen, 2, row, 7, "a t 50\xEA 90\xF8 Q 75Qd");
+    for (int row = 12; row <= 29; ++row)
+      write_text(program.screen, 2, row, 7, "a t 50\xEA 90\xF8 Q 75Qd");
     program.screen.display.present();
   }
 }

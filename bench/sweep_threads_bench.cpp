@@ -34,7 +34,8 @@ bool load_branch_line(Circuit& circuit, int points) {
 void BM_SweepBranchLine(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
-  SweepThreads threads{jobs, [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  SweepThreads threads{jobs,
+                       [points](Circuit& worker) { return load_branch_line(worker, points); }};
   if (jobs != kEveryCore) threads.points_per_thread = 1;
   for (auto _ : state) {
     state.PauseTiming();
@@ -49,8 +50,8 @@ void BM_SweepBranchLine(benchmark::State& state) {
     benchmark::DoNotOptimize(sweep.s.data());
   }
   state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
-  state.counters["points"] =
-      benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["points"] = benchmark::Counter(static_cast<double>(points),
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SweepBranchLine)
     ->ArgNames({"points", "jobs"})

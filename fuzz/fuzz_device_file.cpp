@@ -11,8 +11,8 @@
 
 #include "board/board.h"
 #include "board/board_params.h"
-#include "messages/message_state.h"
 #include "files/files_state.h"
+#include "messages/message_state.h"
 #include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"

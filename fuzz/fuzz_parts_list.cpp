@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "messages/message_state.h"
 #include "board/board.h"
 #include "board/board_params.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 #include "parts/part_record.h"
 #include "parts/parts_list.h"

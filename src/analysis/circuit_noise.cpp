@@ -33,8 +33,9 @@ void order_joins(NoiseTopology& topology, int connections) {
     for (std::size_t j = 0; j < left.size(); ++j) {
       const int a = owner[static_cast<std::size_t>(left[j][0])];
       const int b = owner[static_cast<std::size_t>(left[j][1])];
-      const int joined = a == b ? size[static_cast<std::size_t>(a)] - 2
-                                : size[static_cast<std::size_t>(a)] + size[static_cast<std::size_t>(b)] - 2;
+      const int joined =
+          a == b ? size[static_cast<std::size_t>(a)] - 2
+                 : size[static_cast<std::size_t>(a)] + size[static_cast<std::size_t>(b)] - 2;
       if (joined < best) {
         best = joined;
         chosen = j;
@@ -237,7 +238,8 @@ CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, doub
   std::vector<int> owner;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     for (int c : pieces[p].connections) {
-      if (owner.size() <= static_cast<std::size_t>(c)) owner.resize(static_cast<std::size_t>(c) + 1);
+      if (owner.size() <= static_cast<std::size_t>(c))
+        owner.resize(static_cast<std::size_t>(c) + 1);
       owner[static_cast<std::size_t>(c)] = static_cast<int>(p);
     }
   }

@@ -27,7 +27,7 @@ struct NoiseTopology {
     std::vector<int> terminals;  // part terminal of each connection
   };
   std::vector<Block> blocks;
-  std::vector<int> first_connection;      // of each block, in one numbering
+  std::vector<int> first_connection;  // of each block, in one numbering
   // Connections joined pairwise, in the order they are joined: always the
   // join that leaves the smallest network, as the reduction chooses. Sizes
   // do not change with frequency, so the order is settled once.

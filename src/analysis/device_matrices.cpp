@@ -179,10 +179,12 @@ void renormalise(WorkMatrix& matrix, int n, const std::array<double, kMaxDeviceT
   }
 }
 
-void build_point_matrices(PointMatrixList& out, int terminals, const std::vector<double>& frequencies,
+void build_point_matrices(PointMatrixList& out, int terminals,
+                          const std::vector<double>& frequencies,
                           const std::vector<DeviceValue>& matrices,
                           const std::vector<double>& point_frequencies) {
-  const std::size_t size = static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
+  const std::size_t size =
+      static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
   out.terminals = terminals;
   out.points.assign(point_frequencies.size(), DevicePointMatrix{});
   out.values.clear();

@@ -56,7 +56,7 @@ void renormalise(WorkMatrix& matrix, int n, const std::array<double, kMaxDeviceT
 
 // One point of the sweep grid: its frequency in the board's unit.
 struct DevicePointMatrix {
-  bool present = false;  // false: the frequency lies outside the data (null cells)
+  bool present = false;    // false: the frequency lies outside the data (null cells)
   std::size_t offset = 0;  // first of the n^2 values in PointMatrixList::values
 };
 
@@ -70,7 +70,8 @@ struct PointMatrixList {
 // Builds the matrices at the given frequencies from the data (frequencies
 // strictly ascending, or none: then the single matrix applies everywhere),
 // by linear interpolation of real and imaginary parts.
-void build_point_matrices(PointMatrixList& out, int terminals, const std::vector<double>& frequencies,
+void build_point_matrices(PointMatrixList& out, int terminals,
+                          const std::vector<double>& frequencies,
                           const std::vector<DeviceValue>& matrices,
                           const std::vector<double>& point_frequencies);
 

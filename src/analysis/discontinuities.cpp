@@ -66,7 +66,8 @@ ChainMatrix chain_product(const ChainMatrix& x, const ChainMatrix& y) {
 // Port k driven by a_k behind z_ref: the arm's current into the centre is
 // (2 sqrt(R) a_k - (A + R C) Vc) / (B + R D); the centre's node equation gives
 // Vc, and b_k = a_k - sqrt(R) I_port,k. The result needs no matrix inverse.
-JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref) {
+JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance,
+                              double z_ref) {
   const std::size_t count = std::min<std::size_t>(arms.size(), 4);
   const double r = z_ref;
   std::array<Cplx, 4> den{};

@@ -56,7 +56,8 @@ ChainMatrix chain_product(const ChainMatrix& a, const ChainMatrix& b);
 // reference z_ref at every port. Lossless arms and a reactive centre give a
 // unitary S; identity arms and no admittance give the ideal junction
 // S_ii = 2/N - 1, S_ij = 2/N.
-JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance, double z_ref);
+JunctionMatrix star_network_s(std::span<const ChainMatrix> arms, Cplx center_admittance,
+                              double z_ref);
 
 // A microstrip on the board at f as Mivo's "!" lines see it: Hammerstad-Jensen
 // static values with metal thickness, Kirschning-Jansen dispersion blended

@@ -18,7 +18,6 @@ void network_fatal(const AnalysisState& analysis, int code) {
 
 namespace {
 
-
 const Complex kZero{0, 0};
 const Complex kOne{1, 0};
 
@@ -213,8 +212,8 @@ bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& part
       for (Con* r = net->first_con; r != nullptr && cell != nullptr; r = r->next) {
         // A terminal the matrix does not have (an instance drawn for another
         // terminal count) reads as 0.
-        const bool inside = r->terminal >= 1 && r->terminal <= s.n && q->terminal >= 1 &&
-                            q->terminal <= s.n;
+        const bool inside =
+            r->terminal >= 1 && r->terminal <= s.n && q->terminal >= 1 && q->terminal <= s.n;
         if (cell->value != nullptr) *cell->value = inside ? s.at(r->terminal, q->terminal) : kZero;
         cell = cell->next;
       }

@@ -14,7 +14,9 @@ namespace mivo {
 
 namespace {
 
-bool single_direction(std::uint8_t d) { return d == kUp || d == kRight || d == kLeft || d == kDown; }
+bool single_direction(std::uint8_t d) {
+  return d == kUp || d == kRight || d == kLeft || d == kDown;
+}
 
 std::uint8_t opposite(std::uint8_t d) {
   switch (d) {

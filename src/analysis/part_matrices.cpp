@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/part_matrices.h"
 
-#include "messages/exit_codes.h"
-
 #include <cmath>
 #include <numbers>
 
+#include "messages/exit_codes.h"
 #include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/values.h"

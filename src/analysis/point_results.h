@@ -17,11 +17,11 @@ struct ResultCell {
 struct PointResults {
   // Cells for points 0 .. max_points, allocated once for the run.
   std::array<std::vector<ResultCell>, 4> lines;
-  std::array<int, 4> write_position{};           // next cell to fill
+  std::array<int, 4> write_position{};              // next cell to fill
   std::array<int, 4> design_point{-1, -1, -1, -1};  // cell at f = fd, or -1
-  double start = 0;   // x value of point 0 (frequency or swept value)
-  double step = 0;    // x step between points
-  int last_index = 0;  // N: points 0 .. N are held
+  double start = 0;                                 // x value of point 0 (frequency or swept value)
+  double step = 0;                                  // x step between points
+  int last_index = 0;                               // N: points 0 .. N are held
 };
 
 }  // namespace mivo

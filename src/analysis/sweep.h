@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/plot_key.h"
 #include "analysis/point_results.h"
 #include "board/board.h"
-#include "analysis/plot_key.h"
 #include "layout/layout_model.h"
 #include "parts/part_record.h"
 

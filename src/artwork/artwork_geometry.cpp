@@ -355,7 +355,8 @@ FootprintSize footprint_size(Footprint footprint) {
 }
 
 bool parse_footprint(std::string_view text, Footprint& footprint) {
-  for (const Footprint f : {Footprint::f0402, Footprint::f0603, Footprint::f0805, Footprint::f1206}) {
+  for (const Footprint f :
+       {Footprint::f0402, Footprint::f0603, Footprint::f0805, Footprint::f1206}) {
     if (text == footprint_size(f).name) {
       footprint = f;
       return true;
@@ -398,8 +399,8 @@ Mounting mounting(const LayoutState& layout, const Board& board, Footprint footp
     // The letter sits beside the middle of the part, across from its axis.
     const double reach = std::max(part->width, size.pad_width) / 2 + 1.2;
     const double along = has_copper(*part) || is_chip(*part) ? part->length / 2 : 0;
-    out.marks.push_back({label_of(*part), net->x + dx * along + dy * reach,
-                         net->y + dy * along - dx * reach, net});
+    out.marks.push_back(
+        {label_of(*part), net->x + dx * along + dy * reach, net->y + dy * along - dx * reach, net});
     if (has_copper(*part)) continue;
     for (const Con* con = net->first_con; con != nullptr; con = con->next) {
       if (con->mate == nullptr || con->mate->owner == nullptr) continue;
@@ -411,8 +412,10 @@ Mounting mounting(const LayoutState& layout, const Board& board, Footprint footp
       const double across = std::max(size.pad_width, widest_branch(node, board)) / 2;
       const double ex = node.x + px * size.pad_length;
       const double ey = node.y + py * size.pad_length;
-      BoxMm box{std::min(node.x, ex) - std::abs(py) * across, std::min(node.y, ey) - std::abs(px) * across,
-                std::max(node.x, ex) + std::abs(py) * across, std::max(node.y, ey) + std::abs(px) * across};
+      BoxMm box{std::min(node.x, ex) - std::abs(py) * across,
+                std::min(node.y, ey) - std::abs(px) * across,
+                std::max(node.x, ex) + std::abs(py) * across,
+                std::max(node.y, ey) + std::abs(px) * across};
       out.pads.push_back({box, net, &node, con->terminal});
     }
     if (is_chip(*part) &&

@@ -172,8 +172,8 @@ std::vector<BoxMm> feed_ends(const LayoutState& layout, const Board& board) {
     const BoardPort& port = layout.store.ports[i];
     if (!port.joined) continue;
     const double x1 = port.x < board.s / 2 ? port.x : port.x - kFeedEndMm;
-    BoxMm box{std::max(x1, 0.0), std::max(port.y - half, 0.0),
-              std::min(x1 + kFeedEndMm, board.s), std::min(port.y + half, board.s)};
+    BoxMm box{std::max(x1, 0.0), std::max(port.y - half, 0.0), std::min(x1 + kFeedEndMm, board.s),
+              std::min(port.y + half, board.s)};
     if (box.x2 > box.x1 && box.y2 > box.y1) out.push_back(box);
   }
   return out;
@@ -261,8 +261,9 @@ std::string gerber_mask_text(const CopperPattern& copper, const std::vector<BoxM
   out += pads;
   const double g = kMaskExpansionMm;
   for (const BoxMm& b : ends) {
-    region(out, board, {{b.x1 - g, b.y1 - g}, {b.x2 + g, b.y1 - g}, {b.x2 + g, b.y2 + g},
-                        {b.x1 - g, b.y2 + g}});
+    region(
+        out, board,
+        {{b.x1 - g, b.y1 - g}, {b.x2 + g, b.y1 - g}, {b.x2 + g, b.y2 + g}, {b.x1 - g, b.y2 + g}});
   }
   out += "M02*\n";
   return out;
@@ -497,7 +498,7 @@ FabricationFiles fabrication_files(const std::string& base, bool lower_case) {
     }
     return base + ext;
   };
-  return {name(".GTL"), name(".GBL"), name(".GTS"), name(".GTO"),
+  return {name(".GTL"), name(".GBL"), name(".GTS"),    name(".GTO"),
           name(".GKO"), name(".DRL"), name(".GBRJOB"), name(".PNG")};
 }
 
@@ -541,8 +542,9 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
   const std::string size = decimal(board.s);
   std::string out = "{\n";
   out += "  \"Header\": {\n";
-  out += "    \"GenerationSoftware\": {\"Vendor\": \"Mivo\", \"Application\": \"Mivo\", "
-         "\"Version\": \"" MIVO_VERSION "\"},\n";
+  out +=
+      "    \"GenerationSoftware\": {\"Vendor\": \"Mivo\", \"Application\": \"Mivo\", "
+      "\"Version\": \"" MIVO_VERSION "\"},\n";
   out += "    \"CreationDate\": " + json_string(created) + "\n";
   out += "  },\n";
   out += "  \"GeneralSpecs\": {\n";

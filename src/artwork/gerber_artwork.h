@@ -103,9 +103,8 @@ std::vector<std::string> fabrication_warnings(const LayoutState& layout, const B
 // Writes the files of the current layout (and the preview when asked);
 // error holds the path that failed.
 bool write_fabrication_files(const Board& board, const LayoutState& layout,
-                             const FabricationFiles& files,
-                             bool with_preview, std::string_view name, std::string& error,
+                             const FabricationFiles& files, bool with_preview,
+                             std::string_view name, std::string& error,
                              Footprint footprint = kDefaultFootprint);
-
 
 }  // namespace mivo

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -199,21 +199,22 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
   out += "  (general (thickness " + mm(board.h + 2 * board.mt) + "))\n";
   out += "  (paper \"A4\")\n";
   out += "  (title_block (title " + quoted(name) + "))\n";
-  out += "  (layers\n"
-         "    (0 \"F.Cu\" signal)\n"
-         "    (31 \"B.Cu\" signal)\n"
-         "    (34 \"B.Paste\" user)\n"
-         "    (35 \"F.Paste\" user)\n"
-         "    (36 \"B.SilkS\" user \"B.Silkscreen\")\n"
-         "    (37 \"F.SilkS\" user \"F.Silkscreen\")\n"
-         "    (38 \"B.Mask\" user)\n"
-         "    (39 \"F.Mask\" user)\n"
-         "    (44 \"Edge.Cuts\" user)\n"
-         "    (46 \"B.CrtYd\" user \"B.Courtyard\")\n"
-         "    (47 \"F.CrtYd\" user \"F.Courtyard\")\n"
-         "    (48 \"B.Fab\" user)\n"
-         "    (49 \"F.Fab\" user)\n"
-         "  )\n";
+  out +=
+      "  (layers\n"
+      "    (0 \"F.Cu\" signal)\n"
+      "    (31 \"B.Cu\" signal)\n"
+      "    (34 \"B.Paste\" user)\n"
+      "    (35 \"F.Paste\" user)\n"
+      "    (36 \"B.SilkS\" user \"B.Silkscreen\")\n"
+      "    (37 \"F.SilkS\" user \"F.Silkscreen\")\n"
+      "    (38 \"B.Mask\" user)\n"
+      "    (39 \"F.Mask\" user)\n"
+      "    (44 \"Edge.Cuts\" user)\n"
+      "    (46 \"B.CrtYd\" user \"B.Courtyard\")\n"
+      "    (47 \"F.CrtYd\" user \"F.Courtyard\")\n"
+      "    (48 \"B.Fab\" user)\n"
+      "    (49 \"F.Fab\" user)\n"
+      "  )\n";
   out += "  (setup (pad_to_mask_clearance 0.05))\n";
   out += "  (net 0 \"\")\n";
   // Grounded nodes may be absent; the plane is GND all the same.
@@ -239,8 +240,8 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
       fx += (mount.pads[k].box.x1 + mount.pads[k].box.x2) / 2 / static_cast<double>(end - i);
       fy += (mount.pads[k].box.y1 + mount.pads[k].box.y2) / 2 / static_cast<double>(end - i);
     }
-    const std::string reference(1, static_cast<char>(std::toupper(
-                                       static_cast<unsigned char>(part.text.empty() ? '?' : part.text[0]))));
+    const std::string reference(1, static_cast<char>(std::toupper(static_cast<unsigned char>(
+                                       part.text.empty() ? '?' : part.text[0]))));
     out += "  (footprint " + quoted(std::string("Mivo:") + part.type_letter + "_" + size.name) +
            " (layer \"F.Cu\") (at " + mm(fx) + " " + mm(fy) + ")\n";
     out += "    (attr smd)\n";
@@ -252,7 +253,8 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
     out += "    (fp_text reference " + quoted(reference) + " (at " + mm(rx) + " " + mm(ry) +
            ") (layer \"F.SilkS\")\n"
            "      (effects (font (size 1 1) (thickness 0.15))))\n";
-    out += "    (fp_text value " + quoted(value_of(part)) + " (at 0 2) (layer \"F.Fab\")\n"
+    out += "    (fp_text value " + quoted(value_of(part)) +
+           " (at 0 2) (layer \"F.Fab\")\n"
            "      (effects (font (size 1 1) (thickness 0.15))))\n";
     for (std::size_t k = i; k < end; ++k) {
       const PadMm& pad = mount.pads[k];
@@ -271,7 +273,8 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
   for (const BoardPort& port : layout.store.ports) {
     if (port.number < 1 || !port.joined) continue;
     const Net* node = nullptr;
-    for (const Net* net = layout.store.first_net; net != nullptr && node == nullptr; net = net->next) {
+    for (const Net* net = layout.store.first_net; net != nullptr && node == nullptr;
+         net = net->next) {
       for (const Con* con = net->first_con; net->is_node && con != nullptr; con = con->next) {
         if (con->port_number == port.number) node = net;
       }

@@ -69,7 +69,6 @@ PrintEnd run_print(BandState& band, const std::vector<DotShape>& shapes,
 std::string artwork_print_stream(PrinterKind kind, const std::vector<DotShape>& shapes,
                                  int art_width, const std::array<std::string, 2>& labels);
 
-
 // The file that takes the print when MIVO_PRINTER is unset.
 std::string default_printer_file(const FilesState& files);
 

@@ -13,10 +13,10 @@
 #include <ostream>
 #include <vector>
 
-#include "batch/batch_analysis.h"
-#include "circuit/circuit_load.h"
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
+#include "batch/batch_analysis.h"
+#include "circuit/circuit_load.h"
 #include "files/file_output.h"
 #include "files/output_target.h"
 
@@ -72,8 +72,7 @@ int report_written(std::ostream& out, std::ostream& err, const std::string& path
 // The picture for an open descriptor (--output /dev/stdout): drawn into a
 // temporary file, whose bytes then go to the descriptor as they are.
 bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
-  std::string temporary =
-      (std::filesystem::temp_directory_path() / "mivo-preview-XXXXXX").string();
+  std::string temporary = (std::filesystem::temp_directory_path() / "mivo-preview-XXXXXX").string();
   const int made = ::mkstemp(temporary.data());
   if (made < 0) {
     error_number = errno;
@@ -128,7 +127,8 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
       report_failed_write(err, failed, errno);
       return 1;
     }
-    for (const std::string& warning : fabrication_warnings(circuit.layout, circuit.board, footprint)) {
+    for (const std::string& warning :
+         fabrication_warnings(circuit.layout, circuit.board, footprint)) {
       err << "mivo: warning: " << warning << "\n";
     }
     std::string written;
@@ -156,13 +156,14 @@ int run_kicad_command(const std::string& file, const std::string& output_dir, st
     const std::string path =
         (folder / (fs::path(circuit.files.current_file).stem().string() + ".kicad_pcb")).string();
     const OutputResult written = replace_file(
-        path, kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name),
-        "");
+        path,
+        kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name), "");
     if (!written.ok) {
       report_failed_write(err, path, written.error_number);
       return 1;
     }
-    for (const std::string& warning : fabrication_warnings(circuit.layout, circuit.board, footprint)) {
+    for (const std::string& warning :
+         fabrication_warnings(circuit.layout, circuit.board, footprint)) {
       err << "mivo: warning: " << warning << "\n";
     }
     return report_written(out, err, path + "\n");

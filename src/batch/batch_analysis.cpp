@@ -3,22 +3,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <new>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <numbers>
 #include <iostream>
+#include <iterator>
+#include <new>
+#include <numbers>
 #include <ostream>
 
+#include "analysis/node_models.h"
 #include "analysis/plot_key.h"
 #include "batch/batch_table.h"
-#include "analysis/node_models.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
 #include "files/output_target.h"
@@ -57,8 +57,9 @@ void end_batch_run(int code) {
 
 std::optional<std::string> fitted_plot_key_value(int entry, const std::string& given) {
   // A batch sweep takes more points than the PLOT window's line shows.
-  const std::size_t width =
-      entry == kEntryPts ? kBatchPointsLength : static_cast<std::size_t>(plot_entry_value_length(entry));
+  const std::size_t width = entry == kEntryPts
+                                ? kBatchPointsLength
+                                : static_cast<std::size_t>(plot_entry_value_length(entry));
   if (given.size() <= width) return given;
   // Only a plain decimal can be shortened; the shorter text is the same
   // decimal, so it reads back as the same number.
@@ -92,8 +93,8 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
     const std::string& value = **given;
     const std::optional<std::string> fitted = fitted_plot_key_value(entry, value);
     if (value.empty() || !fitted) {
-      const int width =
-          entry == kEntryPts ? static_cast<int>(kBatchPointsLength) : plot_entry_value_length(entry);
+      const int width = entry == kEntryPts ? static_cast<int>(kBatchPointsLength)
+                                           : plot_entry_value_length(entry);
       return fail_with(message, {"Bad value", "\"" + value.substr(0, 12) + "\"",
                                  "(1 to " + std::to_string(width) + " characters)"});
     }
@@ -183,8 +184,8 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   BatchSweep sweep;
   int written_ports = 0;
   std::string text;
-  bool ok = load_circuit(circuit, file, message) &&
-            apply_plot_key_overrides(circuit, overrides, message);
+  bool ok =
+      load_circuit(circuit, file, message) && apply_plot_key_overrides(circuit, overrides, message);
   if (ok) {
     // The circuit file's stored sweep was read with the window's limit.
     circuit.max_points = kBatchMaxPoints;
@@ -201,7 +202,8 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
                          batch_sweep_threads(file, overrides, jobs)) &&
          output_text(circuit, sweep, exports, text, message, warnings, written_ports);
   } catch (const std::bad_alloc&) {
-    ok = fail_with(message, {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});
+    ok = fail_with(message,
+                   {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});
   }
   if (!ok) {
     err << "mivo: " << file << ":\n";

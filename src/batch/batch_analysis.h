@@ -35,7 +35,7 @@ struct BatchRequest {
   std::optional<std::string> output;      // the file of a single circuit
   std::optional<std::string> output_dir;  // one file per circuit in this folder
   PlotKeyOverrides overrides;
-  int jobs = 0;  // threads a sweep is spread over; 0: every core, 1: one thread
+  int jobs = 0;         // threads a sweep is spread over; 0: every core, 1: one thread
   BatchExport exports;  // Touchstone version, format and digits, or a table
 };
 

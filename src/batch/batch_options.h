@@ -17,9 +17,9 @@ inline constexpr int kBatchMaxPoints = 100001;
 enum class TableColumn { group_delay, rollett, edwards_sinsky, noise_figure };
 
 struct BatchExport {
-  TouchstoneOptions touchstone;      // --touchstone 1|2, --format MA|DB|RI, --digits N
-  bool touchstone_given = false;     // one of those was on the command line
-  std::vector<TableColumn> table;    // --table gd,k,mu,nf: a CSV in place of Touchstone
+  TouchstoneOptions touchstone;    // --touchstone 1|2, --format MA|DB|RI, --digits N
+  bool touchstone_given = false;   // one of those was on the command line
+  std::vector<TableColumn> table;  // --table gd,k,mu,nf: a CSV in place of Touchstone
 };
 
 }  // namespace mivo

@@ -100,7 +100,8 @@ bool figures_table(Circuit& circuit, const BatchSweep& sweep,
     switch (column) {
       case TableColumn::group_delay: {
         const std::vector<std::pair<int, int>> pairs = plotted_pairs(circuit);
-        if (pairs.empty()) return fail_with(message, {"gd needs a plotted", "pair of joined ports"});
+        if (pairs.empty())
+          return fail_with(message, {"gd needs a plotted", "pair of joined ports"});
         for (const auto& [i, j] : pairs) {
           std::vector<Cx> response;
           for (std::size_t q = 0; q < points; ++q) response.push_back(element(sweep, q, i, j));
@@ -108,8 +109,9 @@ bool figures_table(Circuit& circuit, const BatchSweep& sweep,
           int coarse = 0;
           for (bool c : delay.step_too_coarse) coarse += c ? 1 : 0;
           if (coarse > 0) {
-            warnings.push_back("group delay of " + pair_name(i, j) + ": the phase moves more than " +
-                               "90 degrees a step at " + std::to_string(coarse) + " points");
+            warnings.push_back("group delay of " + pair_name(i, j) +
+                               ": the phase moves more than " + "90 degrees a step at " +
+                               std::to_string(coarse) + " points");
           }
           header += ",gd_" + pair_name(i, j) + "_s";
           values.push_back(std::move(delay.seconds));

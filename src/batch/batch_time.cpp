@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "batch/batch_analysis.h"
 #include "analysis/sweep.h"
 #include "analysis/time_transform.h"
+#include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "circuit/plot_check.h"
 #include "circuit/port_sweep.h"
@@ -61,13 +61,13 @@ int run_batch_time_response(const std::string& file, bool step,
   circuit.fatal = end_batch_run;
   Message message;
   TimeSweep sweep;
-  if (!load_circuit(circuit, file, message) ||
-      !sweep_harmonics(circuit, kEveryCore,
-                       [&file](Circuit& worker) {
-                         std::vector<std::string> ignored;
-                         return load_circuit(worker, file, ignored);
-                       },
-                       sweep, message)) {
+  if (!load_circuit(circuit, file, message) || !sweep_harmonics(
+                                                   circuit, kEveryCore,
+                                                   [&file](Circuit& worker) {
+                                                     std::vector<std::string> ignored;
+                                                     return load_circuit(worker, file, ignored);
+                                                   },
+                                                   sweep, message)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;

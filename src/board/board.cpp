@@ -400,9 +400,9 @@ bool parse_discontinuity_line(Board& board, std::string_view value_text) {
   const std::size_t end = value_text.find(' ', pos == std::string_view::npos ? 0 : pos);
   double v = 0;
   int fail_position = 0;
-  const bool read = pos != std::string_view::npos &&
-                    convert_decimal(std::string(value_text.substr(pos, end - pos)), true, v,
-                                    fail_position);
+  const bool read =
+      pos != std::string_view::npos &&
+      convert_decimal(std::string(value_text.substr(pos, end - pos)), true, v, fail_position);
   board.dm = read && v == 1 ? 1 : 0;
   return read;
 }

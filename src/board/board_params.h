@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "messages/message_state.h"
 #include "board/board.h"
+#include "messages/message_state.h"
 
 namespace mivo {
 

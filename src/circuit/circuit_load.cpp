@@ -96,8 +96,9 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
   const InputResult read = read_text_file(found, text, kMaxCircuitFileBytes);
   if (!read.ok) {
     if (read.too_large) {
-      return fail_with(message, {"File too large", path,
-                                 "more than " + std::to_string(kMaxCircuitFileBytes >> 20) + " MB"});
+      return fail_with(message,
+                       {"File too large", path,
+                        "more than " + std::to_string(kMaxCircuitFileBytes >> 20) + " MB"});
     }
     if (read.error_number == EISDIR || read.error_number == EINVAL) {
       return fail_with(message, {"File not found", path, "cannot open: not a regular file"});

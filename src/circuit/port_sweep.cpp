@@ -67,8 +67,8 @@ struct RunsOutcome {
 // run does not begin the grid analyses point 0 first without handing it on:
 // the network is prepared and the device matrices are built there, and every
 // later point starts from what it left.
-void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run,
-                  RunsOutcome& outcome, const TakePoint& take_point) {
+void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run, RunsOutcome& outcome,
+                  const TakePoint& take_point) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   const bool component_sweep = circuit.parts.sweep_active;
@@ -163,8 +163,8 @@ bool set_up_port_sweep(Circuit& circuit, const std::function<bool(Circuit&)>& ch
     message = take_message(circuit);
     return false;
   }
-  set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd,
-                        circuit.parts.sweep_active, false);
+  set_point_frequencies(analysis, circuit.plot_key.fu, circuit.board.fd, circuit.parts.sweep_active,
+                        false);
   return true;
 }
 

@@ -15,7 +15,6 @@ namespace mivo {
 
 using Message = std::vector<std::string>;
 
-
 bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
@@ -23,7 +22,8 @@ bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
     message = std::move(lines);
     return false;
   };
-  if (Message refusal = analysis_refusal(circuit); !refusal.empty()) return fail(std::move(refusal));
+  if (Message refusal = analysis_refusal(circuit); !refusal.empty())
+    return fail(std::move(refusal));
   if (layout.store.first_net == nullptr) return fail({"No circuit", "to analyse"});
   if (circuit.parts.sweep_active) return fail({"Frequency", "sweep needed", "for time plot"});
   circuit.errors.parse_error = false;
@@ -63,11 +63,9 @@ bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circui
   return analyse_points_spread(
       circuit, threads, ready_worker, message, [&](const AnalysisState& analysis, int i) {
         for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
-          const CurveSelection& curve =
-              analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
-          const Complex* s =
-              analysis.result_table[static_cast<std::size_t>(curve.i)]
-                                   [static_cast<std::size_t>(curve.j)];
+          const CurveSelection& curve = analysis.curves[static_cast<std::size_t>(sweep.curves[c])];
+          const Complex* s = analysis.result_table[static_cast<std::size_t>(curve.i)]
+                                                  [static_cast<std::size_t>(curve.j)];
           sweep.spectra[c][static_cast<std::size_t>(i)] =
               s != nullptr ? std::complex<double>(s->re, s->im) : 0.0;
         }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/goals.h"
+#include "analysis/plot_key.h"
 #include "analysis/point_results.h"
 #include "board/board.h"
-#include "analysis/plot_key.h"
 #include "layout/layout_model.h"
 #include "parts/part_record.h"
 

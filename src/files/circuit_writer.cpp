@@ -237,9 +237,10 @@ std::string new_settings_file_text() {
   write_board_section(out, board);
   // The layout (6 dB pad b and line d from port 1 to port 2) plots at once.
   for (const char* line :
-       {"\\k{ey  ", "du   0 ", "dl -50 ", "fl   0 ", "fu   2 ", "pts 51 ", "sr   1 ", "S   11 ",
-        "S   21 ", "\\p{arts", "l 50 O ", "at 6dB ", "xf 2:1 ", "t75O90D", "\\c{ircuit}",
-        "  98   0  b", " 203   2  left", "  49   2  1", "  14   1  Ctrl-n", " 100   1  d",
+       {"\\k{ey  ",        "du   0 ",        "dl -50 ",     "fl   0 ",          "fu   2 ",
+        "pts 51 ",         "sr   1 ",        "S   11 ",     "S   21 ",          "\\p{arts",
+        "l 50 O ",         "at 6dB ",        "xf 2:1 ",     "t75O90D",          "\\c{ircuit}",
+        "  98   0  b",     " 203   2  left", "  49   2  1", "  14   1  Ctrl-n", " 100   1  d",
         " 205   3  right", "  50   3  2"}) {
     write_line(out, line);
   }

@@ -13,7 +13,7 @@ namespace {
 __extension__ typedef unsigned __int128 Uint128;
 
 constexpr int kDigits = 12;
-constexpr std::uint64_t kLowest12 = 100'000'000'000;     // 10^11
+constexpr std::uint64_t kLowest12 = 100'000'000'000;         // 10^11
 constexpr std::uint64_t kPastHighest12 = 1'000'000'000'000;  // 10^12
 
 // Powers of ten up to 10^22, all exact; 10^20..10^22 need more than 64 bits.
@@ -32,11 +32,13 @@ constexpr Uint128 kPowersOfTen[] = {
 // The doubles nearest 10^-12 .. 10^12, where the decimal exponent steps.
 constexpr double kDecades[] = {1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
                                1e-3,  1e-2,  1e-1,  1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
-                               1e6,   1e7,   1e8,   1e9,   1e10, 1e11, 1e12};
+                               1e6,   1e7,   1e8,   1e9,  1e10, 1e11, 1e12};
 
 constexpr char kTwoDigits[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
+    "474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596"
+    "979899";
 
 void write_two(char* out, unsigned n) {
   out[0] = kTwoDigits[2 * n];
@@ -106,7 +108,8 @@ bool twelve_digits(double x, std::uint64_t& digits, int& exponent) {
 
 void append_with_to_chars(std::string& text, double x) {
   char buffer[40];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, kDigits);
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, kDigits);
   text.append(buffer, end.ptr);
 }
 

@@ -27,8 +27,8 @@ int descriptor_named(std::string_view path) {
   if (path == "/dev/stdout") return 1;
   if (path == "/dev/stderr") return 2;
   const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
-  for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                  std::string_view(own)}) {
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
     if (const int fd = descriptor_after(path, prefix); fd >= 0) return fd;
   }
   return -1;
@@ -116,7 +116,8 @@ int DescriptorBuffer::sync() { return flush_buffer() ? 0 : -1; }
 
 std::string stream_failure_reason(const std::ostream& stream) {
   const auto* buffer = dynamic_cast<const DescriptorBuffer*>(stream.rdbuf());
-  if (buffer != nullptr && buffer->error_number() != 0) return std::strerror(buffer->error_number());
+  if (buffer != nullptr && buffer->error_number() != 0)
+    return std::strerror(buffer->error_number());
   return "write error";
 }
 

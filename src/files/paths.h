@@ -35,7 +35,6 @@ std::string make_file_name(FilesState& files, std::string_view name);
 // its folder; when exactly one file matches, that file's path is returned.
 std::string resolve_existing_path(const std::string& path);
 
-
 // The name and extension compare equal to "SETUP.MIV" (the settings file).
 bool is_settings_file_name(std::string_view name_and_extension);
 
@@ -52,7 +51,6 @@ bool backup_replaceable(const std::string& backup_path);
 // per point step and 20 per point step for each shown selection line.
 std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_lines);
 
-
 // Where the settings file "SETUP.MIV" is looked for when it is missing from
 // the program's folder: the current folder (then named relatively), the
 // program's folder, each folder of the PATH list and the installed data
@@ -60,8 +58,7 @@ std::uint64_t bytes_needed_for_save(bool plot_valid, int last_index, int shown_l
 // A personal copy (personal_folder, when given) is looked for before all of
 // these.
 std::string find_settings_file(const FilesState& files, std::string_view path_variable,
-                               std::string_view data_folder,
-                               std::string_view personal_folder = "");
+                               std::string_view data_folder, std::string_view personal_folder = "");
 
 // The installed data folder of a program in program_dir: <prefix>/share/mivo
 // beside its bin folder when that exists (an install under any prefix), else
@@ -86,6 +83,5 @@ std::string settings_write_path(const FilesState& files, bool make_folder);
 // folder for a program run from its own folder (its settings file beside
 // it), else the folder Mivo was started in.
 std::string default_data_path(const FilesState& files);
-
 
 }  // namespace mivo

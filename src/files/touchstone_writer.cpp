@@ -60,9 +60,7 @@ void append_pair(std::string& text, const Complex& s, const TouchstoneOptions& o
   append_number(text, second, options.digits);
 }
 
-const char* format_name(char format) {
-  return format == 'D' ? "DB" : format == 'R' ? "RI" : "MA";
-}
+const char* format_name(char format) { return format == 'D' ? "DB" : format == 'R' ? "RI" : "MA"; }
 
 }  // namespace
 

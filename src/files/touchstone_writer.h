@@ -16,9 +16,9 @@ namespace mivo {
 // How a Touchstone file is written; the defaults give the version 1 file
 // the batch has always written.
 struct TouchstoneOptions {
-  int version = 1;     // 1 or 2 (2.0)
-  char format = 'M';   // M: magnitude and angle, D: dB and angle, R: real and imaginary
-  int digits = 12;     // significant digits, 6 to 17
+  int version = 1;    // 1 or 2 (2.0)
+  char format = 'M';  // M: magnitude and angle, D: dB and angle, R: real and imaginary
+  int digits = 12;    // significant digits, 6 to 17
   // Further "!" lines after the circuit's comment (without the "! ").
   std::vector<std::string> comments;
 };
@@ -42,7 +42,6 @@ std::string connector_comment(const std::vector<int>& ports, int connectors);
 // the swept value in the first column and no option line (version 1 only).
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
-                            const std::string& circuit_name,
-                            const TouchstoneOptions& options = {});
+                            const std::string& circuit_name, const TouchstoneOptions& options = {});
 
 }  // namespace mivo

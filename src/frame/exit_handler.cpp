@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/exit_handler.h"
 
-#include "files/output_target.h"
-
 #include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -17,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "files/output_target.h"
 #include "screen/screen.h"
 #include "windows/commands/recovery_file.h"
 
@@ -57,7 +56,9 @@ void show_crash_screen(Program& program, int code, std::uintptr_t address,
       message_text = "Invalid floating point operation";
       message_column = 25;
       break;
-    case kExitHeapExhausted: program.circuit.messages.message_lines[1] = "Mivo out of memory!"; break;
+    case kExitHeapExhausted:
+      program.circuit.messages.message_lines[1] = "Mivo out of memory!";
+      break;
     default: break;
   }
 }

@@ -12,7 +12,6 @@
 
 namespace mivo {
 
-
 // Runs the exit handler for the code; error_address is the code location of
 // a run-time error. Returns the process status (the code, at most 255).
 int exit_handler(Program& program, int code, std::optional<std::uintptr_t> error_address);

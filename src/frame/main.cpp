@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "batch/artwork_batch.h"
 #include "batch/batch_analysis.h"
 #include "batch/batch_optimise.h"
 #include "batch/batch_time.h"
-#include "batch/artwork_batch.h"
 #include "files/output_target.h"
 #include "frame/exit_handler.h"
 #include "frame/options.h"
-#include "windows/program.h"
 #include "frame/startup.h"
 #include "platform/platform.h"
 #include "platform/platform_factory.h"
+#include "windows/program.h"
 
 namespace {
 
@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
   }
   if (command_line.kicad_file) {
     return told(mivo::run_kicad_command(*command_line.kicad_file,
-                                        command_line.output_dir.value_or("."), std::cout,
-                                        std::cerr, command_line.footprint.value_or("")));
+                                        command_line.output_dir.value_or("."), std::cout, std::cerr,
+                                        command_line.footprint.value_or("")));
   }
   if (command_line.artwork_png_file) {
     return told(mivo::run_preview_command(*command_line.artwork_png_file,

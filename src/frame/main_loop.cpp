@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/main_loop.h"
 
-#include "windows/board_window.h"
-#include "windows/plot/export_keys.h"
+#include "frame/exit_handler.h"
+#include "platform/keys.h"
 #include "screen/help_pager.h"
 #include "screen/key_help.h"
 #include "screen/screen.h"
-#include "windows/plot/smith_chart.h"
+#include "windows/board_window.h"
 #include "windows/commands/circuit_file.h"
-#include "frame/exit_handler.h"
-#include "platform/keys.h"
+#include "windows/plot/export_keys.h"
+#include "windows/plot/smith_chart.h"
 
 namespace mivo {
 

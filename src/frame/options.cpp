@@ -434,8 +434,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       case kArtworkPng:
       case kKicad:
         if (value.empty()) return fail("option " + option_name(id) + " needs a circuit file");
-        (id == kGerber ? line.gerber_file : id == kKicad ? line.kicad_file : line.artwork_png_file) =
-            value;
+        (id == kGerber  ? line.gerber_file
+         : id == kKicad ? line.kicad_file
+                        : line.artwork_png_file) = value;
         break;
       case kOutputDir: line.output_dir = value; break;
       case kFootprint: line.footprint = value; break;
@@ -481,7 +482,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         break;
       }
       case kDiscontinuities:
-        if (value != "on" && value != "off") return fail("option --discontinuities takes on or off");
+        if (value != "on" && value != "off")
+          return fail("option --discontinuities takes on or off");
         line.discontinuity_models = value == "on" ? 1 : 0;
         break;
       case kJobs:
@@ -490,7 +492,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         }
         break;
       case kTime:
-        if (value != "impulse" && value != "step") return fail("option --time takes impulse or step");
+        if (value != "impulse" && value != "step")
+          return fail("option --time takes impulse or step");
         line.time_step = value == "step";
         break;
       case kOutput: line.output_path = value; break;
@@ -503,7 +506,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (optopt != 0) return fail(std::string("unknown option -") + static_cast<char>(optopt));
         std::string given = argv[static_cast<std::size_t>(optind - 1)];
         given = given.substr(0, given.find('='));
-        if (const std::string names = options_starting(given); names.find(',') != std::string::npos) {
+        if (const std::string names = options_starting(given);
+            names.find(',') != std::string::npos) {
           return fail("option " + given + " is ambiguous: " + names);
         }
         return fail("unknown option " + given);

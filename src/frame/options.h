@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_options.h"
 #include "batch/batch_optimise.h"
-#include "windows/program.h"
+#include "batch/batch_options.h"
 #include "platform/platform.h"
+#include "windows/program.h"
 
 namespace mivo {
 
@@ -19,12 +19,12 @@ struct CommandLine {
   bool show_help = false;
   bool show_version = false;
   std::vector<std::string> analyse_files;  // --analyse: batch analysis to Touchstone
-  std::optional<std::string> points;      // --points, --from, --to: plot-key lines
+  std::optional<std::string> points;       // --points, --from, --to: plot-key lines
   std::optional<std::string> from;
   std::optional<std::string> to;
-  std::optional<bool> time_step;             // --time impulse (false) or step (true)
-  std::optional<std::string> output_path;   // --output: where the Touchstone file goes
-  BatchExport batch_export;  // --touchstone, --format, --digits, --table
+  std::optional<bool> time_step;                // --time impulse (false) or step (true)
+  std::optional<std::string> output_path;       // --output: where the Touchstone file goes
+  BatchExport batch_export;                     // --touchstone, --format, --digits, --table
   std::optional<std::string> gerber_file;       // --gerber: Gerber files of the copper
   std::optional<std::string> output_dir;        // --output-dir: their folder
   std::optional<std::string> kicad_file;        // --kicad: the KiCad board
@@ -34,8 +34,8 @@ struct CommandLine {
   int jobs = 0;                                 // --jobs: threads of a sweep, 0 all cores
   std::optional<OptimiseRequest> optimise;      // --optimise and its options
   std::optional<YieldRequest> yield;            // --yield and its options
-  std::string error;        // what is wrong, empty when the line is good
-  bool usage_error = true;  // false for a key file that cannot be read
+  std::string error;                            // what is wrong, empty when the line is good
+  bool usage_error = true;                      // false for a key file that cannot be read
 };
 
 // The largest key file read: a script of keystrokes never comes near it.

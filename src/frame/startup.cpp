@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "circuit/board_update.h"
 #include "frame/startup.h"
 
 #include <cmath>
 #include <fstream>
 
 #include "board/board_params.h"
-#include "windows/board_window.h"
-#include "screen/key_help.h"
-#include "windows/plot/plot_window.h"
-#include "screen/screen.h"
-#include "windows/commands/circuit_file.h"
+#include "circuit/board_update.h"
 #include "files/paths.h"
-#include "windows/commands/file_dialogues.h"
-#include "windows/commands/recovery_file.h"
 #include "frame/exit_handler.h"
 #include "frame/main_loop.h"
 #include "frame/window_table.h"
-#include "windows/layout_rebuild.h"
-#include "windows/layout_window.h"
 #include "parts/line_synthesis.h"
-#include "windows/parts_window.h"
 #include "platform/keys.h"
 #include "platform/os.h"
 #include "platform/stop_signals.h"
+#include "screen/key_help.h"
+#include "screen/screen.h"
+#include "windows/board_window.h"
+#include "windows/commands/circuit_file.h"
+#include "windows/commands/file_dialogues.h"
+#include "windows/commands/recovery_file.h"
+#include "windows/layout_rebuild.h"
+#include "windows/layout_window.h"
+#include "windows/parts_window.h"
+#include "windows/plot/plot_window.h"
 
 namespace mivo {
 
@@ -47,7 +47,8 @@ void show_startup_screen(Program& program, std::uint64_t free_bytes) {
   write_centred(program, 11, "laid out on a printed-circuit board");
   write_centred(program, 13, "S-parameters, Smith chart, time response, artwork");
   write_centred(program, 15, "for Linux");
-  write_text(program.screen, 16, 18, kDetailColour, "System Detected:           Operating Parameters:");
+  write_text(program.screen, 16, 18, kDetailColour,
+             "System Detected:           Operating Parameters:");
   write_text(program.screen, 19, 24, kFrameColour, " Press Esc to abort, other key to run Mivo ");
   int major = 0;
   int minor = 0;
@@ -82,7 +83,8 @@ void start_graphics(Program& program) {
   program.screen.display.set_palette(13, 30);
   program.screen.display.set_palette(5, 38);
   apply_background(program.screen);
-  for (int window = kLayoutWindow; window <= kBoardWindow; ++window) draw_window(program.screen, window);
+  for (int window = kLayoutWindow; window <= kBoardWindow; ++window)
+    draw_window(program.screen, window);
   write_file_line(program.screen);
   update_clock(program.screen);
   // Result cells for points 0 .. max_points, kept for the run.

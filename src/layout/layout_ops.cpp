@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layout/layout_ops.h"
 
-#include "messages/exit_codes.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "messages/exit_codes.h"
+
 namespace mivo {
 
 namespace {
-
 
 LayoutStore& store_of(LayoutContext& context) { return context.layout.store; }
 

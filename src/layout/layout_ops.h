@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "board/board.h"
-#include "messages/message_state.h"
 #include "layout/layout_model.h"
+#include "messages/message_state.h"
 #include "parts/part_record.h"
 
 namespace mivo {

@@ -149,7 +149,8 @@ bool DeviceRead::append_matrix() {
       }
     }
   }
-  const std::size_t size = static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
+  const std::size_t size =
+      static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
   if (devices.state.store.value_count() + size > kMaxDeviceStoreValues) {
     return fail_in_file("Device data", "too large");
   }
@@ -337,7 +338,8 @@ bool read_template_data(DeviceRead& read) {
                                          kUnitFactor * magnitude * std::sin(angle * kDegree));
       }
       if (!read.append_matrix()) return false;
-      if (is_value_char(char_at(read.line, read.position))) return read.fail_line("Extra number(s)");
+      if (is_value_char(char_at(read.line, read.position)))
+        return read.fail_line("Extra number(s)");
     }
     if (!read.next_line()) {
       if (read.context.errors.parse_error) return false;
@@ -366,7 +368,8 @@ bool analyse_template(DeviceReaderState& reader, MessageState& messages, ErrorSt
     const char a = char_at(t, k + 1);
     const char b = char_at(t, k + 2);
     const int index = reader.pair_count++;
-    if (!std::isdigit(static_cast<unsigned char>(a)) || !std::isdigit(static_cast<unsigned char>(b))) {
+    if (!std::isdigit(static_cast<unsigned char>(a)) ||
+        !std::isdigit(static_cast<unsigned char>(b))) {
       return fail("Bad port number");
     }
     if (a == '0' || b == '0') return fail("0 port number");
@@ -400,7 +403,8 @@ void adopt_device_unit(DeviceReaderState& reader, Board& board) {
     reader.prefix_before_adoption = board.frequency_prefix;
     reader.fd_before_adoption = board.fd;
   }
-  double fd = board.fd * (prefix_multiplier(reader.prefix_before_adoption) / prefix_multiplier(unit));
+  double fd =
+      board.fd * (prefix_multiplier(reader.prefix_before_adoption) / prefix_multiplier(unit));
   const double low = reader.device_low_frequency;
   const double high = reader.device_high_frequency;
   if (!(low <= fd && fd <= high)) {
@@ -422,7 +426,8 @@ double adopted_unit_scale(const DeviceReaderState& reader, const Board& board) {
       board.fd != reader.fd_before_adoption) {
     return 0;
   }
-  return prefix_multiplier(reader.prefix_before_adoption) / prefix_multiplier(board.frequency_prefix);
+  return prefix_multiplier(reader.prefix_before_adoption) /
+         prefix_multiplier(board.frequency_prefix);
 }
 
 // ---------------------------------------------------------------- the read
@@ -512,7 +517,8 @@ double settle_frequency_unit(DeviceRead& read) {
     return 1;
   }
   const double scale = prefix_multiplier(reader.device_unit[0]) / prefix_multiplier(board_prefix);
-  reader.device_unit = board_prefix == ' ' ? std::string("Hz") : std::string(1, board_prefix) + "Hz";
+  reader.device_unit =
+      board_prefix == ' ' ? std::string("Hz") : std::string(1, board_prefix) + "Hz";
   reader.device_unit_found = false;
   reader.frequencies_scaled = true;
   return scale;
@@ -522,8 +528,8 @@ void set_device_drawing_size(DeviceRead& read) {
   PartRecord& part = read.part;
   const Board& board = read.context.board;
   if (is_manhattan_part(part, board) || part.length == 0) {
-    part.length = read.terminals > 1 ? board.manhattan_length * (read.terminals - 1)
-                                     : board.manhattan_length;
+    part.length =
+        read.terminals > 1 ? board.manhattan_length * (read.terminals - 1) : board.manhattan_length;
   }
   part.width = part.length;
   part.line_offset = 0;

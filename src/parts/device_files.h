@@ -47,7 +47,8 @@ struct DeviceMatrices {
   // at the sweep points (frequencies in the board's unit, against zd).
   std::vector<NoiseParameters> noise;
   std::size_t count() const {
-    const std::size_t size = static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
+    const std::size_t size =
+        static_cast<std::size_t>(terminals) * static_cast<std::size_t>(terminals);
     return size == 0 ? 0 : values.size() / size;
   }
 };
@@ -86,7 +87,7 @@ struct DeviceReaderState {
   bool touchstone = false;
   int data_line_count = 0;
   int item_count = 0;
-  std::string device_comment;    // up to 86 characters
+  std::string device_comment;  // up to 86 characters
   std::string device_unit = "???";
   bool device_unit_found = false;
   bool frequency_spec = false;

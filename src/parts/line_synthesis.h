@@ -5,8 +5,8 @@
 // checks and the resolution figure quoted by the coded messages.
 #pragma once
 
-#include "messages/message_state.h"
 #include "board/board.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 
 namespace mivo {

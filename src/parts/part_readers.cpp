@@ -111,7 +111,8 @@ bool apply_length_correction(PartsContext& context, int part, int n, double sqrt
 // negated test also refuses a length that is not a number.
 bool check_drawn_length(PartsContext& context, double length) {
   if (length > context.board.s) return fail_with_code(context, kLineLongerThanBoard);
-  if (!(length >= current_resolution(context.models))) return fail_with_code(context, kLineTooShort);
+  if (!(length >= current_resolution(context.models)))
+    return fail_with_code(context, kLineTooShort);
   return true;
 }
 
@@ -135,7 +136,8 @@ static bool read_line_part_unmarked(PartsContext& context, int part) {
 
   if (type == 'q' && contains(text, '!')) return fail_with_code(context, kLossyQline);
   const bool advanced = is_advanced(p);
-  if (type == 't' && advanced && contains(text, '?')) return fail_with_code(context, kSweptLossyLine);
+  if (type == 't' && advanced && contains(text, '?'))
+    return fail_with_code(context, kSweptLossyLine);
 
   // Impedance.
   PartValue v;
@@ -145,7 +147,8 @@ static bool read_line_part_unmarked(PartsContext& context, int part) {
     return false;
   }
   double z = 0;
-  if (!impedance_from_unit(v.value, v.unit, board.zd, z)) return fail_with_code(context, kBadImpedanceUnit);
+  if (!impedance_from_unit(v.value, v.unit, board.zd, z))
+    return fail_with_code(context, kBadImpedanceUnit);
   p.z_value = z;
 
   // Width: a bare "?" has no impedance to synthesise and takes the width of
@@ -218,7 +221,8 @@ static bool read_line_part_unmarked(PartsContext& context, int part) {
     }
     if (is_length_unit(v.unit)) return fail_with_code(context, kQlineCorrection);
     // A Q at or below zero would make the line amplify.
-    if (!(v.value > 0) || (v.unit != 'Q' && v.unit != 'q')) return fail_with_code(context, kBadQFactor);
+    if (!(v.value > 0) || (v.unit != 'Q' && v.unit != 'q'))
+      return fail_with_code(context, kBadQFactor);
     // alpha = beta / 2Q with beta = 2 pi / lambda_g; per unit length this is
     // independent of the length, which keeps a zero-length line finite.
     const double alpha = p.line_length != 0
@@ -409,7 +413,8 @@ static bool read_cline_part_unmarked(PartsContext& context, int part) {
     }
   }
   if (!manhattan) {
-    if (!(p.length >= current_resolution(context.models))) return fail_with_code(context, kLineTooShort);
+    if (!(p.length >= current_resolution(context.models)))
+      return fail_with_code(context, kLineTooShort);
     if (p.length > board.s) return fail_with_code(context, kLineLongerThanBoard);
   } else if (p.line_length < 0) {
     return fail_with_code(context, kLineTooShort);
@@ -425,10 +430,10 @@ namespace {
 
 // What the element scanner finds in one lumped line.
 struct LumpedElements {
-  double vr = 0;   // resistance or conductance
-  double vp = 0;   // positive reactance or susceptance
-  double vm = 0;   // negative reactance or susceptance
-  double len = 0;  // drawn length in mm
+  double vr = 0;            // resistance or conductance
+  double vp = 0;            // positive reactance or susceptance
+  double vm = 0;            // negative reactance or susceptance
+  double len = 0;           // drawn length in mm
   bool has_length = false;  // a length was given (it may be 0 or negative)
   char unit = '?';
   char kind = ' ';    // kind of the swept element
@@ -693,7 +698,8 @@ static bool read_lumped_part_unmarked(PartsContext& context, int part) {
   }
   if (p.z_value < 0) p.z_value *= 0.999999999999999;
 
-  if (!(p.length > current_resolution(context.models))) return fail_with_code(context, kLumpedLengthUnit);
+  if (!(p.length > current_resolution(context.models)))
+    return fail_with_code(context, kLumpedLengthUnit);
   return true;
 }
 
@@ -739,7 +745,8 @@ static bool read_attenuator_part_unmarked(PartsContext& context, int part) {
   PartValue v;
   if (!read_single_value(context, part, 29, v)) return false;
   PartRecord& p = record(context, part);
-  if (v.unit != '?' && v.unit != 'D' && v.unit != 'd') return fail_with_code(context, kAttenuationInDb);
+  if (v.unit != '?' && v.unit != 'D' && v.unit != 'd')
+    return fail_with_code(context, kAttenuationInDb);
   if (std::fabs(v.value) > 100) return fail_with_code(context, kAttenuationRange);
   if (v.swept && !register_sweep(context.list, part, 'a', v.prefix, v.unit, context.board,
                                  context.messages, context.errors)) {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "messages/message_state.h"
 #include "board/board.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 
 namespace mivo {
@@ -110,9 +110,9 @@ struct PartsContext {
   MessageState& messages;
   ErrorState& errors;
   ModelState& models;
-  bool parts_window_active = false;  // the PARTS window is the current window
+  bool parts_window_active = false;    // the PARTS window is the current window
   const MatrixPoint* point = nullptr;  // set by the analysis for the matrix pass
-  DeviceContext* devices = nullptr;   // device files, their reader state and store
+  DeviceContext* devices = nullptr;    // device files, their reader state and store
 };
 
 // Label letter of part index 0..17.

@@ -275,14 +275,16 @@ class TouchstoneFile {
     const double zd = read_.context.board.zd;
     bool all_equal = true;
     for (int i = 0; i < ports_; ++i) {
-      ports_reference_[static_cast<std::size_t>(i)] = given.size() == 1 ? given[0] : given[static_cast<std::size_t>(i)];
+      ports_reference_[static_cast<std::size_t>(i)] =
+          given.size() == 1 ? given[0] : given[static_cast<std::size_t>(i)];
       if (ports_reference_[static_cast<std::size_t>(i)] != ports_reference_[0]) all_equal = false;
       if (ports_reference_[static_cast<std::size_t>(i)] != zd) renormalise_ = true;
     }
     if (parameter_ != 'S') renormalise_ = false;  // converted against zd directly
     if (renormalise_) {
-      reader_.reference_note = (all_equal ? "R " + format_short(ports_reference_[0]) : std::string("R")) +
-                               ">" + format_short(zd);
+      reader_.reference_note =
+          (all_equal ? "R " + format_short(ports_reference_[0]) : std::string("R")) + ">" +
+          format_short(zd);
     }
 
     if (unit_prefix_ == ' ') {

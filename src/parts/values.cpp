@@ -358,7 +358,9 @@ PartValue read_part_value(std::string_view text, char type_letter, int n, int pa
     }
     if (parts_window_active) {
       if (type_letter == 't' || type_letter == 'q') {
-        messages.message_code = n == 1 ? kBadImpedanceUnit : n == 2 ? kBadLengthUnit : kBadCorrectionUnits;
+        messages.message_code = n == 1   ? kBadImpedanceUnit
+                                : n == 2 ? kBadLengthUnit
+                                         : kBadCorrectionUnits;
       } else if (type_letter == 'c') {
         messages.message_code = kBadClineUnit;
       }
@@ -473,7 +475,8 @@ std::string format_frequency(std::string_view lead, double hz) {
         std::clamp(4 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 0, 4);
     number = fixed_text(v, decimals, 0);
     // 999.996 rounds to 1000.0: shown as 1.0000 under the next prefix.
-    const std::size_t digits = number.find('.') == std::string::npos ? number.size() : number.find('.');
+    const std::size_t digits =
+        number.find('.') == std::string::npos ? number.size() : number.find('.');
     if (thousands == 6 || digits - (v < 0 ? 1 : 0) <= 3 || decimals == 0) break;
     ++thousands;
   }

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "platform/cp437.h"
@@ -163,7 +163,8 @@ void Display::xor_cells(int column, int row, int colour, std::string_view text) 
     cell_colours_[row * kColumns + column] = static_cast<std::uint8_t>(colour);
     const auto& glyph = kFont8x16[ch];
     for (int y = 0; y < 16; ++y) {
-      std::uint8_t* out = &pixels_[static_cast<std::size_t>(row * 16 + y) * kScreenWidth + column * 8];
+      std::uint8_t* out =
+          &pixels_[static_cast<std::size_t>(row * 16 + y) * kScreenWidth + column * 8];
       for (int x = 0; x < 8; ++x) {
         if (glyph[y] & (0x80 >> x)) out[x] = static_cast<std::uint8_t>((out[x] ^ colour) & 15);
       }

@@ -2,7 +2,6 @@
 #include "platform/os.h"
 
 #include <malloc.h>
-
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>

@@ -6,15 +6,15 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <cstdlib>
-#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +23,9 @@
 #include "circuit/board_update.h"
 #include "circuit/circuit_load.h"
 #include "circuit/circuit_save.h"
-#include "circuit/port_sweep.h"
 #include "circuit/design_variables.h"
 #include "circuit/optimise.h"
+#include "circuit/port_sweep.h"
 #include "circuit/time_response.h"
 #include "circuit/yield_estimate.h"
 #include "files/circuit_writer.h"
@@ -104,8 +104,9 @@ std::string program_text(const std::string& utf8) {
         pos = start + 3;
         continue;
       }
-      const bool after_number = !out.empty() && (std::isdigit(static_cast<unsigned char>(out.back())) ||
-                                                 out.back() == '.' || out.back() == ' ');
+      const bool after_number =
+          !out.empty() && (std::isdigit(static_cast<unsigned char>(out.back())) ||
+                           out.back() == '.' || out.back() == ' ');
       const char following = pos < utf8.size() ? utf8[pos] : ' ';
       if (ch == 'u' && after_number && std::strchr("FHms", following) != nullptr) {
         out += kMicro;
@@ -115,8 +116,9 @@ std::string program_text(const std::string& utf8) {
       continue;
     }
     const int code = unicode_to_cp437(c);
-    if (code < 0) throw py::value_error("no such character in a part or board line: " +
-                                        utf8.substr(start, pos - start));
+    if (code < 0)
+      throw py::value_error("no such character in a part or board line: " +
+                            utf8.substr(start, pos - start));
     out += static_cast<char>(code);
   }
   return out;
@@ -151,12 +153,12 @@ std::vector<std::string> board_keys() {
 
 // What the S-parameters of a sweep look like to Python.
 struct Network {
-  py::array_t<double> f;                   // Hz; the swept value of a component sweep
-  py::array_t<std::complex<double>> s;     // points x ports x ports
-  std::vector<int> ports;                  // the board connectors, 1-based
+  py::array_t<double> f;                // Hz; the swept value of a component sweep
+  py::array_t<std::complex<double>> s;  // points x ports x ports
+  std::vector<int> ports;               // the board connectors, 1-based
   double z0 = 50;
   bool component_sweep = false;
-  std::string touchstone;                  // the text mivo --analyse writes
+  std::string touchstone;  // the text mivo --analyse writes
 };
 
 class PyCircuit {
@@ -191,8 +193,9 @@ class PyCircuit {
       written = write_circuit_file(circuit_, path);
     }
     if (!written.ok) {
-      PyErr_SetString(PyExc_OSError,
-                      ("cannot write " + path + ": " + std::strerror(written.error_number)).c_str());
+      PyErr_SetString(
+          PyExc_OSError,
+          ("cannot write " + path + ": " + std::strerror(written.error_number)).c_str());
       throw py::error_already_set();
     }
   }
@@ -216,7 +219,8 @@ class PyCircuit {
     const std::lock_guard lock(in_use_);
     if (key == "dm") {
       // The discontinuity models: 0 off, 1 on (they act on microstrip boards).
-      const int dm = py::isinstance<py::str>(value) ? std::stoi(value.cast<std::string>()) : value.cast<int>();
+      const int dm =
+          py::isinstance<py::str>(value) ? std::stoi(value.cast<std::string>()) : value.cast<int>();
       if (dm != 0 && dm != 1) raise(board_error_type, {"dm is 0 or 1"});
       circuit_.board.dm = dm;
       board_changed();
@@ -254,7 +258,10 @@ class PyCircuit {
   }
   void set_board_type(const std::string& type) {
     const std::lock_guard lock(in_use_);
-    const int wanted = type == "microstrip" ? 0 : type == "stripline" ? 1 : type == "manhattan" ? 2 : -1;
+    const int wanted = type == "microstrip"  ? 0
+                       : type == "stripline" ? 1
+                       : type == "manhattan" ? 2
+                                             : -1;
     if (wanted < 0) throw py::value_error("a board is microstrip, stripline or manhattan");
     for (int step = 0; step < 3 && circuit_.board.board_type != wanted; ++step) {
       toggle_board_type(circuit_.board, circuit_.board_edit);
@@ -315,7 +322,8 @@ class PyCircuit {
   std::vector<std::pair<int, int>> layout_keys() const {
     const std::lock_guard lock(in_use_);
     std::vector<std::pair<int, int>> keys;
-    for (const Keystroke& k : circuit_.layout.keystroke_list) keys.emplace_back(k.key, k.node_number);
+    for (const Keystroke& k : circuit_.layout.keystroke_list)
+      keys.emplace_back(k.key, k.node_number);
     return keys;
   }
   void set_layout_keys(const std::vector<std::pair<int, int>>& keys) {
@@ -388,7 +396,8 @@ class PyCircuit {
   }
 
   py::dict time_response_of(const std::string& kind) {
-    if (kind != "step" && kind != "impulse") throw py::value_error("a time response is 'step' or 'impulse'");
+    if (kind != "step" && kind != "impulse")
+      throw py::value_error("a time response is 'step' or 'impulse'");
     TimeSweep sweep;
     TimeResponse response;
     std::vector<std::string> message;
@@ -407,7 +416,8 @@ class PyCircuit {
     }
     if (!ok) raise(part_error_type, message);
     py::dict result;
-    result["t"] = py::array_t<double>(static_cast<py::ssize_t>(response.t.size()), response.t.data());
+    result["t"] =
+        py::array_t<double>(static_cast<py::ssize_t>(response.t.size()), response.t.data());
     py::dict values;
     for (std::size_t c = 0; c < curves.size(); ++c) {
       values[py::str(curves[c])] = py::array_t<double>(
@@ -466,7 +476,8 @@ class PyCircuit {
       const std::lock_guard lock(in_use_);
       std::vector<DesignVariable> list;
       ready = list_design_variables(circuit_, list, message);
-      if (ready && list.empty()) ready = fail_with(message, {"No design variables", "(a value with ~)"});
+      if (ready && list.empty())
+        ready = fail_with(message, {"No design variables", "(a value with ~)"});
       if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
       if (ready) {
         OptimiseSettings settings;
@@ -488,7 +499,8 @@ class PyCircuit {
     return d;
   }
   py::dict yield_of(double tolerance, int samples, std::uint64_t seed, bool normal) {
-    if (!(tolerance > 0 && tolerance < 1)) throw py::value_error("the tolerance is a fraction such as 0.05");
+    if (!(tolerance > 0 && tolerance < 1))
+      throw py::value_error("the tolerance is a fraction such as 0.05");
     if (samples < 1) throw py::value_error("at least one sample");
     YieldOutcome outcome;
     std::vector<std::string> message;
@@ -498,14 +510,16 @@ class PyCircuit {
       const std::lock_guard lock(in_use_);
       std::vector<DesignVariable> list;
       ready = list_design_variables(circuit_, list, message);
-      if (ready && list.empty()) ready = fail_with(message, {"No design variables", "(a value with ~)"});
+      if (ready && list.empty())
+        ready = fail_with(message, {"No design variables", "(a value with ~)"});
       if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
       if (ready) {
         // Each thread's circuit is read from this circuit's text.
         char name[] = "/tmp/mivo-yield-XXXXXX";
         const int fd = ::mkstemp(name);
         const std::string text = circuit_text(circuit_, comment_first_line(circuit_.comment_line));
-        ready = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ready =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) ::close(fd);
         if (!ready) {
           message = {"Cannot write", "a temporary circuit"};
@@ -533,13 +547,16 @@ class PyCircuit {
     d["high"] = outcome.high;
     d["samples"] = outcome.samples;
     std::vector<double> per_goal;
-    for (int passed : outcome.goal_passed) per_goal.push_back(static_cast<double>(passed) / outcome.samples);
+    for (int passed : outcome.goal_passed)
+      per_goal.push_back(static_cast<double>(passed) / outcome.samples);
     d["per_goal"] = per_goal;
     return d;
   }
 
   std::string comment() const {
-    const std::lock_guard lock(in_use_); return cp437_to_utf8(circuit_.comment_line); }
+    const std::lock_guard lock(in_use_);
+    return cp437_to_utf8(circuit_.comment_line);
+  }
   void set_comment(const std::string& text) {
     const std::lock_guard lock(in_use_);
     const std::string converted = program_text(text);
@@ -608,15 +625,16 @@ class PyCircuit {
     if (!circuit_.layout.keystroke_list.empty()) replay_or_raise(board_error_type);
   }
 
-  static Network network_of(const BatchSweep& sweep, std::string touchstone,
-                            double frequency_scale, double z0) {
+  static Network network_of(const BatchSweep& sweep, std::string touchstone, double frequency_scale,
+                            double z0) {
     Network network;
     const int n = sweep.ports;
     const std::size_t points = sweep.s.size();
     const double scale = sweep.component_sweep ? 1.0 : frequency_scale;
     network.f = py::array_t<double>(static_cast<py::ssize_t>(points));
     auto f = network.f.mutable_unchecked<1>();
-    for (std::size_t q = 0; q < points; ++q) f(static_cast<py::ssize_t>(q)) = sweep.frequencies[q] * scale;
+    for (std::size_t q = 0; q < points; ++q)
+      f(static_cast<py::ssize_t>(q)) = sweep.frequencies[q] * scale;
     network.s = py::array_t<std::complex<double>>({static_cast<py::ssize_t>(points),
                                                    static_cast<py::ssize_t>(n),
                                                    static_cast<py::ssize_t>(n)});
@@ -691,14 +709,16 @@ PYBIND11_MODULE(mivo, m) {
       .def_readonly("f", &Network::f,
                     "Frequencies in Hz (numpy float64); for a component sweep the swept values.")
       .def_readonly("s", &Network::s, "S-parameters, numpy complex128 of points x ports x ports.")
-      .def_readonly("ports", &Network::ports, "The board connectors of the rows and columns, 1-based.")
+      .def_readonly("ports", &Network::ports,
+                    "The board connectors of the rows and columns, 1-based.")
       .def_readonly("z0", &Network::z0, "The reference impedance zd in ohms.")
       .def_readonly("component_sweep", &Network::component_sweep,
                     "True when a part value was swept at fd in place of frequency.")
       .def("touchstone", &write_touchstone, py::arg("path"),
            "Writes the Touchstone file that mivo --analyse writes, whole or not at all.")
-      .def("touchstone_text", [](const Network& n) { return n.touchstone; },
-           "The Touchstone text as a string.")
+      .def(
+          "touchstone_text", [](const Network& n) { return n.touchstone; },
+          "The Touchstone text as a string.")
       .def("to_skrf", &to_skrf, "The sweep as a skrf.Network (needs scikit-rf).");
 
   py::class_<PyCircuit>(m, "Circuit",
@@ -707,7 +727,8 @@ PYBIND11_MODULE(mivo, m) {
       .def_static("read", &PyCircuit::read, py::arg("path"),
                   "Reads a circuit file, its parts and its layout (raises FileError or PartError).")
       .def("write", &PyCircuit::write, py::arg("path"),
-           "Writes the circuit file through a safe replace; an old file of the name becomes NAME.BAK.")
+           "Writes the circuit file through a safe replace; an old file of the name becomes "
+           "NAME.BAK.")
       .def("text", &PyCircuit::text, "The circuit file's text, as write() would write it.")
       .def_property("comment", &PyCircuit::comment, &PyCircuit::set_comment,
                     "The circuit's comment, the file's first line.")
@@ -718,8 +739,9 @@ PYBIND11_MODULE(mivo, m) {
       .def("set_board", &PyCircuit::set_board, py::arg("key"), py::arg("value"),
            "Sets a board parameter from a number (in the line's unit) or a text such as '2.4 GHz'; "
            "raises BoardError for what the BOARD window refuses.")
-      .def_property_readonly_static("board_keys", [](const py::object&) { return board_keys(); },
-                                    "The names of the board parameters.")
+      .def_property_readonly_static(
+          "board_keys", [](const py::object&) { return board_keys(); },
+          "The names of the board parameters.")
       .def_property("board_type", &PyCircuit::board_type, &PyCircuit::set_board_type,
                     "'microstrip', 'stripline' or 'manhattan'.")
       .def("part", &PyCircuit::part, py::arg("label"), "The description of part a to r.")

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/keys.h"
 #include "screen/help_text.h"
 #include "screen/screen.h"
-#include "platform/keys.h"
 
 namespace mivo {
 

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "screen/key_help.h"
 #include "files/paths.h"
 #include "platform/keys.h"
 #include "platform/stop_signals.h"
+#include "screen/key_help.h"
 
 namespace mivo {
 
@@ -117,8 +117,7 @@ std::uint64_t ms_of_tick(std::uint64_t tick) { return (tick * 10000 + 181) / 182
 
 // The clock line shows another minute than the time of day.
 bool clock_due(Screen& screen) {
-  return !screen.large_smith &&
-         screen.platform.clock->time_of_day().minutes != screen.clock_minute;
+  return !screen.large_smith && screen.platform.clock->time_of_day().minutes != screen.clock_minute;
 }
 
 // Acts on SIGINT, SIGTERM or SIGHUP read in place of a key. Inside the exit
@@ -195,7 +194,8 @@ int read_key(Screen& screen) {
         // the handler's own "Press a key".
         if (screen.in_exit_handler) return key::kEnter;
         stop_run(screen, 0);
-      case KeyEvent::Kind::key: return key::translate_key(event.raw, screen.current_window == kPlotWindow);
+      case KeyEvent::Kind::key:
+        return key::translate_key(event.raw, screen.current_window == kPlotWindow);
       case KeyEvent::Kind::wait: continue;
     }
   }
@@ -345,7 +345,8 @@ void restore_message_area(Screen& screen) {
   screen.messages.message_box_shown = false;
   const int window = screen.current_window;
   if (window >= kLayoutWindow && window <= kBoardWindow) {
-    if (const auto& restored = screen.windows[static_cast<std::size_t>(window)].message_area_restored) {
+    if (const auto& restored =
+            screen.windows[static_cast<std::size_t>(window)].message_area_restored) {
       restored();
     }
   }

@@ -66,7 +66,7 @@ struct Screen {
   std::string clock_line = "F9 Help  F8 Dir list    :  ";
   int clock_minute = -1;  // minute last written, -1 before the first write
   bool in_exit_handler = false;
-  int help_top = 0;  // first line of the help pager on view
+  int help_top = 0;          // first line of the help pager on view
   std::string window_title;  // the title last given to the window
 };
 

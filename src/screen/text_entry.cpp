@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "screen/screen.h"
 #include "platform/keys.h"
+#include "screen/screen.h"
 
 namespace mivo {
 

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/board_window.h"
 
-#include "circuit/board_update.h"
-
 #include <algorithm>
 #include <string_view>
 
-#include "screen/key_help.h"
-#include "screen/screen.h"
 #include "board/board_params.h"
+#include "circuit/board_update.h"
 #include "frame/main_loop.h"
-#include "windows/layout_rebuild.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
+#include "screen/key_help.h"
+#include "screen/screen.h"
+#include "windows/layout_rebuild.h"
 
 namespace mivo {
 
@@ -86,9 +85,11 @@ bool check_lines(Program& program) {
 }
 
 int end_column(const Program& program) {
-  const int index = parameter_of_row(program.circuit.board_edit, program.circuit.board_edit.edit_row);
+  const int index =
+      parameter_of_row(program.circuit.board_edit, program.circuit.board_edit.edit_row);
   if (index == kSettingDm) return kFirstColumn;
-  return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2, kLastColumn);
+  return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2,
+                  kLastColumn);
 }
 
 void move_up(Program& program) {
@@ -139,8 +140,8 @@ bool edit_line(Program& program, int key) {
       beep(program.screen);
       return true;
     }
-    return key == key::kIns || key == key::kBackspace || key == key::kDel ||
-           key == key::kHome || key == key::kEnd || key == key::kLeft || key == key::kRight;
+    return key == key::kIns || key == key::kBackspace || key == key::kDel || key == key::kHome ||
+           key == key::kEnd || key == key::kLeft || key == key::kRight;
   }
   std::string& line = program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
   const auto position = static_cast<std::size_t>(window.edit_column - 2);  // 0-based

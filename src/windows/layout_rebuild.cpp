@@ -2,9 +2,9 @@
 #include "windows/layout_rebuild.h"
 
 #include "circuit/circuit_load.h"
-#include "screen/screen.h"
 #include "frame/exit_handler.h"
 #include "platform/keys.h"
+#include "screen/screen.h"
 
 namespace mivo {
 

@@ -4,8 +4,8 @@
 // other windows hold.
 #pragma once
 
-#include "windows/program.h"
 #include "layout/layout_ops.h"
+#include "windows/program.h"
 
 namespace mivo {
 

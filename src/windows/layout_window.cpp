@@ -9,13 +9,13 @@
 
 #include "analysis/node_models.h"
 #include "board/board_params.h"
-#include "screen/key_help.h"
-#include "screen/screen.h"
 #include "frame/main_loop.h"
-#include "windows/layout_rebuild.h"
-#include "windows/parts_window.h"
 #include "parts/values.h"
 #include "platform/keys.h"
+#include "screen/key_help.h"
+#include "screen/screen.h"
+#include "windows/layout_rebuild.h"
+#include "windows/parts_window.h"
 
 namespace mivo {
 
@@ -101,7 +101,7 @@ void draw_outline(Program& program, PartBox box) {
   }
   program.screen.display.set_colour(kOutlineColour);
   program.screen.display.rectangle(std::min(box.a.x, box.b.x), std::min(box.a.y, box.b.y),
-                            std::max(box.a.x, box.b.x), std::max(box.a.y, box.b.y));
+                                   std::max(box.a.x, box.b.x), std::max(box.a.y, box.b.y));
 }
 
 void polygon(Program& program, std::initializer_list<Pixel> corners) {
@@ -196,7 +196,8 @@ void end_stopped_replay(Program& program) {
   redraw_layout(program);
   if (program.screen.long_parts_list) {
     // The PARTS window comes next, and its long view covers the box.
-    if (program.circuit.messages.message_code != 0) load_coded_message(program.circuit.messages, ' ');
+    if (program.circuit.messages.message_code != 0)
+      load_coded_message(program.circuit.messages, ' ');
     program.parts_window.message_on_entry = true;
   } else {
     show_key_message(program);

@@ -8,23 +8,23 @@
 
 #include "analysis/node_models.h"
 #include "board/board_params.h"
+#include "circuit/board_update.h"
+#include "files/paths.h"
+#include "frame/main_loop.h"
+#include "parts/device_files.h"
+#include "parts/line_models.h"
+#include "parts/part_readers.h"
+#include "parts/parts_list.h"
+#include "parts/values.h"
+#include "platform/keys.h"
 #include "screen/key_help.h"
 #include "screen/line_editor.h"
 #include "screen/screen.h"
 #include "screen/text_entry.h"
 #include "windows/commands/circuit_file.h"
-#include "windows/commands/file_list.h"
-#include "files/paths.h"
 #include "windows/commands/file_dialogues.h"
-#include "frame/main_loop.h"
+#include "windows/commands/file_list.h"
 #include "windows/layout_rebuild.h"
-#include "parts/device_files.h"
-#include "circuit/board_update.h"
-#include "parts/part_readers.h"
-#include "parts/line_models.h"
-#include "parts/parts_list.h"
-#include "parts/values.h"
-#include "platform/keys.h"
 
 namespace mivo {
 
@@ -140,7 +140,8 @@ void show_device_comment(Program& program, int part_index) {
   const int top = part_index >= 'n' - 'a' ? 11 : 25;
   draw_frame(program.screen, 1, top, 24, top + 5, 12, 5, 1);
   write_text(program.screen, 3, top + 1, 13, comment.substr(0, 21));
-  for (std::size_t at = 21, row = static_cast<std::size_t>(top) + 2; at < comment.size(); at += 22, ++row) {
+  for (std::size_t at = 21, row = static_cast<std::size_t>(top) + 2; at < comment.size();
+       at += 22, ++row) {
     write_text(program.screen, 2, static_cast<int>(row), 13, comment.substr(at, 22));
   }
   if (top == 11) program.screen.parts_redraw_pending = true;

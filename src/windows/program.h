@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "circuit/circuit.h"
 #include "artwork/artwork_state.h"
-#include "windows/plot/plot_state.h"
+#include "circuit/circuit.h"
 #include "screen/screen_state.h"
 #include "windows/commands/file_list.h"
 #include "windows/parts_window_state.h"
+#include "windows/plot/plot_state.h"
 
 namespace mivo {
 

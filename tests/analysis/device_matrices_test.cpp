@@ -41,7 +41,8 @@ WorkMatrix work_of(const Dense& m) {
 Dense dense_of(const WorkMatrix& w, int n) {
   Dense m(static_cast<std::size_t>(n), std::vector<C>(static_cast<std::size_t>(n)));
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = w[i][j];
+    for (int j = 0; j < n; ++j)
+      m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = w[i][j];
   }
   return m;
 }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "../parts/parts_fixture.h"
+#include "../support/network_builder.h"
 #include "analysis/analysis_state.h"
 #include "analysis/network_reduction.h"
 #include "analysis/part_matrices.h"
 #include "analysis/snapshots.h"
 #include "analysis/sweep.h"
 #include "layout/layout_model.h"
-#include "../support/network_builder.h"
 
 namespace mivo {
 

@@ -489,8 +489,8 @@ void take_record(const AnalysisState& analysis, PointOutcome outcome, PointRecor
 }
 
 // One point as analyse_point runs it, with the reduction above.
-PointRecord scanned_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                          int i, double f) {
+PointRecord scanned_point(AnalysisState& analysis, LayoutState& layout, PartsContext& parts, int i,
+                          double f) {
   PointRecord r;
   mark_point(analysis);
   analysis.point = i;

@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-
 #include <optional>
 #include <vector>
 
 #include "../parts/parts_fixture.h"
-#include "analysis/analysis_state.h"
 #include "../support/network_builder.h"
+#include "analysis/analysis_state.h"
 
 namespace mivo {
 namespace {
@@ -94,7 +93,7 @@ TEST_F(NodeModels, PortsGroundsAndUnequalBendsAndTheBoardsMitre) {
   Net& grounded = builder.node(true);
   branch(grounded, 0, kRight);
   NodeModel model;
-  EXPECT_FALSE(node_model(ported, board, model));  // the port is the reference plane
+  EXPECT_FALSE(node_model(ported, board, model));    // the port is the reference plane
   EXPECT_FALSE(node_model(grounded, board, model));  // a short, not an open end
 
   Net& corner = builder.node();
@@ -141,8 +140,7 @@ TEST_F(NodeModels, WrittenOverTheJunctionInTheNodesOwnOrder) {
   };
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      EXPECT_NEAR(std::abs(cell(model_port[i], model_port[j]) - m.s.at(i, j) * kJunction), 0,
-                  1e-15)
+      EXPECT_NEAR(std::abs(cell(model_port[i], model_port[j]) - m.s.at(i, j) * kJunction), 0, 1e-15)
           << i << j;
     }
   }

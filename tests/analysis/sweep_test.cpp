@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/sweep.h"
-#include "windows/plot/plot_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +12,15 @@
 #include <string>
 
 #include "board/board_params.h"
-#include "screen/screen.h"
-#include "windows/program.h"
-#include "windows/layout_rebuild.h"
 #include "layout/layout_ops.h"
 #include "network_fixture.h"
 #include "parts/device_files.h"
 #include "parts/parts_list.h"
 #include "platform/headless.h"
+#include "screen/screen.h"
+#include "windows/layout_rebuild.h"
+#include "windows/plot/plot_sweep.h"
+#include "windows/program.h"
 
 namespace mivo {
 namespace {

@@ -197,7 +197,8 @@ std::vector<PublishedRow> read_ma_two_port(const std::filesystem::path& path) {
 TEST(Stability, PublishedTransistorAgainstIndependentForms) {
   const std::filesystem::path root =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
+  if (!std::filesystem::exists(root))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
                  << ", beside the project and not in it; a clone without that folder has none";
   // The ATF-36163 (potentially unstable at low frequencies) and the
   // two-port example of the Touchstone standard.

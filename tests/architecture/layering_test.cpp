@@ -4,7 +4,6 @@
 // the architecture written down: a folder may include only the folders its
 // row names (and itself).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,8 +21,8 @@ namespace fs = std::filesystem;
 // The model: everything a circuit is and what is computed on it. It knows no
 // screen, no window and no frame; circuit/ works on a whole circuit and only
 // the layers above the model use it.
-const std::set<std::string> kModel = {"messages", "board",    "parts", "layout",
-                                      "analysis", "files",    "artwork"};
+const std::set<std::string> kModel = {"messages", "board", "parts",  "layout",
+                                      "analysis", "files", "artwork"};
 
 std::set<std::string> with(std::set<std::string> a, const std::set<std::string>& b) {
   a.insert(b.begin(), b.end());
@@ -144,8 +143,8 @@ TEST(Layering, NoModelOrBatchFileNamesTheProgramObject) {
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const std::string layer = layer_of(fs::relative(entry.path(), src));
-    if (kModel.count(layer) == 0 && layer != "circuit" && layer != "batch" &&
-        layer != "python" && layer != "platform" && layer != "screen") {
+    if (kModel.count(layer) == 0 && layer != "circuit" && layer != "batch" && layer != "python" &&
+        layer != "platform" && layer != "screen") {
       continue;
     }
     std::ifstream in(entry.path());

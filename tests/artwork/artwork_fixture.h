@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "windows/program.h"
 #include "layout_builder.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "windows/program.h"
 
 namespace mivo::test {
 

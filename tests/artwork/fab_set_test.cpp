@@ -139,8 +139,8 @@ TEST_F(FabSet, GerbvReadsEveryFileWithoutAWord) {
   LayoutBuilder b;
   two_parts_and_a_stub(b);
   const FabricationFiles files = write_set(b);
-  for (const std::string& path : {files.copper, files.ground, files.mask, files.silk, files.outline,
-                                  files.drill}) {
+  for (const std::string& path :
+       {files.copper, files.ground, files.mask, files.silk, files.outline, files.drill}) {
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::string said =
         output_of("gerbv -x png -o '" + (folder / "x.png").string() + "' '" + path + "'");
@@ -163,10 +163,10 @@ TEST_F(FabSet, CopperAreaCountsLinesFeedsPadsAndViaPadsOnce) {
   const double ppm = 50;
   const std::string inches = std::to_string(50 / 25.4);
   const auto png = folder / "top.png";
-  ASSERT_EQ(output_of("gerbv -x png -D 1270 -B 0 -O 0x0 -W " + inches + "x" + inches +
-                      " -b '#000000' -f '#FFFFFFFF' -o '" + png.string() + "' '" + files.copper +
-                      "'"),
-            "");
+  ASSERT_EQ(
+      output_of("gerbv -x png -D 1270 -B 0 -O 0x0 -W " + inches + "x" + inches +
+                " -b '#000000' -f '#FFFFFFFF' -o '" + png.string() + "' '" + files.copper + "'"),
+      "");
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0);
@@ -228,15 +228,35 @@ TEST(FabWarnings, SchematicPartsAndGapsThatDoNotFitTheFootprint) {
   };
   const Case cases[] = {
       {"both fit 0603 (1.6 to 3.2 mm)", 2, 2.5, Footprint::f0603, "b l 2pF", {}},
-      {"shorter than the body", 1.5, 2.5, Footprint::f0603, "b l 2pF",
+      {"shorter than the body",
+       1.5,
+       2.5,
+       Footprint::f0603,
+       "b l 2pF",
        {"parts a: the gap does not fit 0603 (1.6 to 3.2 mm)"}},
-      {"longer than twice the body", 2, 3.3, Footprint::f0603, "b l 2pF",
+      {"longer than twice the body",
+       2,
+       3.3,
+       Footprint::f0603,
+       "b l 2pF",
        {"parts b: the gap does not fit 0603 (1.6 to 3.2 mm)"}},
-      {"0402 takes exactly twice its 1 mm", 2, 2.5, Footprint::f0402, "b l 2pF",
+      {"0402 takes exactly twice its 1 mm",
+       2,
+       2.5,
+       Footprint::f0402,
+       "b l 2pF",
        {"parts b: the gap does not fit 0402 (1.0 to 2.0 mm)"}},
-      {"1206 needs 3.2 mm", 2, 2.5, Footprint::f1206, "b l 2pF",
+      {"1206 needs 3.2 mm",
+       2,
+       2.5,
+       Footprint::f1206,
+       "b l 2pF",
        {"parts ab: the gap does not fit 1206 (3.2 to 6.4 mm)"}},
-      {"Manhattan part", 2, 2.5, Footprint::f0603, "b l 2pF M",
+      {"Manhattan part",
+       2,
+       2.5,
+       Footprint::f0603,
+       "b l 2pF M",
        {"parts b are drawn at schematic (Manhattan) size, not as built"}},
   };
   for (const Case& c : cases) {
@@ -262,7 +282,9 @@ print("footprints", len(board.GetFootprints()), "nets", board.GetNetCount() - 1,
       "violations", found.get("DRC violations"), "unconnected", found.get("unconnected pads"))
 )";
 
-bool have_pcbnew() { return std::system("/usr/bin/python3 -c 'import pcbnew' >/dev/null 2>&1") == 0; }
+bool have_pcbnew() {
+  return std::system("/usr/bin/python3 -c 'import pcbnew' >/dev/null 2>&1") == 0;
+}
 
 TEST_F(FabSet, KicadBoardLoadsAndPassesItsDesignRuleCheck) {
   if (!have_pcbnew()) GTEST_SKIP() << "KiCad's pcbnew module is not installed (package kicad)";

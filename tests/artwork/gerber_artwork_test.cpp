@@ -4,11 +4,10 @@
 #include "artwork/gerber_artwork.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <png.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>

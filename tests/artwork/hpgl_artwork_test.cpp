@@ -2,7 +2,6 @@
 // The HP-GL artwork file: paper sizes, the transform onto the paper, the
 // exact text of small circuits and the file dialogue's refusals.
 #include "artwork/hpgl_artwork.h"
-#include "windows/commands/artwork_keys.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,6 +12,7 @@
 #include <iterator>
 
 #include "artwork_fixture.h"
+#include "windows/commands/artwork_keys.h"
 
 namespace mivo {
 namespace {
@@ -105,8 +105,7 @@ TEST(HpglArtwork, BendAndFeedLineGiveTheirChamferLines) {
   const std::string text = hpgl_text(artwork_shapes(b.layout, b.board), b.board, Paper{});
   // Horizontal bar: corner (0, 24), extents (20, 2); vertical: corner
   // (19, 25), extents (2, 10); chamfer: corner (21, 24), legs (-2, 2).
-  const std::string want = std::string("IN;SP1;\r\n") +
-                           "PUPA5142,2981;PD;\r\nER80,800;PU;\r\n" +
+  const std::string want = std::string("IN;SP1;\r\n") + "PUPA5142,2981;PD;\r\nER80,800;PU;\r\n" +
                            "PUPA5182,3741;PD;\r\nER400,80;PU;\r\n" +
                            "PUPA5142,3741;PDPA5222,3821;PU;\r\n" + "IP;PA0,7962;SP0;\r\n";
   EXPECT_EQ(text, want);
@@ -202,8 +201,7 @@ TEST_F(HpglDialogue, RefusedBoardLeavesAnOldFileAsItWas) {
   auto b = start("big{Enter}A4{Enter}");
   write_hpgl_artwork(*b->program);
   EXPECT_TRUE(b->on_screen("written to file")) << b->screen();
-  EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;"))
-      << read_all(folder / "big.hpg");
+  EXPECT_TRUE(read_all(folder / "big.hpg").starts_with("IN;SP1;")) << read_all(folder / "big.hpg");
 }
 
 // A plot file that cannot be written whole (past the process's file size

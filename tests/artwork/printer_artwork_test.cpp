@@ -3,13 +3,13 @@
 // worked out here from the printers' rules for a one-strip circuit, the band
 // and row lengths, the mitre's cut, and the print's refusals.
 #include "artwork/printer_artwork.h"
-#include "windows/commands/artwork_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "artwork_fixture.h"
+#include "windows/commands/artwork_keys.h"
 
 namespace mivo {
 namespace {
@@ -151,9 +151,10 @@ TEST(PrinterArtwork, LaserJetStreamOfOneStrip) {
   // The same stream without the dialogue.
   double px = 0, py = 0;
   printer_pitches(PrinterKind::laserjet, 1, px, py);
-  EXPECT_EQ(artwork_print_stream(PrinterKind::laserjet,
-                                 shapes_in_dots(a.program->circuit.layout, a.program->circuit.board, px, py), width,
-                                 {"AMP 1", ""}),
+  EXPECT_EQ(artwork_print_stream(
+                PrinterKind::laserjet,
+                shapes_in_dots(a.program->circuit.layout, a.program->circuit.board, px, py), width,
+                {"AMP 1", ""}),
             want);
 }
 

@@ -73,7 +73,8 @@ class AnalysisFigures : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("mivo-figures-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("mivo-figures-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string text = read_text(kExamples / "LOWPASS.MIV");
@@ -141,7 +142,8 @@ std::string amplifier_file(double gopt_magnitude, double gopt_degrees, double rn
   text.precision(17);
   text << "# GHz S MA R 50\n0 0 0 " << std::sqrt(10.0) << " 0 0 0 0 0\n10 0 0 " << std::sqrt(10.0)
        << " 0 0 0 0 0\n";
-  for (double f : {0.0, 10.0}) text << f << " 2 " << gopt_magnitude << " " << gopt_degrees << " " << rn << "\n";
+  for (double f : {0.0, 10.0})
+    text << f << " 2 " << gopt_magnitude << " " << gopt_degrees << " " << rn << "\n";
   return text.str();
 }
 
@@ -167,12 +169,14 @@ TEST_F(AnalysisFigures, NoiseFigureOfKnownCircuits) {
       {{"t 50O 90D"}, 0, "a lossless line adds no noise"},
       {{"d AMP.S2P"}, 2, "a device alone at Gs = Gopt = 0 gives its Fmin"},
       {{"d AMPG.S2P"}, 10 * std::log10(f_gopt), "a device at Gs = 0 != Gopt"},
-      {{"d ATT.S2P"}, -20 * std::log10(std::stod(std::to_string(pad))),
+      {{"d ATT.S2P"},
+       -20 * std::log10(std::stod(std::to_string(pad))),
        "a passive device file without noise data is as noisy as its loss"},
       // Friis: F = F1 + (F2 - 1) / G1 = 10^0.1 + (10^0.2 - 1) 10^0.1 = 10^0.3.
       {{"a 1dB", "d AMP.S2P"}, 3, "1 dB loss before a 10 dB, 2 dB amplifier (Friis)"},
       // The second stage divided by the first's gain: 10^0.2 + (10^0.3 - 1) / 10.
-      {{"d AMP.S2P", "a 3dB"}, 10 * std::log10(std::pow(10.0, 0.2) + (std::pow(10.0, 0.3) - 1) / 10),
+      {{"d AMP.S2P", "a 3dB"},
+       10 * std::log10(std::pow(10.0, 0.2) + (std::pow(10.0, 0.3) - 1) / 10),
        "a 3 dB loss after a 10 dB amplifier (Friis)"},
   };
   int k = 0;
@@ -259,8 +263,8 @@ TEST_F(AnalysisFigures, PublishedTransistorStabilityAndNoise) {
         };
         const cx s11 = s(0), s21 = s(1), s12 = s(2), s22 = s(3);
         const cx delta = s11 * s22 - s12 * s21;
-        const double k = (1 - std::norm(s11) - std::norm(s22) + std::norm(delta)) /
-                         (2 * std::abs(s12 * s21));
+        const double k =
+            (1 - std::norm(s11) - std::norm(s22) + std::norm(delta)) / (2 * std::abs(s12 * s21));
         const double mu =
             (1 - std::norm(s11)) / (std::abs(s22 - delta * std::conj(s11)) + std::abs(s12 * s21));
         const double mu_prime =
@@ -272,7 +276,8 @@ TEST_F(AnalysisFigures, PublishedTransistorStabilityAndNoise) {
         ++checked_s;
       } else if (data.size() == 5) {
         const cx gopt = std::polar(data[2], data[3] * std::numbers::pi / 180);
-        const double f = std::pow(10.0, data[1] / 10) + 4 * data[4] * std::norm(gopt) / std::norm(1.0 + gopt);
+        const double f =
+            std::pow(10.0, data[1] / 10) + 4 * data[4] * std::norm(gopt) / std::norm(1.0 + gopt);
         EXPECT_NEAR(row[5], 10 * std::log10(f), 1e-9) << ghz << " GHz NF";
         ++checked_noise;
       }
@@ -351,7 +356,8 @@ TEST_F(AnalysisFigures, TableErrors) {
   EXPECT_FALSE(parse_table_columns("gd,q", columns, error));
   EXPECT_FALSE(parse_table_columns("", columns, error));
   EXPECT_TRUE(parse_table_columns("nf,gd", columns, error));
-  EXPECT_EQ(columns, (std::vector<TableColumn>{TableColumn::noise_figure, TableColumn::group_delay}));
+  EXPECT_EQ(columns,
+            (std::vector<TableColumn>{TableColumn::noise_figure, TableColumn::group_delay}));
 }
 
 // Memory grows with the points asked for; what does not fit is refused

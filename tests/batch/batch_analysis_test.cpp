@@ -19,10 +19,10 @@
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
 #include "files/touchstone_writer.h"
-#include "windows/plot/plot_sweep.h"
-#include "windows/plot/plot_lines.h"
-#include "windows/plot/plot_window.h"
 #include "platform/headless.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_sweep.h"
+#include "windows/plot/plot_window.h"
 
 namespace mivo {
 namespace {
@@ -157,7 +157,8 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
     const Touchstone t = read_touchstone(read_text(output), ports);
     EXPECT_EQ(t.unit, "GHz") << name;
     EXPECT_EQ(t.reference, 50) << name;
-    ASSERT_EQ(static_cast<int>(t.frequencies.size()), program.circuit.results.last_index + 1) << name;
+    ASSERT_EQ(static_cast<int>(t.frequencies.size()), program.circuit.results.last_index + 1)
+        << name;
     EXPECT_DOUBLE_EQ(t.frequencies.front(), key.fl) << name;
     EXPECT_DOUBLE_EQ(t.frequencies.back(), key.fu) << name;
     int compared = 0;
@@ -167,9 +168,8 @@ TEST_F(BatchAnalysis, EveryExampleMatchesThePlotSweep) {
       for (std::size_t q = 0; q < t.s.size(); ++q) {
         const ResultCell& cell = program.circuit.results.lines[k][q];
         const cx plotted{cell.re, cell.im};
-        const cx written =
-            t.s[q][static_cast<std::size_t>(file_port(board_ports, curve.i))]
-               [static_cast<std::size_t>(file_port(board_ports, curve.j))];
+        const cx written = t.s[q][static_cast<std::size_t>(file_port(board_ports, curve.i))]
+                              [static_cast<std::size_t>(file_port(board_ports, curve.j))];
         EXPECT_NEAR(std::abs(written - plotted), 0, 1e-10 * (1 + std::abs(plotted)))
             << name << " S" << curve.i << curve.j << " point " << q;
         ++compared;

@@ -26,8 +26,7 @@ const fs::path kExamples = fs::path(MIVO_SOURCE_DIR) / "examples";
 // the system interpreter, which another python3 on PATH may hide.
 std::string python_with_skrf() {
   for (const char* python : {"python3", "/usr/bin/python3"}) {
-    const std::string command =
-        std::string(python) + " -c 'import skrf' >/dev/null 2>&1";
+    const std::string command = std::string(python) + " -c 'import skrf' >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) return python;
   }
   return "";
@@ -87,7 +86,8 @@ TEST_F(ScikitRf, EveryVersionAndFormatReadsAsTheSameNetwork) {
     const char* name;
     int ports;
   };
-  for (const Example example : {Example{"LOWPASS", 2}, Example{"DIVIDER", 3}, Example{"BRANCH", 4}}) {
+  for (const Example example :
+       {Example{"LOWPASS", 2}, Example{"DIVIDER", 3}, Example{"BRANCH", 4}}) {
     const std::string extension = ".s" + std::to_string(example.ports) + "p";
     auto write = [&](const std::string& name, int version, char format, int digits) {
       BatchRequest request;
@@ -100,8 +100,8 @@ TEST_F(ScikitRf, EveryVersionAndFormatReadsAsTheSameNetwork) {
     const std::string reference = write(std::string(example.name) + "-ref", 1, 'R', 17);
     for (int version : {1, 2}) {
       for (char format : {'M', 'D', 'R'}) {
-        const std::string name = std::string(example.name) + "-v" + std::to_string(version) +
-                                 format;
+        const std::string name =
+            std::string(example.name) + "-v" + std::to_string(version) + format;
         list << write(name, version, format, 15) << " " << reference << "\n";
       }
     }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "messages/message_state.h"
 #include "board/board_params.h"
+#include "messages/message_state.h"
 #include "platform/cp437.h"
 
 namespace mivo {

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "circuit/board_update.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "board/board_params.h"
+#include "circuit/board_update.h"
 #include "parts/parts_list.h"
 
 namespace mivo {

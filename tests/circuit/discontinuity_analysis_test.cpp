@@ -73,8 +73,7 @@ std::string touchstone(Circuit& circuit) {
 }
 
 cx s_of(const BatchSweep& sweep, std::size_t point, int i, int j) {
-  const Complex& c =
-      sweep.s[point][static_cast<std::size_t>((i - 1) * sweep.ports + (j - 1))];
+  const Complex& c = sweep.s[point][static_cast<std::size_t>((i - 1) * sweep.ports + (j - 1))];
   return {c.re, c.im};
 }
 
@@ -112,7 +111,7 @@ TEST(DiscontinuityAnalysis, OffGivesEveryExampleItsEarlierBytes) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {"ARTWORK.MIV", 6230, 0x40c98dcd8f244a38ULL}, {"BRANCH.MIV", 49759, 0x03e904577dabd62eULL},
+      {"ARTWORK.MIV", 6230, 0x40c98dcd8f244a38ULL},  {"BRANCH.MIV", 49759, 0x03e904577dabd62eULL},
       {"COUPLED.MIV", 51305, 0x34f8cc7096015b80ULL}, {"COUPLER.MIV", 49844, 0x9775277f402fe8a1ULL},
       {"DIVIDER.MIV", 31861, 0x84db343140f574a3ULL}, {"LCL.MIV", 12340, 0x24970073f15b2b00ULL},
       {"LCLPF.MIV", 14995, 0xd5820e221235e5efULL},   {"LINE25.MIV", 12323, 0x5d9d9a6376bbe5f4ULL},
@@ -150,8 +149,8 @@ TEST(DiscontinuityAnalysis, OnEveryExampleRunsAndChangesOnlyModelledOnes) {
     double difference = 0;
     for (std::size_t p = 0; p < a.s.size(); ++p) {
       for (std::size_t k = 0; k < a.s[p].size(); ++k) {
-        difference = std::max(difference, std::abs(cx(a.s[p][k].re, a.s[p][k].im) -
-                                                   cx(b.s[p][k].re, b.s[p][k].im)));
+        difference = std::max(
+            difference, std::abs(cx(a.s[p][k].re, a.s[p][k].im) - cx(b.s[p][k].re, b.s[p][k].im)));
       }
     }
     EXPECT_EQ(difference > 0, modelled) << name << " " << difference;
@@ -182,10 +181,11 @@ std::string every_model_circuit(int dm, int board_type = 0) {
       "\\c\r\n";
   // Port 1, a to the cross; b up to an open end and back; b down to a bend,
   // c right to an open end and back; a right to the step into d; port 2.
-  const int keys[][2] = {{33, 0},  {97, 0},  {205, 2}, {98, 2},  {200, 3}, {208, 2},
-                         {98, 2},  {208, 4}, {99, 4},  {205, 5}, {203, 4}, {200, 2},
-                         {97, 2},  {205, 6}, {100, 6}, {205, 7}, {50, 7}};
-  for (const auto& k : keys) text += " " + std::to_string(k[0]) + " " + std::to_string(k[1]) + "\r\n";
+  const int keys[][2] = {{33, 0}, {97, 0},  {205, 2}, {98, 2},  {200, 3}, {208, 2},
+                         {98, 2}, {208, 4}, {99, 4},  {205, 5}, {203, 4}, {200, 2},
+                         {97, 2}, {205, 6}, {100, 6}, {205, 7}, {50, 7}};
+  for (const auto& k : keys)
+    text += " " + std::to_string(k[0]) + " " + std::to_string(k[1]) + "\r\n";
   return text;
 }
 
@@ -198,8 +198,8 @@ TEST(DiscontinuityAnalysis, EachNodeGetsTheModelOfItsBranches) {
   const std::vector<NodeModel> models = find_node_models(circuit.layout, circuit.board);
   std::vector<std::string> kinds;
   for (const NodeModel& m : models) kinds.emplace_back(node_model_name(m.kind));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"cross", "open end", "mitred bend", "open end",
-                                             "step"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"cross", "open end", "mitred bend", "open end", "step"}));
   // The cross's first pair is the wider one: the 50-ohm lines.
   ASSERT_FALSE(models.empty());
   EXPECT_GT(models[0].widths[0], models[0].widths[2]);
@@ -236,9 +236,9 @@ TEST(DiscontinuityAnalysis, LosslessLayoutStaysLosslessAndReciprocal) {
   EXPECT_LT(worst.reciprocity, 1e-12);
   // The cross is fitted for er = 9.9 only: this board leaves its range, and
   // the sweep says so, naming the node a quarter wave of a from port 1 at (0, 50).
-  EXPECT_EQ(model_range_message(circuit.analysis),
-            (std::vector<std::string>{"Outside model range:", "cross at node",
-                                      "x 19.89 y 50.00 mm"}));
+  EXPECT_EQ(
+      model_range_message(circuit.analysis),
+      (std::vector<std::string>{"Outside model range:", "cross at node", "x 19.89 y 50.00 mm"}));
 }
 
 // The note belongs to one sweep: on alumina (er 9.9, the cross's own
@@ -277,8 +277,7 @@ TEST(DiscontinuityAnalysis, ModelsVanishAtZeroFrequency) {
   ASSERT_TRUE(sweep(on, a) && sweep(off, b));
   for (std::size_t p = 0; p < a.s.size(); ++p) {
     for (std::size_t k = 0; k < a.s[p].size(); ++k) {
-      const double d =
-          std::abs(cx(a.s[p][k].re, a.s[p][k].im) - cx(b.s[p][k].re, b.s[p][k].im));
+      const double d = std::abs(cx(a.s[p][k].re, a.s[p][k].im) - cx(b.s[p][k].re, b.s[p][k].im));
       EXPECT_LT(d, p == 0 ? 1e-13 : 1e-3) << "point " << p << " element " << k;
     }
   }

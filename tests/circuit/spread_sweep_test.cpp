@@ -151,8 +151,7 @@ TEST_F(SpreadSweep, WorkersThatCannotBeUsedLeaveTheirPointsToTheCaller) {
   const std::string one = swept(path, "201", 1);
   ASSERT_FALSE(one.starts_with("failed")) << one;
   EXPECT_EQ(swept(path, "201", 4, [](Circuit&) { return false; }), one);
-  EXPECT_EQ(swept(path, "201", 4, [&](Circuit& worker) { return load(worker, path, "200"); }),
-            one);
+  EXPECT_EQ(swept(path, "201", 4, [&](Circuit& worker) { return load(worker, path, "200"); }), one);
   // Some workers usable, some not.
   std::atomic<int> loads = 0;
   EXPECT_EQ(swept(path, "201", 4,
@@ -166,9 +165,9 @@ TEST(SpreadSweepThreads, CountFollowsJobsAndPoints) {
     int jobs, points, per_thread, threads;
   };
   const Case cases[] = {
-      {1, 10001, 128, 1},  // one thread as asked
-      {8, 10001, 128, 8},  {8, 300, 128, 2},  // 300 points fill two threads of 128
-      {4, 100, 128, 1},    {4, 3, 1, 3},      // never more threads than points
+      {1, 10001, 128, 1},                    // one thread as asked
+      {8, 10001, 128, 8}, {8, 300, 128, 2},  // 300 points fill two threads of 128
+      {4, 100, 128, 1},   {4, 3, 1, 3},      // never more threads than points
       {0, 100, 128, 1},
   };
   for (const Case& c : cases) {

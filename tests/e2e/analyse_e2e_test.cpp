@@ -68,8 +68,9 @@ TEST(AnalyseE2e, DiscontinuitiesOptionOverridesTheBoardSetting) {
   EXPECT_EQ(analysed("ON.MIV", {"--discontinuities", "off"}), analysed("OFF.MIV", {}));
   EXPECT_EQ(analysed("OFF.MIV", {"--discontinuities=on"}), analysed("ON.MIV", {}));
   EXPECT_NE(analysed("ON.MIV", {}), analysed("OFF.MIV", {}));
-  const RunResult bad =
-      run_mivo({.args = {"--analyse", "ON.MIV", "--discontinuities", "yes"}, .dump = false, .work_dir = dir});
+  const RunResult bad = run_mivo({.args = {"--analyse", "ON.MIV", "--discontinuities", "yes"},
+                                  .dump = false,
+                                  .work_dir = dir});
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(contains(bad.err, "--discontinuities takes on or off")) << bad.err;
   fs::remove_all(dir);

@@ -243,10 +243,14 @@ TEST(BoardWindow, DmLineTogglesAndSaysMicrostripOnly) {
     int beeps;
   };
   const Case cases[] = {
-      {" ", "dm     1 on", 0},          {"  ", "dm     0 off", 0},
-      {"1", "dm     1 on", 0},          {"11", "dm     1 on", 0},
-      {"10", "dm     0 off", 0},        {"5", "dm     0 off", 1},  // no text to edit
-      {"1{Tab}", "dm 1 microstrip only", 0}, {"1{Tab}{Tab}{Tab}", "dm     1 on", 0},
+      {" ", "dm     1 on", 0},
+      {"  ", "dm     0 off", 0},
+      {"1", "dm     1 on", 0},
+      {"11", "dm     1 on", 0},
+      {"10", "dm     0 off", 0},
+      {"5", "dm     0 off", 1},  // no text to edit
+      {"1{Tab}", "dm 1 microstrip only", 0},
+      {"1{Tab}{Tab}{Tab}", "dm     1 on", 0},
       {"{Tab} ", "dm 1 microstrip only", 0},  // still set, for a microstrip board
   };
   for (const Case& c : cases) {

@@ -62,7 +62,9 @@ TwoPort interpolate(const Data& d, double f) {
   std::size_t k = 0;
   while (k + 2 < d.f.size() && d.f[k + 1] < f) ++k;
   const double t = (f - d.f[k]) / (d.f[k + 1] - d.f[k]);
-  auto mix = [t](C a, C b) { return C(a.real() + (b.real() - a.real()) * t, a.imag() + (b.imag() - a.imag()) * t); };
+  auto mix = [t](C a, C b) {
+    return C(a.real() + (b.real() - a.real()) * t, a.imag() + (b.imag() - a.imag()) * t);
+  };
   const TwoPort& a = d.s[k];
   const TwoPort& b = d.s[k + 1];
   return {mix(a.s11, b.s11), mix(a.s21, b.s21), mix(a.s12, b.s12), mix(a.s22, b.s22)};
@@ -73,7 +75,8 @@ struct Abcd {
 };
 
 Abcd operator*(const Abcd& x, const Abcd& y) {
-  return {x.a * y.a + x.b * y.c, x.a * y.b + x.b * y.d, x.c * y.a + x.d * y.c, x.c * y.b + x.d * y.d};
+  return {x.a * y.a + x.b * y.c, x.a * y.b + x.b * y.d, x.c * y.a + x.d * y.c,
+          x.c * y.b + x.d * y.d};
 }
 
 Abcd abcd_of(const TwoPort& s, double z0) {
@@ -132,15 +135,17 @@ std::string circuit_text(const std::string& device, bool indef = false) {
       "\\p{arts window} {O = Ohms, D = degrees, U = micro, |=parallel}\r\n"
       "t 35O 90D M\r\n";
   text += (indef ? "i " : "d ") + device + "\r\n";
-  for (char part = 'c'; part <= 'r'; ++part) text += std::string("{Blank at Part ") + part + " }\r\n";
+  for (char part = 'c'; part <= 'r'; ++part)
+    text += std::string("{Blank at Part ") + part + " }\r\n";
   // Port 1, line a, the transistor b, line a again, port 2. The indef
   // part's middle terminal (its former ground) is reached by stepping back
   // over the part and grounded with =.
-  text += "\\c{ircuit}\r\n"
-          "  49   1  1\r\n"
-          "  97   1  a\r\n"
-          " 205   2  right\r\n"
-          "  98   2  b\r\n";
+  text +=
+      "\\c{ircuit}\r\n"
+      "  49   1  1\r\n"
+      "  97   1  a\r\n"
+      " 205   2  right\r\n"
+      "  98   2  b\r\n";
   if (indef) {
     text +=
         " 205   4  right\r\n"
@@ -182,7 +187,8 @@ std::string analyse(const std::filesystem::path& source, bool indef, std::string
 TEST(DeviceAnalysis, TouchstoneTransistorBetweenTwoLinesMatchesAHandCascade) {
   const std::filesystem::path source =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
+  if (!std::filesystem::exists(source))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
                  << ", beside the project and not in it; a clone without that folder has none";
   std::string messages;
   const Data analysed = read_two_port(analyse(source, false, messages));
@@ -254,7 +260,8 @@ Matrix with_ground(const TwoPort& s) {
 TEST(DeviceAnalysis, IndefTransistorWithItsGroundMatchesAHandComputation) {
   const std::filesystem::path source =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone" / "f361632c.s2p";
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
+  if (!std::filesystem::exists(source))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << source
                  << ", beside the project and not in it; a clone without that folder has none";
   std::string messages;
   const Data analysed = read_two_port(analyse(source, true, messages));

@@ -36,14 +36,14 @@ TEST(DeviceFilesE2E, NameWithSymbolLettersSurvivesASave) {
   write(dir / "OPEN.MIV", circuit.substr(circuit.find("\r\n") + 2));
   const std::string settings = settings_in(dir, {});
 
-  const RunResult saved = run_mivo({.args = {"OPEN"}, .keys = "{F2}{Ctrl+S}COPY{Enter}",
-                                    .work_dir = dir, .settings = settings});
+  const RunResult saved = run_mivo(
+      {.args = {"OPEN"}, .keys = "{F2}{Ctrl+S}COPY{Enter}", .work_dir = dir, .settings = settings});
   EXPECT_FALSE(contains(saved.dump, "File not found")) << saved.dump;
   EXPECT_TRUE(contains(file_text(dir / "COPY.MIV"), "\r\nd IDEAL_OPEN|DU.s2p\r\n"))
       << file_text(dir / "COPY.MIV");
 
-  const RunResult again = run_mivo({.args = {"COPY"}, .keys = "{F3}=", .work_dir = dir,
-                                    .settings = settings});
+  const RunResult again =
+      run_mivo({.args = {"COPY"}, .keys = "{F3}=", .work_dir = dir, .settings = settings});
   EXPECT_FALSE(contains(again.dump, "File not found")) << again.dump;
   EXPECT_EQ(left_window_row(again, 12), "a d IDEAL_OPEN|DU.s2p") << again.dump;
   EXPECT_TRUE(contains(again.dump, "Freq unit GHz")) << again.dump;
@@ -108,7 +108,8 @@ TEST(DeviceFilesE2E, ReadErrorIsAMessage) {
   EXPECT_EQ(readout.beeps, 1);
   // Read with the circuit (its message shown for a second), then on leaving
   // the PARTS window, which keeps the list and stays.
-  const RunResult circuit = run_mivo({.keys = "x{F3}{F1}", .settings = settings_in(dir, {"d MEM"})});
+  const RunResult circuit =
+      run_mivo({.keys = "x{F3}{F1}", .settings = settings_in(dir, {"d MEM"})});
   EXPECT_EQ(circuit.status, 0) << circuit.err;
   EXPECT_TRUE(contains(circuit.dump, "Disc read error")) << circuit.dump;
   EXPECT_EQ(left_window_row(circuit, 12), "a d MEM") << circuit.dump;

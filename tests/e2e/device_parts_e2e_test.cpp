@@ -11,7 +11,8 @@ namespace mivo::test {
 namespace {
 
 // A settings file whose data path is folder, with these part lines.
-std::string settings_in(const std::filesystem::path& folder, const std::vector<std::string>& parts) {
+std::string settings_in(const std::filesystem::path& folder,
+                        const std::vector<std::string>& parts) {
   std::string text = settings_with_parts(parts);
   std::string header = "{" + folder.string();
   header.resize(68, ' ');

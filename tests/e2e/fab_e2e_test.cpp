@@ -48,7 +48,9 @@ Shell shell(const std::string& command) {
   return result;
 }
 
-bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev/null").status == 0; }
+bool have(const std::string& tool) {
+  return shell("command -v " + tool + " >/dev/null").status == 0;
+}
 
 class FabE2e : public ::testing::Test {
  protected:
@@ -73,7 +75,8 @@ struct Extents {
 };
 Extents stroke_extents(const std::string& text) {
   Extents e;
-  const std::regex move("PUPA(-?\\d+),(-?\\d+);PD(?:;\\r\\nER(-?\\d+),(-?\\d+)|PA(-?\\d+),(-?\\d+))");
+  const std::regex move(
+      "PUPA(-?\\d+),(-?\\d+);PD(?:;\\r\\nER(-?\\d+),(-?\\d+)|PA(-?\\d+),(-?\\d+))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), move); it != std::sregex_iterator();
        ++it) {
     const long x = std::stol((*it)[1]), y = std::stol((*it)[2]);
@@ -128,10 +131,10 @@ TEST_F(FabE2e, GerberSetOfEveryExampleIsReadByGerbvWithoutAWord) {
     if (entry.path().extension() != ".MIV") continue;
     ++examples;
     const std::string stem = entry.path().stem().string();
-    const RunResult r = run_mivo({.args = {"--gerber", entry.path().string(), "--output-dir",
-                                           (dir / "set").string()},
-                                  .dump = false,
-                                  .work_dir = dir});
+    const RunResult r = run_mivo(
+        {.args = {"--gerber", entry.path().string(), "--output-dir", (dir / "set").string()},
+         .dump = false,
+         .work_dir = dir});
     ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
     std::string layers;
     for (const char* kind : kinds) {
@@ -154,8 +157,10 @@ TEST_F(FabE2e, GerberSetOfEveryExampleIsReadByGerbvWithoutAWord) {
 TEST_F(FabE2e, PartsAFabCannotBuildAsDrawnAreNamedAndTheSetIsWritten) {
   // BRANCH's two branch lines are marked M on its microstrip board.
   const fs::path branch = fs::path(MIVO_SOURCE_DIR) / "examples" / "BRANCH.MIV";
-  const RunResult cli = run_mivo(
-      {.args = {"--gerber", branch.string(), "--output-dir", dir.string()}, .dump = false, .work_dir = dir});
+  const RunResult cli =
+      run_mivo({.args = {"--gerber", branch.string(), "--output-dir", dir.string()},
+                .dump = false,
+                .work_dir = dir});
   EXPECT_EQ(cli.status, 0) << cli.err;
   EXPECT_TRUE(contains(cli.err, "warning: parts ab are drawn at schematic (Manhattan) size"))
       << cli.err;
@@ -218,18 +223,23 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
   for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".MIV") continue;
     const std::string stem = entry.path().stem().string();
-    const RunResult r = run_mivo(
-        {.args = {"--kicad", entry.path().string(), "--output-dir", dir.string()}, .dump = false, .work_dir = dir});
+    const RunResult r =
+        run_mivo({.args = {"--kicad", entry.path().string(), "--output-dir", dir.string()},
+                  .dump = false,
+                  .work_dir = dir});
     ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
     const fs::path board = dir / (stem + ".kicad_pcb");
     EXPECT_TRUE(contains(r.out, board.string())) << r.out;
     // What KiCad loaded is what the file holds: its footprints and nets.
     const std::string text = file_text(board);
     int footprints = 0, nets = 0;
-    for (std::size_t at = 0; (at = text.find("\n  (footprint ", at)) != std::string::npos; ++at) ++footprints;
+    for (std::size_t at = 0; (at = text.find("\n  (footprint ", at)) != std::string::npos; ++at)
+      ++footprints;
     for (std::size_t at = 0; (at = text.find("\n  (net ", at)) != std::string::npos; ++at) ++nets;
-    const Shell checked = shell("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + board.string() + "'");
-    EXPECT_EQ(checked.output, std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n")
+    const Shell checked =
+        shell("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + board.string() + "'");
+    EXPECT_EQ(checked.output,
+              std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n")
         << stem;
   }
   // Ctrl+K in the PLOT window writes the same board.

@@ -119,8 +119,8 @@ TEST(HelpPager, PagesAndGivesTheScreenBack) {
   const RunResult paged = run_mivo({.keys = "{Enter}{F9}{PgDn}{Down}"});
   EXPECT_FALSE(contains(paged.row(2), "MIVO  -  A GUIDE")) << paged.dump;
   // Space from the last page returns to the start.
-  const RunResult wrapped =
-      run_mivo({.keys = "{Enter}{F9}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn} "});
+  const RunResult wrapped = run_mivo(
+      {.keys = "{Enter}{F9}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn} "});
   EXPECT_TRUE(contains(wrapped.row(2), "MIVO  -  A GUIDE")) << wrapped.dump;
   // Any other key leaves; the windows are whole again.
   for (const char* keys : {"{Enter}{F9}{PgDn}x", "{Enter}{F3}{F9}{Esc}", "{Enter}{F2}{F9}q"}) {

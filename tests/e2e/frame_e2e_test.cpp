@@ -291,8 +291,8 @@ TEST(CommandLine, ValuesAfterAnEqualsSignAndNamesAfterADoubleDash) {
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_TRUE(contains(joined.out, "Colour 7"));
   // An abbreviation that names one option is that option.
-  const RunResult short_name =
-      run_mivo({.args = {"--head", "--keys=x{F4}{F5}", "--dump=-"}, .dump = false, .headless = false});
+  const RunResult short_name = run_mivo(
+      {.args = {"--head", "--keys=x{F4}{F5}", "--dump=-"}, .dump = false, .headless = false});
   EXPECT_TRUE(contains(short_name.out, "Colour 7")) << short_name.err;
   // After "--" a name that looks like an option is a circuit file.
   const RunResult named = run_mivo({.args = {"--", "--frobnicate"}});

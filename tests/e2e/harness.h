@@ -40,8 +40,8 @@ struct RunSpec {
   std::vector<std::string> env{};  // NAME=VALUE entries that replace or add to the environment
   int file_size_blocks = 0;        // a limit on the size of written files (512-byte blocks)
   bool file_size_signal_ignored = true;  // false: mivo starts with SIGXFSZ at its default
-  bool headless = true;            // false: a window run (no --headless)
-  std::string stdout_path{};       // standard output goes here (/dev/full) instead of out
+  bool headless = true;                  // false: a window run (no --headless)
+  std::string stdout_path{};             // standard output goes here (/dev/full) instead of out
 };
 
 // The settings value for a program folder without any SETUP.MIV.

@@ -74,14 +74,14 @@ TEST(PartsWindow, MessageBoxKeepsClearOfTheCurrentLine) {
   const RunResult m = run_on_empty_list({.keys = to_m + "t 50\u03A9 90\u00B0="});
   EXPECT_TRUE(contains(m.row(27), "l : ")) << m.dump;
   // Enter moves the current line under the box: the box goes.
-  const RunResult entered = run_on_empty_list({.keys = to_m + "t 50\u03A9 90\u00B0={Enter}{Enter}"});
+  const RunResult entered =
+      run_on_empty_list({.keys = to_m + "t 50\u03A9 90\u00B0={Enter}{Enter}"});
   EXPECT_EQ(left_window_row(entered, 26), "o");
   EXPECT_EQ(left_window_row(entered, 29), "r");
   // A message that is not about a part follows the current line, not the
   // part of the last read-out: back on m, the exit question stands low
   // (after the changed circuit has been offered for saving and declined).
-  const RunResult exit =
-      run_on_empty_list({.keys = to_m + "{Down}t 50\u03A9 90\u00B0={Up}{Esc}n"});
+  const RunResult exit = run_on_empty_list({.keys = to_m + "{Down}t 50\u03A9 90\u00B0={Up}{Esc}n"});
   EXPECT_TRUE(contains(exit.row(27), "Exit? Type Esc to")) << exit.dump;
   EXPECT_EQ(left_window_row(exit, 12), "a");
 }
@@ -104,12 +104,14 @@ TEST(PartsWindow, WrongLineKeepsTheWindowWithItsMessage) {
 }
 
 TEST(PartsWindow, EnterWrapsAndDownBeepsAtTheLastLine) {
-  const RunResult enter = run_on_empty_list({.keys = "x{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
-                                            "{Enter}{Enter}A"});
+  const RunResult enter =
+      run_on_empty_list({.keys = "x{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                                 "{Enter}{Enter}A"});
   EXPECT_EQ(left_window_row(enter, 12), "a A");  // nine Enters from a come back to a
   EXPECT_EQ(enter.beeps, 0);
-  const RunResult down = run_on_empty_list({.keys = "x{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
-                                           "{Down}I"});
+  const RunResult down =
+      run_on_empty_list({.keys = "x{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}"
+                                 "{Down}I"});
   EXPECT_EQ(down.beeps, 1);
   EXPECT_EQ(left_window_row(down, 20), "i I");
   const RunResult up = run_on_empty_list({.keys = "x{Up}"});
@@ -215,7 +217,8 @@ TEST(PartsWindow, CommentEntryEscKeepsTheComment) {
   const RunResult typed = run_on_empty_list({.keys = "x{Ctrl+N}my amplifier{Enter}{Ctrl+N}{Esc}"});
   EXPECT_EQ(typed.status, 0);
   // Esc gives the preset back: a third Ctrl+N shows it.
-  const RunResult shown = run_on_empty_list({.keys = "x{Ctrl+N}my amplifier{Enter}{Ctrl+N}{Esc}{Ctrl+N}"});
+  const RunResult shown =
+      run_on_empty_list({.keys = "x{Ctrl+N}my amplifier{Enter}{Ctrl+N}{Esc}{Ctrl+N}"});
   EXPECT_TRUE(contains(shown.dump, "my amplifier")) << shown.dump;
 }
 

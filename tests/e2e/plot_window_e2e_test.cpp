@@ -17,7 +17,8 @@ constexpr const char* kToDu = "x{F2}{Up}{Up}{Up}{Up}";
 std::string settings_without_layout() {
   std::string text = settings_with_parts({"l 50 O ", "at 6dB ", "xf 2:1 ", "t75O90D"});
   const std::string second = "S   21 \r\n";
-  if (const std::size_t at = text.find(second); at != std::string::npos) text.erase(at, second.size());
+  if (const std::size_t at = text.find(second); at != std::string::npos)
+    text.erase(at, second.size());
   return text;
 }
 

@@ -146,8 +146,11 @@ TEST(ReadFaults, BatchModesReportAReadErrorOfTheCircuitFile) {
       {"--gerber", "BRANCH.MIV", "--output-dir", "fab"},
       {"--artwork-png", "BRANCH.MIV", "--output", "out.png"}};
   for (const auto& args : modes) {
-    const RunResult run = run_mivo(
-        {.args = args, .dump = false, .work_dir = dir, .env = shim_env({"MIVO_FAULT_READ_PATH=BRANCH.MIV"}), .headless = false});
+    const RunResult run = run_mivo({.args = args,
+                                    .dump = false,
+                                    .work_dir = dir,
+                                    .env = shim_env({"MIVO_FAULT_READ_PATH=BRANCH.MIV"}),
+                                    .headless = false});
     EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
     EXPECT_TRUE(contains(run.err, "Disc read error")) << args[0] << ": " << run.err;
     EXPECT_TRUE(contains(run.err, "Input/output error")) << args[0] << ": " << run.err;
@@ -174,7 +177,8 @@ TEST(ReadFaults, BatchRefusesWhatIsNoCircuitFile) {
                {"FOLDER.MIV", "not a regular file"},
                {"BIG.MIV", "File too large"}};
   for (const Case& c : cases) {
-    const RunResult run = run_mivo({.args = {"--analyse", c.file}, .dump = false, .work_dir = dir, .headless = false});
+    const RunResult run = run_mivo(
+        {.args = {"--analyse", c.file}, .dump = false, .work_dir = dir, .headless = false});
     EXPECT_EQ(run.status, 1) << c.file << ": " << run.err;
     EXPECT_TRUE(contains(run.err, c.said)) << c.file << ": " << run.err;
   }

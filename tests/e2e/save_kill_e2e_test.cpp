@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,7 +108,8 @@ class SaveLoop {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       // ASAN_OPTIONS is set again below for a run under the shim.
-      if (!(without_links && std::string_view(*e).starts_with("ASAN_OPTIONS="))) env.emplace_back(*e);
+      if (!(without_links && std::string_view(*e).starts_with("ASAN_OPTIONS=")))
+        env.emplace_back(*e);
     }
     env.push_back("MIVO_SAVE_LOOP=" + circuit.string());
     if (saves >= 0) env.push_back("MIVO_SAVE_COUNT=" + std::to_string(saves));

@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "screen/screen.h"
 #include "frame/exit_handler.h"
 #include "platform/headless.h"
+#include "screen/screen.h"
 
 namespace {
 

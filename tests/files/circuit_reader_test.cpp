@@ -203,7 +203,7 @@ TEST(CircuitReader, PartsSectionLines) {
       "   c 100Um 30D",             // leading blanks are skipped
       "abcdefghijklmnopqrstuvwxy",  // 25 characters: 20 are kept
       "Ot 50O   ",                  // the first character stays as it is; trailing blanks go
-      "d  OPEN|D.s2p 10Um",          // a device file's name is kept, its length is not
+      "d  OPEN|D.s2p 10Um",         // a device file's name is kept, its length is not
   }));
   const auto& texts = r.contents.part_texts;
   EXPECT_EQ(texts[0],

@@ -137,7 +137,7 @@ TEST(CircuitWriter, DeviceFileNamesKeepTheirLetters) {
       {"b i DUO|X.DEV 100\xE6m", "i DUO|X.DEV 100Um"},
       {"c D  LOAD.S1P", "D  LOAD.S1P"},
       {"d d \xEA\xF8.DEV", "d \xEA\xF8.DEV"},  // symbols typed into a name stay symbols
-      {"e t 50\xEA 90\xF8", "t 50O 90D"},           // any other part: the file form
+      {"e t 50\xEA 90\xF8", "t 50O 90D"},      // any other part: the file form
   };
   CircuitContents contents = fresh_contents();
   for (std::size_t k = 0; k < std::size(cases); ++k) contents.part_texts[k] = cases[k].text;

@@ -63,8 +63,8 @@ TEST(DiscontinuityLine, ReadAfterMOnlyAndOnlyOnce) {
 
 TEST(DiscontinuityLine, WrittenOnlyWhenOnAndReadBackTheSame) {
   for (int dm : {0, 1}) {
-    const std::string text = board_with(dm == 1 ? std::vector<std::string>{kDmOn}
-                                                : std::vector<std::string>{});
+    const std::string text =
+        board_with(dm == 1 ? std::vector<std::string>{kDmOn} : std::vector<std::string>{});
     CircuitContents contents = fresh_contents();
     ASSERT_EQ(parse_circuit_text(text, 501, contents), ReadOutcome::read);
     EXPECT_EQ(contents.board.dm, dm);

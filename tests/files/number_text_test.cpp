@@ -60,7 +60,7 @@ TEST(NumberText, EdgeCasesWriteAsPrintfDoes) {
       // and from 1e12 on, again after rounding
       {999999999999.0, "999999999999"},
       {999999999999.4, "999999999999"},
-      {999999999999.5, "1e+12"},  // exact tie, 9 odd: rounds up and carries
+      {999999999999.5, "1e+12"},         // exact tie, 9 odd: rounds up and carries
       {999999999998.5, "999999999998"},  // exact tie, 8 even: stays
       {1e12, "1e+12"},
       {123456789012.5, "123456789012"},  // exact ties go to the even digit
@@ -134,7 +134,8 @@ TEST(NumberText, MillionRandomNumbersWriteAsPrintfDoes) {
   // Any finite bit pattern: mostly far outside the fast range.
   expect_printf_identity("any finite", 150'000, [&] {
     double x;
-    do x = std::bit_cast<double>(random()); while (!std::isfinite(x));
+    do x = std::bit_cast<double>(random());
+    while (!std::isfinite(x));
     return x;
   });
   // Any bit pattern with |x| in 2^-40 .. 2^41, across the fast range and past both ends.

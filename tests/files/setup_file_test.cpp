@@ -49,10 +49,10 @@ TEST(SetupFile, CarriesTheDefaultBoardAndTheFixedLines) {
   // The four default parts a to d, and a layout of b and d between ports 1
   // and 2 that the plot key's S11 and S21 show.
   const std::vector<std::string> fixed = {
-      "\\k{ey  ",    "du   0 ",     "dl -50 ",           "fl   0 ",      "fu   2 ",
-      "pts 51 ",     "sr   1 ",     "S   11 ",           "S   21 ",      "\\p{arts",
-      "l 50 O ",     "at 6dB ",     "xf 2:1 ",           "t75O90D",      "\\c{ircuit}",
-      "  98   0  b", " 203   2  left", "  49   2  1",    "  14   1  Ctrl-n", " 100   1  d",
+      "\\k{ey  ",        "du   0 ",        "dl -50 ",     "fl   0 ",          "fu   2 ",
+      "pts 51 ",         "sr   1 ",        "S   11 ",     "S   21 ",          "\\p{arts",
+      "l 50 O ",         "at 6dB ",        "xf 2:1 ",     "t75O90D",          "\\c{ircuit}",
+      "  98   0  b",     " 203   2  left", "  49   2  1", "  14   1  Ctrl-n", " 100   1  d",
       " 205   3  right", "  50   3  2"};
   ASSERT_EQ(19 + fixed.size(), lines.size());
   for (std::size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(lines[19 + i], fixed[i]);

@@ -6,8 +6,8 @@
 
 #include <sstream>
 
-#include "screen/screen.h"
 #include "platform/headless.h"
+#include "screen/screen.h"
 
 namespace mivo {
 namespace {

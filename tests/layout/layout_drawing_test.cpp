@@ -8,14 +8,14 @@
 #include <string>
 #include <utility>
 
-#include "circuit/board_update.h"
 #include "board/board_params.h"
-#include "windows/board_window.h"
-#include "windows/program.h"
+#include "circuit/board_update.h"
 #include "frame/window_table.h"
+#include "platform/headless.h"
+#include "windows/board_window.h"
 #include "windows/layout_rebuild.h"
 #include "windows/layout_window.h"
-#include "platform/headless.h"
+#include "windows/program.h"
 
 namespace mivo::test {
 
@@ -35,7 +35,8 @@ class LayoutDrawing : public ::testing::Test {
     recompute_board(program.circuit);
     program.circuit.messages = MessageState{};
     for (int i = 0; i < kPartCount; ++i) {
-      program.circuit.parts.parts[static_cast<std::size_t>(i)].text = std::string{part_label(i), ' '};
+      program.circuit.parts.parts[static_cast<std::size_t>(i)].text =
+          std::string{part_label(i), ' '};
     }
     erase_circuit(program);
   }

@@ -228,7 +228,7 @@ TEST_F(DeviceFiles, BoardAdoptsTheDeviceUnit) {
   // fd is compared with the data as a frequency and written in their unit.
   const Case cases[] = {
       {'G', 2, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   2000.000 MHz"},
-      {'G', 1, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   1000.000 MHz"},  // 1 is not 1 GHz
+      {'G', 1, "f MHz S11\n1 .5 0\n6000 .5 0\n", "fd   1000.000 MHz"},    // 1 is not 1 GHz
       {'G', 6, "f MHz S11\n100 .5 0\n6000 .5 0\n", "fd   6000.000 MHz"},  // the last point is in
       {'M', 900, "f GHz S11\n0.5 .5 0\n18 .5 0\n", "fd   0.900000 GHz"},
       {'G', 1.5, "f kHz S11\n1 .5 0\n2000000 .5 0\n", "fd    1500000 kHz"},
@@ -315,7 +315,8 @@ class EndlessSource : public std::streambuf {
     if (served_ >= fail_at_) throw std::ios_base::failure("read error");
     buffer_.clear();
     while (buffer_.size() < 4096) {
-      buffer_ += served_ + buffer_.size() < head_.size() ? head_.substr(served_ + buffer_.size()) : pattern_;
+      buffer_ += served_ + buffer_.size() < head_.size() ? head_.substr(served_ + buffer_.size())
+                                                         : pattern_;
     }
     served_ += buffer_.size();
     setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());

@@ -72,7 +72,8 @@ class DeviceFixture : public PartsFixture {
   std::complex<double> s(std::size_t k, int i, int j) const {
     const DeviceMatrices& m = *list.parts[0].device_matrices;
     const std::size_t n = static_cast<std::size_t>(m.terminals);
-    return m.values.at(k * n * n + static_cast<std::size_t>(j - 1) * n + static_cast<std::size_t>(i - 1));
+    return m.values.at(k * n * n + static_cast<std::size_t>(j - 1) * n +
+                       static_cast<std::size_t>(i - 1));
   }
 
   std::filesystem::path folder;

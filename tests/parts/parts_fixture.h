@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "messages/message_state.h"
 #include "board/board.h"
 #include "board/board_params.h"
+#include "messages/message_state.h"
 #include "parts/line_models.h"
 #include "parts/part_readers.h"
 #include "parts/part_record.h"

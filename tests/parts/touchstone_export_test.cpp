@@ -57,8 +57,9 @@ TEST_F(TouchstoneExport, EveryVersionFormatAndDigitsReadsBack) {
                               std::to_string(c.version) + ", " + c.format + " " +
                               std::to_string(c.digits) + " digits";
     EXPECT_EQ(text.find("[Version] 2.0") != std::string::npos, c.version == 2) << label;
-    ASSERT_TRUE(read_text(text, "s" + std::to_string(c.ports) + "p")) << label << ": " << lines()
-                                                                      << "\n" << text;
+    ASSERT_TRUE(read_text(text, "s" + std::to_string(c.ports) + "p"))
+        << label << ": " << lines() << "\n"
+        << text;
     ASSERT_EQ(terminals(), c.ports) << label;
     ASSERT_EQ(frequencies(), sweep.frequencies) << label;
     // Rounding to d digits moves a value by at most half a unit in the last

@@ -139,7 +139,8 @@ TEST_F(TouchstoneNoise, RowsAfterTheFallingFrequencyAreKept) {
 TEST_F(TouchstoneNoise, PublishedFilesInBothVersions) {
   const std::filesystem::path root =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
+  if (!std::filesystem::exists(root))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
                  << ", beside the project and not in it; a clone without that folder has none";
   // The standard's example as a version 1 file (Rn normalised to 50 ohms)
   // and as a version 2.1 file (Rn in ohms, port 1 at 50 ohms): one device,

@@ -291,7 +291,8 @@ TEST_F(Touchstone, CommentAndIndefConversion) {
 TEST_F(Touchstone, RealWorldFilesRead) {
   const std::filesystem::path root =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
+  if (!std::filesystem::exists(root))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
                  << ", beside the project and not in it; a clone without that folder has none";
   struct Case {
     std::string file;
@@ -369,7 +370,8 @@ TEST_F(Touchstone, RealWorldFilesRead) {
 TEST_F(Touchstone, RealWorldMixedReferencesAreRenormalised) {
   const std::filesystem::path root =
       std::filesystem::path(MIVO_SOURCE_DIR) / ".." / "shared" / "touchstone";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
+  if (!std::filesystem::exists(root))
+    GTEST_SKIP() << "skipped: the real-world Touchstone files are read from " << root
                  << ", beside the project and not in it; a clone without that folder has none";
   auto ma = [](double m, double a) { return std::polar(m, a * M_PI / 180); };
   struct Case {

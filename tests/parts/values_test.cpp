@@ -317,12 +317,12 @@ TEST(FormatWithPrefix, BareNumberLayoutsFromCode18) {
   // usual 4 - trunc(log10 |x|); below 0.1 width code - 11 and decimals width - 2;
   // code 26 always 6 wide with 2 decimals; the unit text is that of code 16.
   const Case cases[] = {
-      {12.3, 20, "12.300000 "},    // width 8, d = 3 + 3: longer than its field
-      {0.05, 20, "0.0500000 "},    // below 0.1: width 9, d = 7
-      {-0.5, 19, "-0.500000 "},    // negative counts as below 0.1: width 8, d = 6
-      {2.5, 18, "2.50000 "},       // width 6, d = 4 + 1
-      {1.5, 22, "1.500000000 "},   // width 10, d = 4 + 5
-      {123.456, 26, "123.46 "},    // code 26: 6 wide, 2 decimals
+      {12.3, 20, "12.300000 "},   // width 8, d = 3 + 3: longer than its field
+      {0.05, 20, "0.0500000 "},   // below 0.1: width 9, d = 7
+      {-0.5, 19, "-0.500000 "},   // negative counts as below 0.1: width 8, d = 6
+      {2.5, 18, "2.50000 "},      // width 6, d = 4 + 1
+      {1.5, 22, "1.500000000 "},  // width 10, d = 4 + 5
+      {123.456, 26, "123.46 "},   // code 26: 6 wide, 2 decimals
       {0.001234, 26, "  0.00 "},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,8 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
       {"Print Screen with Shift", extended(scan::kPrintScreen, true), 3, kPrintScreen},
       {"Alt+T", alt('t'), 2, kAltT},
       {"Alt+N", alt('n'), 2, kAltN},
-      {"keypad * types its character", RawKey{'*', scan::kPrintScreen, false, false, false}, 3, '*'},
+      {"keypad * types its character", RawKey{'*', scan::kPrintScreen, false, false, false}, 3,
+       '*'},
       {"Ω typed directly", RawKey{234, 0, false, false, false}, 3, kOhm},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "screen/help_text.h"
 #include "platform/keys.h"
+#include "screen/help_text.h"
 
 namespace mivo {
 namespace {

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "screen/screen.h"
-#include "windows/program.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/stop_signals.h"
+#include "screen/screen.h"
+#include "windows/program.h"
 
 namespace mivo {
 namespace {
@@ -107,8 +107,8 @@ class KeyWaitTest : public ::testing::Test {
     program->screen.display.open_graphics(error);
     program->screen.graphics_active = true;
     program->screen.current_window = kPartsWindow;
-    program->screen.clock_minute = 0;  // the clock line shows 10:00
-    program->screen.display.present();        // the screen as it stands is shown
+    program->screen.clock_minute = 0;   // the clock line shows 10:00
+    program->screen.display.present();  // the screen as it stands is shown
     screen->presents.clear();
   }
   HostTime time;

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The screen layer on the headless platform: entry box, message box, frames.
 #include "screen/screen.h"
-#include "windows/program.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <sstream>
 
-#include "screen/key_help.h"
-#include "screen/text_entry.h"
 #include "frame/window_table.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "screen/key_help.h"
+#include "screen/text_entry.h"
+#include "windows/program.h"
 
 namespace mivo {
 namespace {
@@ -273,7 +273,8 @@ TEST_F(ScreenTest, KeptTextIsCutToTheKind) {
   program->screen.last_key = 'r';
   EXPECT_EQ(input_text(program->screen, "File to read:", "", kEntryFileName), std::string(60, 'a'));
   program->screen.last_key = key::kF8;
-  EXPECT_EQ(input_text(program->screen, "Enter filespec", "", kEntryFileSpec), std::string(12, 'a'));
+  EXPECT_EQ(input_text(program->screen, "Enter filespec", "", kEntryFileSpec),
+            std::string(12, 'a'));
 }
 
 TEST_F(ScreenTest, OverlongMessageLinesStayInsideTheBox) {

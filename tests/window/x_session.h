@@ -61,7 +61,7 @@ class WindowRun {
   WindowSize minimum_size() const;
   // What other X clients and the user may do to the window.
   void unmap() const;
-  void map() const;  // shows an unmapped window again, as a restore does
+  void map() const;                          // shows an unmapped window again, as a restore does
   void resize(int width, int height) const;  // and moves it to the top left
   void destroy_window() const;
   void kill_client() const;  // the server closes the program's connection

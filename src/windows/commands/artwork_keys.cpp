@@ -85,14 +85,16 @@ void write_hpgl_artwork(Program& program) {
     set_message(program.screen, "Reduction ratio", "too large for", "any paper");
     return;
   }
-  const std::string path = ask_artwork_path(program, "to do HPGL file", "HP-GL filename:(*.HPG)", ".HPG");
+  const std::string path =
+      ask_artwork_path(program, "to do HPGL file", "HP-GL filename:(*.HPG)", ".HPG");
   if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
   if (!plot_file_can_be_made(path)) {
     set_message(program.screen, "Cannot create", shown, "");
     return;
   }
-  const Paper paper = select_paper(input_text(program.screen, "Select Paper Size", " A,B,A4,A3: (A)", 10));
+  const Paper paper =
+      select_paper(input_text(program.screen, "Select Paper Size", " A,B,A4,A3: (A)", 10));
   if (!board_fits_paper(board, paper)) {
     set_message(program.screen, "Reduction ratio", "too large", "Edit .miv file");
     return;
@@ -169,7 +171,8 @@ void print_artwork(Program& program) {
   const PrinterKind kind = printer_kind(board);
   double pitch_x = 0, pitch_y = 0;
   printer_pitches(kind, board.p, pitch_x, pitch_y);
-  const std::vector<DotShape> shapes = shapes_in_dots(program.circuit.layout, board, pitch_x, pitch_y);
+  const std::vector<DotShape> shapes =
+      shapes_in_dots(program.circuit.layout, board, pitch_x, pitch_y);
   BandState band;
   band.kind = kind;
   band.art_width = art_width(kind, board.p, board.s);
@@ -198,7 +201,8 @@ void print_artwork(Program& program) {
 
 void write_gerber_artwork(Program& program) {
   // The entered name without its extension names all three files.
-  const std::string path = ask_artwork_path(program, "to do Gerber file", "Gerber name:(*.GTL)", ".GTL");
+  const std::string path =
+      ask_artwork_path(program, "to do Gerber file", "Gerber name:(*.GTL)", ".GTL");
   if (path.empty()) return;
   const std::string last = file_name_part(path);
   const std::size_t dot = last.rfind('.');
@@ -234,11 +238,13 @@ void write_gerber_artwork(Program& program) {
     const auto line = [](const std::string& head, const std::string& labels) {
       return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
     };
-    set_message(program.screen, "Gerber set written", line("Schematic size: ", schematic),
-                line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
+    set_message(
+        program.screen, "Gerber set written", line("Schematic size: ", schematic),
+        line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
     return;
   }
-  show_information(program.screen, "Gerber and preview", "written to files", file_name_part(base) + ".*");
+  show_information(program.screen, "Gerber and preview", "written to files",
+                   file_name_part(base) + ".*");
 }
 
 void write_kicad_board(Program& program) {
@@ -248,14 +254,15 @@ void write_kicad_board(Program& program) {
   const std::string shown = file_name_part(path);
   std::error_code error;
   if (std::filesystem::exists(path, error)) {
-    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength),
+                "Over write? Y/N");
     const int key = wait_key(program.screen);
     restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return;
   }
   const Circuit& circuit = program.circuit;
-  const std::string text =
-      kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint, circuit.files.current_name);
+  const std::string text = kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint,
+                                            circuit.files.current_name);
   if (!replace_file(path, text, "").ok) {
     set_message(program.screen, "Cannot write", shown, "");
     return;

@@ -1,36 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/commands/circuit_file.h"
 
-#include "circuit/circuit_load.h"
-#include "circuit/circuit_save.h"
-#include "files/file_input.h"
-
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
 #include "board/board_params.h"
-#include "windows/board_window.h"
-#include "windows/plot/plot_window.h"
-#include "screen/screen.h"
-#include "screen/text_entry.h"
+#include "circuit/board_update.h"
+#include "circuit/circuit_load.h"
+#include "circuit/circuit_save.h"
 #include "files/circuit_reader.h"
 #include "files/circuit_writer.h"
+#include "files/file_input.h"
 #include "files/file_output.h"
 #include "files/paths.h"
-#include "windows/commands/file_dialogues.h"
 #include "frame/exit_handler.h"
 #include "frame/startup.h"
-#include "circuit/board_update.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
 #include "platform/os.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "windows/board_window.h"
+#include "windows/commands/file_dialogues.h"
+#include "windows/plot/plot_window.h"
 
 namespace mivo {
 
@@ -101,7 +100,8 @@ void take_contents(Program& program, CircuitContents& contents) {
 // again with it.
 [[noreturn]] void make_settings_file(Program& program) {
   const OutputResult written = replace_file("SETUP.MIV", new_settings_file_text(), "");
-  assign_message(program.circuit.messages, "", written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
+  assign_message(program.circuit.messages, "",
+                 written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
   stop_program(program, kExitSettingsMade);
 }
 
@@ -155,7 +155,8 @@ void check_read_circuit(Program& program) {
   program.circuit.parts.parse_mode = true;
   clear_sweep(program.circuit.parts);
   bool error = false;
-  if (!check_board_lines(program.circuit.board, program.circuit.board_edit, program.circuit.messages)) {
+  if (!check_board_lines(program.circuit.board, program.circuit.board_edit,
+                         program.circuit.messages)) {
     show_message(program.screen);
     error = true;
   } else {
@@ -163,7 +164,8 @@ void check_read_circuit(Program& program) {
     program.circuit.messages.message_lines = {};
     PartsContext context = parts_context(program);
     // A device file's unit taken by the board: the board and parts again.
-    if (!parse_parts_list(context) || !take_device_unit(program.circuit, program.screen.current_window == kPartsWindow)) {
+    if (!parse_parts_list(context) ||
+        !take_device_unit(program.circuit, program.screen.current_window == kPartsWindow)) {
       program.circuit.messages.quiet_message = program.circuit.files.file_read_once;
       show_message(program.screen);
       error = true;
@@ -334,7 +336,9 @@ SaveOutcome save_circuit(Program& program) {
 bool offer_save(Program& program) {
   FilesState& files = program.circuit.files;
   bool error = program.circuit.board_edit.error || program.circuit.errors.parse_error;
-  if (!error) error = !check_board_lines(program.circuit.board, program.circuit.board_edit, program.circuit.messages);
+  if (!error)
+    error = !check_board_lines(program.circuit.board, program.circuit.board_edit,
+                               program.circuit.messages);
   if (!error) {
     program.circuit.parts.parse_mode = true;
     PartsContext context = parts_context(program);

@@ -18,7 +18,8 @@ bool open_for_reading(Program& program, std::ifstream& file, std::string& path, 
   if (path != files.settings_path) files.not_found_hint.clear();
   const bool graphics = program.screen.graphics_active;
   if (!graphics) clear_cells(program.screen, 0, 0, 0, 79, 24);
-  assign_message(program.circuit.messages, "File not found", file_name_part(path), files.not_found_hint);
+  assign_message(program.circuit.messages, "File not found", file_name_part(path),
+                 files.not_found_hint);
   if (show_box) show_message(program.screen);
   if (!graphics) delay_ms(program.screen, 1000);
   return false;

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/paths.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
-#include "windows/plot/smith_chart.h"
 #include "screen/text_entry.h"
 #include "windows/commands/circuit_file.h"
-#include "files/paths.h"
 #include "windows/commands/file_dialogues.h"
+#include "windows/plot/smith_chart.h"
 #include "windows/program.h"
-#include "platform/keys.h"
 
 namespace mivo {
 
@@ -167,7 +167,8 @@ void draw_entry(Program& program, const FileListState& list, const FileEntry& en
                 bool highlighted) {
   const int column = entry_column(list, index);
   const int row = 2 + index % kFileListRows;
-  clear_cells(program.screen, highlighted ? kCyan : kBlue, column - 1, row - 1, column + 6, row - 1);
+  clear_cells(program.screen, highlighted ? kCyan : kBlue, column - 1, row - 1, column + 6,
+              row - 1);
   xor_text(program, column, row, highlighted ? 12 : 15, shown_name(entry));
 }
 
@@ -178,7 +179,8 @@ void draw_page(Program& program, const FileListState& list, const std::vector<Fi
   for (int c = 0; c < columns; ++c) {
     const int column = 26 + c * (list.long_view ? 28 : 11);
     const int left = c == 0 ? column : column - 2;
-    clear_cells(program.screen, kBlue, left - 1, 1, std::min(column + width - 1, 78), kFileListRows);
+    clear_cells(program.screen, kBlue, left - 1, 1, std::min(column + width - 1, 78),
+                kFileListRows);
   }
   for (int i = 0; i <= file_page_end(list, count); ++i) {
     const FileEntry& entry = entries[static_cast<std::size_t>(list.page_start + i)];
@@ -233,9 +235,10 @@ ListOutcome delete_highlighted(Program& program, const std::vector<FileEntry>& e
   const FileEntry& entry = entries[static_cast<std::size_t>(list.page_start + list.cursor)];
   // The entry's name comes from the listing of the data path and holds no
   // separator, so only that folder's own file (or link) is ever removed.
-  const std::filesystem::path path =
-      std::filesystem::path(program.circuit.files.data_path.empty() ? "." : program.circuit.files.data_path) /
-      entry.name;
+  const std::filesystem::path path = std::filesystem::path(program.circuit.files.data_path.empty()
+                                                               ? "."
+                                                               : program.circuit.files.data_path) /
+                                     entry.name;
   std::error_code error;
   if (!std::filesystem::remove(path, error) || error) {
     beep(program.screen);
@@ -271,8 +274,9 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         program.circuit.files.settings_from_file_list =
             is_settings_name(entries[static_cast<std::size_t>(list.page_start + list.cursor)].name);
         program.circuit.files.current_file =
-            (program.circuit.files.data_path.empty() ? std::string(".") : program.circuit.files.data_path) + "/" +
-            entries[static_cast<std::size_t>(list.page_start + list.cursor)].name;
+            (program.circuit.files.data_path.empty() ? std::string(".")
+                                                     : program.circuit.files.data_path) +
+            "/" + entries[static_cast<std::size_t>(list.page_start + list.cursor)].name;
         return ListOutcome::kChosen;
       case key::kEsc: return ListOutcome::kLeave;
       case key::kDown: redraw = file_list_down(list, count); break;
@@ -293,7 +297,8 @@ ListOutcome run_list(Program& program, std::vector<FileEntry>& entries, bool& wi
         return delete_highlighted(program, entries);
       case 'F': {
         program.screen.entry.wildcards_allowed = true;
-        const std::string pattern = input_text(program.screen, "Enter filespec", "", kEntryFileSpec);
+        const std::string pattern =
+            input_text(program.screen, "Enter filespec", "", kEntryFileSpec);
         program.screen.entry.wildcards_allowed = false;
         if (pattern.empty()) break;
         list.file_spec = normalise_file_pattern(pattern);

@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "screen/screen.h"
-#include "windows/commands/circuit_file.h"
 #include "files/circuit_writer.h"
 #include "files/file_output.h"
 #include "files/paths.h"
+#include "screen/screen.h"
+#include "windows/commands/circuit_file.h"
 
 namespace mivo {
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "circuit/port_sweep.h"
-#include "files/touchstone_writer.h"
-#include "windows/plot/plot_lines.h"
-#include "windows/plot/plot_window.h"
-#include "screen/screen.h"
-#include "windows/plot/plot_sweep.h"
-#include "screen/text_entry.h"
 #include "files/file_output.h"
 #include "files/paths.h"
+#include "files/touchstone_writer.h"
 #include "platform/os.h"
 #include "platform/png_writer.h"
+#include "screen/screen.h"
+#include "screen/text_entry.h"
+#include "windows/plot/plot_lines.h"
+#include "windows/plot/plot_sweep.h"
+#include "windows/plot/plot_window.h"
 
 namespace mivo {
 
@@ -138,11 +138,13 @@ std::string ask_output_path(Program& program, std::string_view what, const std::
   const std::string shown = file_name_part(path);
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    set_message(program.screen, shown.substr(0, kMessageLineLength), "is a folder:", "nothing written");
+    set_message(program.screen, shown.substr(0, kMessageLineLength),
+                "is a folder:", "nothing written");
     return "";
   }
   if (fs::exists(path, error)) {
-    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength), "Over write? Y/N");
+    set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength),
+                "Over write? Y/N");
     const int key = wait_key(program.screen);
     restore_message_area(program.screen);
     if (key != 'Y' && key != 'y') return "";
@@ -165,9 +167,10 @@ void export_touchstone(Program& program) {
   const bool table = program.circuit.parts.sweep_active;
   const std::string extension = table ? ".TXT" : ".S" + std::to_string(ports) + "P";
   const std::string path =
-      table ? ask_output_path(program, "Sweep table", circuit_stem(program.circuit.files) + "-sweep",
-                              extension)
-            : ask_output_path(program, "Touchstone", circuit_stem(program.circuit.files), extension);
+      table
+          ? ask_output_path(program, "Sweep table", circuit_stem(program.circuit.files) + "-sweep",
+                            extension)
+          : ask_output_path(program, "Touchstone", circuit_stem(program.circuit.files), extension);
   if (path.empty()) return;
 
   const PlotGrid plotted(program.circuit.analysis);
@@ -190,7 +193,8 @@ void export_touchstone(Program& program) {
     set_message(program.screen, "Cannot write", shown, reason_text(written.error_number));
     return;
   }
-  show_information(program.screen, table ? "Sweep table written:" : "Touchstone written:", shown, "");
+  show_information(program.screen, table ? "Sweep table written:" : "Touchstone written:", shown,
+                   "");
 }
 
 void export_screen_png(Program& program) {

@@ -6,18 +6,19 @@
 #include <numbers>
 #include <string>
 
+#include "parts/values.h"
+#include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
-#include "screen/screen.h"
-#include "parts/values.h"
 
 namespace mivo {
 
 namespace {
 
 const ResultCell* marker_cell(const Program& program, int k, int n) {
-  const std::vector<ResultCell>& cells = program.circuit.results.lines[static_cast<std::size_t>(k - 1)];
+  const std::vector<ResultCell>& cells =
+      program.circuit.results.lines[static_cast<std::size_t>(k - 1)];
   if (n < 0 || n >= static_cast<int>(cells.size())) return nullptr;
   return &cells[static_cast<std::size_t>(n)];
 }
@@ -222,7 +223,8 @@ void show_marker_frequency(Program& program, int n) {
   const PartsList& parts = program.circuit.parts;
   if (!parts.sweep_active) {
     write_text(program.screen, 6, 4, 7, "f");
-    write_text(program.screen, 19, 4, 7, std::string(1, program.circuit.board.frequency_prefix) + "Hz");
+    write_text(program.screen, 19, 4, 7,
+               std::string(1, program.circuit.board.frequency_prefix) + "Hz");
     write_text(program.screen, 8, 4, 2, format_with_prefix("", f, 19));
   } else {
     write_text(program.screen, 2, 4, 7, parts.sweep.part_label);
@@ -254,7 +256,8 @@ void show_marker_value(Program& program, int k, int n) {
   } else if (polar.magnitude >= 1e10) {
     write_text(program.screen, 7, row, 2, " >200 dB         ");
   } else {
-    write_text(program.screen, 8, row, 2, format_with_prefix("", 20 * std::log10(polar.magnitude), 13));
+    write_text(program.screen, 8, row, 2,
+               format_with_prefix("", 20 * std::log10(polar.magnitude), 13));
     write_text(program.screen, 17, row, 2, format_with_prefix("", polar.angle, 14));
   }
 }
@@ -286,8 +289,8 @@ void show_impedance(Program& program) {
     window.readout_shown = true;
   }
   const Polar polar = marker_angle(cell->re, cell->im);
-  const ImpedanceReadout z =
-      impedance_readout(polar.magnitude, polar.angle, program.circuit.board.zd, window.parallel_form);
+  const ImpedanceReadout z = impedance_readout(polar.magnitude, polar.angle,
+                                               program.circuit.board.zd, window.parallel_form);
   const char form = window.parallel_form ? 'p' : 's';
   // Padded to the box's edge: the other form's longer text must not show through.
   const auto row_text = [](std::string text) {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "parts/values.h"
+#include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/plot_lines.h"
-#include "screen/screen.h"
-#include "parts/values.h"
 
 namespace mivo {
 
@@ -100,8 +100,8 @@ void map_delay(const PlotKey& key, bool large_smith, double delay_ns, int x, boo
 
 void map_point(const Program& program, double re, double im, int x, bool clip_x,
                MappedPoint& point) {
-  map_point(program.circuit.plot_key, program.plot_window.smith, program.screen.large_smith, re, im, x,
-            clip_x, point);
+  map_point(program.circuit.plot_key, program.plot_window.smith, program.screen.large_smith, re, im,
+            x, clip_x, point);
 }
 
 void setup_spline(const std::vector<ResultCell>& cells, int last, std::vector<SplineNode>& nodes) {
@@ -170,8 +170,8 @@ int spline_steps(double chord_pixels) {
 int point_column(const Program& program, int n) {
   const PointResults& results = program.circuit.results;
   const double x = results.start + n * results.step;
-  return kPlotLeft +
-         static_cast<int>(std::lround((x - program.circuit.plot_key.fl) * program.circuit.plot_key.x_scale));
+  return kPlotLeft + static_cast<int>(std::lround((x - program.circuit.plot_key.fl) *
+                                                  program.circuit.plot_key.x_scale));
 }
 
 void draw_dot(Program& program, int x, int y, int k) {
@@ -199,11 +199,14 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
     const int length = static_cast<int>(sr.size());
     write_text(program.screen, 31 - length, 16, 7, sr);
     write_text(program.screen, 30 - length, 29, 7, "-" + sr);
-    write_text(program.screen, 32, 30, 7, format_with_prefix("", program.plot_window.time_start, 16));
-    write_text(program.screen, 72, 30, 7, format_with_prefix("", program.plot_window.time_stop, 16));
+    write_text(program.screen, 32, 30, 7,
+               format_with_prefix("", program.plot_window.time_start, 16));
+    write_text(program.screen, 72, 30, 7,
+               format_with_prefix("", program.plot_window.time_stop, 16));
     write_text(program.screen, 29, 21, 7, "S");
     write_text(program.screen, 53, 30, 7, "t  sec");
-    write_text(program.screen, 55, 30, 7, std::string(1, time_prefix(program.circuit.board.frequency_prefix)));
+    write_text(program.screen, 55, 30, 7,
+               std::string(1, time_prefix(program.circuit.board.frequency_prefix)));
     return;
   }
   sync_plot_lines(program);
@@ -293,7 +296,8 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
       point.smith_y = pens.smith_y;
       if (cell.valid) {
         map_point(program, cell.re, cell.im, x, clip_x, point);
-        if (window.delay_mode) map_delay(key, program.screen.large_smith, delay_at(n, 0), x, clip_x, point);
+        if (window.delay_mode)
+          map_delay(key, program.screen.large_smith, delay_at(n, 0), x, clip_x, point);
         draw_to(program, pens, point, x, colour, k, mark_points);
       }
       // Between two computed points the curve follows the spline; next to a

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "analysis/point_results.h"
 #include "analysis/plot_key.h"
+#include "analysis/point_results.h"
 #include "windows/plot/plot_state.h"
 #include "windows/program.h"
 

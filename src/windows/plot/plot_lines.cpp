@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "windows/plot/markers.h"
 #include "screen/screen.h"
+#include "windows/plot/markers.h"
 
 namespace mivo {
 

@@ -23,14 +23,16 @@ void plot_live_point(Program& program, int n) {
   PlotKey& key = program.circuit.plot_key;
   if (n == 0) {
     // The sweep has just decided which lines join connected ports.
-    for (std::size_t k = 0; k < 4; ++k) key.selection_active[k] = program.circuit.analysis.curves[k].active;
+    for (std::size_t k = 0; k < 4; ++k)
+      key.selection_active[k] = program.circuit.analysis.curves[k].active;
   }
   const bool readouts = readouts_seen(program, n);
   if (readouts) show_marker_frequency(program, n);
   const int x = point_column(program, n);
   for (int k = 0; k < 4; ++k) {
     if (!key.selection_active[static_cast<std::size_t>(k)]) continue;
-    const std::vector<ResultCell>& cells = program.circuit.results.lines[static_cast<std::size_t>(k)];
+    const std::vector<ResultCell>& cells =
+        program.circuit.results.lines[static_cast<std::size_t>(k)];
     if (n < 0 || n >= static_cast<int>(cells.size())) continue;
     if (readouts) show_marker_value(program, k + 1, n);
     const ResultCell& cell = cells[static_cast<std::size_t>(n)];

@@ -43,18 +43,20 @@ bool setup_points(Program& program, bool time_domain) {
   program.circuit.errors.parse_error = false;
   bool ok = false;
   if (time_domain) {
-    const std::string ratio = input_text(program.screen, " Integer fd/df", "     <10>", kEntryNumber);
+    const std::string ratio =
+        input_text(program.screen, " Integer fd/df", "     <10>", kEntryNumber);
     if (program.screen.entry.entry_cancelled) {
       // Esc at the prompt: no sweep, and nothing to report.
       program.circuit.errors.parse_error = true;
       program.circuit.messages.message_lines = {};
       return false;
     }
-    ok = time_domain_grid(analysis, program.circuit.plot_key, program.circuit.board, program.circuit.max_points, ratio,
-                          program.circuit.messages, program.circuit.errors);
+    ok = time_domain_grid(analysis, program.circuit.plot_key, program.circuit.board,
+                          program.circuit.max_points, ratio, program.circuit.messages,
+                          program.circuit.errors);
   } else {
-    ok = frequency_grid(analysis, program.circuit.plot_key, program.circuit.max_points, program.circuit.messages,
-                        program.circuit.errors);
+    ok = frequency_grid(analysis, program.circuit.plot_key, program.circuit.max_points,
+                        program.circuit.messages, program.circuit.errors);
   }
   if (!ok) {
     program.circuit.errors.parse_error = true;
@@ -73,8 +75,8 @@ bool setup_points(Program& program, bool time_domain) {
 
 void store_point(Program& program, int i) {
   const bool failed = program.circuit.errors.parse_error;
-  store_point_results(program.circuit.analysis, program.circuit.results, program.circuit.plot_key, program.circuit.board.fd, i,
-                      failed);
+  store_point_results(program.circuit.analysis, program.circuit.results, program.circuit.plot_key,
+                      program.circuit.board.fd, i, failed);
   if (!failed) plot_live_point(program, i);
 }
 

@@ -1,30 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/plot/plot_window.h"
 
-#include "circuit/plot_check.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "analysis/sweep.h"
-#include "windows/plot/plot_sweep.h"
-#include "windows/commands/artwork_keys.h"
-#include "windows/plot/export_keys.h"
+#include "circuit/plot_check.h"
+#include "frame/main_loop.h"
+#include "parts/values.h"
+#include "platform/keys.h"
 #include "screen/line_editor.h"
+#include "screen/screen.h"
+#include "windows/commands/artwork_keys.h"
+#include "windows/commands/circuit_file.h"
+#include "windows/commands/file_list.h"
+#include "windows/plot/export_keys.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
-#include "screen/screen.h"
+#include "windows/plot/plot_sweep.h"
 #include "windows/plot/smith_chart.h"
 #include "windows/plot/time_plot.h"
 #include "windows/plot/tuner.h"
-#include "windows/commands/circuit_file.h"
-#include "windows/commands/file_list.h"
-#include "frame/main_loop.h"
-#include "parts/values.h"
-#include "platform/keys.h"
 
 namespace mivo {
 
@@ -135,7 +134,8 @@ void write_elapsed_time(Program& program, std::uint32_t start_ticks) {
 
 std::optional<double> read_plot_value(Program& program, int entry) {
   const PlotLine& line = line_of(program, entry);
-  const PlainNumber number = read_plain_number(line.text, entry, program.circuit.messages, program.circuit.errors);
+  const PlainNumber number =
+      read_plain_number(line.text, entry, program.circuit.messages, program.circuit.errors);
   if (!number.ok) {
     set_current(program, entry);
     return std::nullopt;
@@ -253,7 +253,8 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     run_sweep(program, time_mode);
     take_curve_selection(program);
     // A refused set-up names the line to put right.
-    if (program.circuit.analysis.focus_entry >= 0) remembered = program.circuit.analysis.focus_entry;
+    if (program.circuit.analysis.focus_entry >= 0)
+      remembered = program.circuit.analysis.focus_entry;
   }
   if (program.circuit.plot_valid) {
     program.curves_shown = true;

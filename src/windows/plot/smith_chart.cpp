@@ -5,14 +5,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/keys.h"
 #include "screen/key_help.h"
+#include "screen/screen.h"
+#include "windows/layout_rebuild.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
-#include "screen/screen.h"
-#include "windows/layout_rebuild.h"
-#include "platform/keys.h"
 
 namespace mivo {
 

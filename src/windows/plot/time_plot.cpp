@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/time_transform.h"
+#include "screen/screen.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_window.h"
-#include "screen/screen.h"
 
 namespace mivo {
 namespace {

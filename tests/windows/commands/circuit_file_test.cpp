@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "board/board_params.h"
 #include "../../files/circuit_fixture.h"
+#include "board/board_params.h"
 #include "files/paths.h"
-#include "windows/commands/file_dialogues.h"
 #include "frame/startup.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "windows/commands/file_dialogues.h"
 
 namespace mivo::test {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
+#include "../../support/network_builder.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
 #include "circuit/board_update.h"
 #include "parts/parts_list.h"
 #include "plot_fixture.h"
 #include "windows/plot/markers.h"
-#include "../../support/network_builder.h"
 
 namespace mivo {
 namespace {

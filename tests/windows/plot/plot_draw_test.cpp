@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "plot_fixture.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_live.h"
-#include "plot_fixture.h"
 
 namespace mivo {
 namespace {

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/headless.h"
+#include "platform/keys.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_window.h"
 #include "windows/plot/smith_chart.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
 
 namespace mivo {
 

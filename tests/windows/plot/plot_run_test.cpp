@@ -4,14 +4,14 @@
 #include <cmath>
 #include <deque>
 
-#include "circuit/board_update.h"
+#include "../../support/network_builder.h"
 #include "analysis/sweep.h"
 #include "board/board_params.h"
-#include "windows/board_window.h"
-#include "windows/plot/markers.h"
+#include "circuit/board_update.h"
 #include "parts/parts_list.h"
 #include "plot_fixture.h"
-#include "../../support/network_builder.h"
+#include "windows/board_window.h"
+#include "windows/plot/markers.h"
 
 namespace mivo {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(PlotRunTest, PlotDrawsEachCurveWhereItsResultsMap) {
   EXPECT_NE(row(10).find("secs"), std::string::npos);
   EXPECT_NE(row(5).find("-6.0"), std::string::npos) << row(5);
   EXPECT_NE(row(4).find("1.0000"), std::string::npos) << row(4);  // the marker at fd
-  EXPECT_EQ(program->circuit.plot_key.text[kEntryPts], "51");  // kept as it was
+  EXPECT_EQ(program->circuit.plot_key.text[kEntryPts], "51");     // kept as it was
   // The S21 marker: a square round its point on the Smith chart.
   const ResultCell& m = results.lines[0][25];
   MappedPoint p;

@@ -2,8 +2,8 @@
 // The plot key checks, the line editor of the PLOT window and its keys.
 #include "windows/plot/plot_window.h"
 
-#include "windows/plot/markers.h"
 #include "plot_fixture.h"
+#include "windows/plot/markers.h"
 
 namespace mivo {
 namespace {
