@@ -116,6 +116,12 @@ S line, the stability of ports 1 and 2 (K, |D| for
 |Delta|, µ, µ'; "uncond. stable" when it is) and
 their noise figure at 290 K. A phase step over 90°
 a point is marked: plot more points.
+## Design variables
+A value marked ~ (t 60Ω~40:90 90°) is a variable.
+Ctrl+T tunes them: arrows step, Enter keeps, Esc
+puts back. Ctrl+Z optimises them against the goals
+(Alt+Z searches the whole ranges first); h halts
+and keeps the best, Esc puts the values back.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.

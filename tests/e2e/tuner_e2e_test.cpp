@@ -71,5 +71,22 @@ TEST(Tuner, CircuitWithoutVariablesSaysSo) {
   fs::remove_all(path.parent_path());
 }
 
+// Ctrl+Z optimises the shipped L-section in the window as --optimise does
+// (7.951 nH and 1.577 pF meet S11 < -20 dB from 0.9 to 1.1 GHz); h halts
+// and keeps the best values found so far (the start values, after a few).
+TEST(Optimiser, CtrlZMeetsTheGoalsAndHHalts) {
+  const std::string match = std::string(MIVO_SOURCE_DIR) + "/examples/MATCH.MIV";
+  const RunResult run = run_mivo({.args = {match}, .keys = "{F2}{Ctrl+Z}{Wait}"});
+  EXPECT_TRUE(contains(run.dump, "Goals met")) << run.dump;
+  EXPECT_EQ(left_window_row(run, 13), "b l 7.951nH~") << run.dump;
+  EXPECT_EQ(left_window_row(run, 14), "c l 1.577pF~") << run.dump;
+  const RunResult halted = run_mivo({.args = {match}, .keys = "{F2}{Ctrl+Z}h{Wait}"});
+  EXPECT_TRUE(contains(halted.dump, "Goal error")) << halted.dump;
+  EXPECT_EQ(left_window_row(halted, 13), "b l 6nH~") << halted.dump;
+  const RunResult none = run_mivo(
+      {.args = {std::string(MIVO_SOURCE_DIR) + "/examples/QWAVE.MIV"}, .keys = "{F2}{Ctrl+Z}"});
+  EXPECT_TRUE(contains(none.dump, "No design variables")) << none.dump;
+}
+
 }  // namespace
 }  // namespace mivo::test

@@ -30,7 +30,7 @@ namespace mivo {
 namespace {
 
 constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlP = 16, kCtrlS = 19,
-              kCtrlT = 20;
+              kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -356,6 +356,11 @@ void run_plot_window(Program& program) {
       case kCtrlT:
         tidy_selection_line(program, window.current);
         run_tuner(program);
+        break;
+      case kCtrlZ:
+      case kAltZ:
+        tidy_selection_line(program, window.current);
+        run_optimiser(program, key == kAltZ);
         break;
       case kCtrlA:
         restore_message_area(program.screen);

@@ -2,10 +2,12 @@
 #include "windows/plot/tuner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "circuit/design_variables.h"
+#include "circuit/optimise.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "windows/parts_window.h"
@@ -172,6 +174,78 @@ void run_tuner(Program& program) {
   }
   restore_message_area(screen);
   close_tuner(program);
+}
+
+void run_optimiser(Program& program, bool global) {
+  Screen& screen = program.screen;
+  restore_message_area(screen);
+  std::vector<DesignVariable> variables;
+  std::vector<std::string> message;
+  if (!list_design_variables(program.circuit, variables, message)) {
+    message.resize(3);
+    set_message(screen, message[0], message[1], message[2]);
+    return;
+  }
+  if (variables.empty()) {
+    set_message(screen, "No design variables", "(a value with ~)", "");
+    return;
+  }
+  if (program.circuit.goals.empty()) {
+    set_message(screen, "No goals", "(a \\g section)", "");
+    return;
+  }
+  const bool was_changed = program.circuit.files.circuit_changed;
+  std::vector<std::string> start_texts;
+  for (const PartRecord& part : program.circuit.parts.parts) start_texts.push_back(part.text);
+
+  bool put_back = false;
+  write_text(screen, 5, 10, 7, "Press h to halt");
+  write_text(screen, 11, 10, 15, "h");
+  OptimiseSettings settings;
+  settings.global = global;
+  const OptimiseOutcome outcome = optimise_design(
+      program.circuit, variables, program.circuit.goals, settings,
+      [&](int evaluations, double best_error) {
+        char status[40];
+        std::snprintf(status, sizeof status, "Error %-9.4g %4d", best_error, evaluations);
+        write_text(screen, 5, 9, 7, status);
+        if (const int key = poll_work_key(screen); key != 0) {
+          if (key == 'h' || key == 'H') return false;
+          if (key == key::kEsc) {
+            put_back = true;
+            return false;
+          }
+          beep(screen);
+        }
+        return true;
+      });
+  write_text(screen, 5, 9, 7, std::string(20, ' '));
+  if (put_back || !outcome.ran) {
+    for (std::size_t k = 0; k < start_texts.size(); ++k) {
+      PartRecord& part = program.circuit.parts.parts[k];
+      if (part.text != start_texts[k]) {
+        part.text = start_texts[k];
+        part.changed = true;
+      }
+    }
+    std::vector<double> none;
+    set_design_values(program.circuit, {}, none, kTunerDigits, message);
+    program.circuit.files.circuit_changed = was_changed;
+  } else {
+    program.circuit.files.circuit_changed = true;
+  }
+  replot(program);
+  show_part_lines(program);
+  if (!outcome.ran) {
+    std::vector<std::string> why = outcome.message;
+    why.resize(3);
+    set_message(screen, why[0], why[1], why[2]);
+  } else if (!put_back) {
+    char error[32];
+    std::snprintf(error, sizeof error, "Goal error %.4g", outcome.best_error);
+    show_information(screen, outcome.met ? "Goals met" : error,
+                     std::to_string(outcome.evaluations) + " evaluations", "");
+  }
 }
 
 }  // namespace mivo

@@ -12,4 +12,10 @@ namespace mivo {
 // circuit counts as changed), Esc puts back the values the tuner began with.
 void run_tuner(Program& program);
 
+// Ctrl+Z (Alt+Z with a global search first): the optimiser on the design
+// variables against the goals, the error and the evaluation count in the
+// status row as it goes; h halts it and keeps the best values found, Esc
+// puts back the values it began with. The curves are drawn with the result.
+void run_optimiser(Program& program, bool global);
+
 }  // namespace mivo
