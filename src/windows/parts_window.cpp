@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "analysis/node_models.h"
@@ -11,6 +12,7 @@
 #include "circuit/board_update.h"
 #include "files/paths.h"
 #include "frame/main_loop.h"
+#include "parts/design_variables.h"
 #include "parts/device_files.h"
 #include "parts/line_models.h"
 #include "parts/part_readers.h"
@@ -265,6 +267,13 @@ void show_part_readout(Program& program, int part_index, bool comment_key) {
     lines[0] = readout_line("l : ", part.length, 8);
     lines[1] = readout_line("w : ", part.width, 8);
     lines[2] = readout_line("mt: ", board.mt, 8);
+  }
+  // A design variable's range, in the value's own unit and prefix.
+  if (const MarkScan scan = scan_design_marks(part.text, part.type_letter); !scan.marks.empty()) {
+    const DesignMark& mark = scan.marks.front();
+    char range[64];
+    std::snprintf(range, sizeof range, "Variable %g to %g", mark.low, mark.high);
+    lines[2] = range + std::string(mark.unit_text.empty() ? "" : " ") + mark.unit_text;
   }
   // With the discontinuity models on, a placed line names the models at the
   // two ends of its first placement.

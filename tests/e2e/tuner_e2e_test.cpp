@@ -63,6 +63,15 @@ TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
   }
 }
 
+// The = read-out of a line with a design variable gives its range.
+TEST(Tuner, ReadOutGivesTheVariablesRange) {
+  const fs::path marked = quarter_wave("readout", "t 60O~40:90 90D");
+  const RunResult run =
+      run_mivo({.args = {marked.string()}, .keys = "{F3}=", .work_dir = marked.parent_path()});
+  EXPECT_TRUE(contains(run.dump, "Variable 40 to 90 \xCE\xA9")) << run.dump;
+  fs::remove_all(marked.parent_path());
+}
+
 TEST(Tuner, CircuitWithoutVariablesSaysSo) {
   const fs::path path = quarter_wave("none", "t 70.71O 90D");
   const RunResult run =
