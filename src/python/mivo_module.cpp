@@ -35,6 +35,7 @@
 #include "parts/parts_list.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace py = pybind11;
 
@@ -351,6 +352,54 @@ class PyCircuit {
   void replay() {
     const std::lock_guard lock(in_use_);
     replay_or_raise(part_error_type);
+  }
+  // Draws the layout anew from LAYOUT window keys written as a key script
+  // ("!a{Right}b{Down}={Up}c{Right}2"); a refused key puts the old layout back.
+  void draw(const std::string& keys) {
+    const std::lock_guard lock(in_use_);
+    std::string error;
+    const auto events = key::parse_key_script(keys, error);
+    if (!events) throw py::value_error("layout keys: " + error);
+    const std::vector<Keystroke> before = circuit_.layout.keystroke_list;
+    circuit_.layout.interactive = true;
+    LayoutContext context = make_layout_context(circuit_, long_parts_list());
+    erase_circuit(context);
+    int index = 0;
+    for (const KeyEvent& event : *events) {
+      if (event.kind != KeyEvent::Kind::key) continue;
+      ++index;
+      circuit_.messages = MessageState{};
+      circuit_.layout.beep_requested = false;
+      context.shift_held = event.raw.shift;
+      apply_layout_key(context, key::translate_key(event.raw, false));
+      const bool refused = circuit_.layout.beep_requested || circuit_.messages.message_code != 0 ||
+                           !circuit_.messages.message_lines[0].empty() ||
+                           !circuit_.messages.message_lines[1].empty();
+      if (refused) {
+        const bool said = circuit_.messages.message_code != 0 ||
+                          !circuit_.messages.message_lines[0].empty() ||
+                          !circuit_.messages.message_lines[1].empty();
+        std::vector<std::string> lines =
+            said ? take_message(circuit_) : std::vector<std::string>{"refused (the window beeps)"};
+        lines.insert(lines.begin(), "layout key " + std::to_string(index) + ":");
+        circuit_.layout.keystroke_list = before;
+        LayoutContext again = make_layout_context(circuit_, long_parts_list());
+        (void)replay_silently(again);
+        circuit_.layout.interactive = true;
+        raise(part_error_type, lines);
+      }
+    }
+    circuit_.plot_valid = false;
+    circuit_.files.circuit_changed = true;
+  }
+  Network sweep_component() {
+    {
+      const std::lock_guard lock(in_use_);
+      if (!circuit_.parts.sweep_active) {
+        raise(part_error_type, {"No value is swept", "(a ? in a part line)"});
+      }
+    }
+    return analyse(std::nullopt, std::nullopt, std::nullopt);
   }
 
   // The analysis.
@@ -754,6 +803,12 @@ PYBIND11_MODULE(mivo, m) {
                     "The layout's keystroke list as (key code, node number) pairs; setting it "
                     "rebuilds the layout.")
       .def("replay", &PyCircuit::replay, "Rebuilds the layout from its keystroke list.")
+      .def("draw", &PyCircuit::draw, py::arg("keys"),
+           "Draws the layout anew from LAYOUT window keys as a key script, such as "
+           "'!a{Right}b{Down}={Up}c{Right}2'; raises PartError for a key the window refuses "
+           "(the old layout stays).")
+      .def("sweep_component", &PyCircuit::sweep_component,
+           "The sweep of the part value marked ? at fd, as a Network over the swept values.")
       .def("analyse", &PyCircuit::analyse, py::arg("fl") = py::none(), py::arg("fu") = py::none(),
            py::arg("points") = py::none(),
            "Sweeps every joined port from fl to fu (the board's frequency unit) in points points, "
@@ -805,6 +860,11 @@ class _Parts:
     def __repr__(self): return repr(dict(self.items()))
 
 Circuit.board = property(lambda self: _Board(self), doc=_Board.__doc__)
+
+def layout_from_keys(circuit, keys):
+    """Draws circuit's layout from LAYOUT window keys (a key script) and returns the circuit."""
+    circuit.draw(keys)
+    return circuit
 Circuit.parts = property(lambda self: _Parts(self), doc=_Parts.__doc__)
 )",
            m.attr("__dict__"));

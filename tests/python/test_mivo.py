@@ -219,8 +219,38 @@ def test_the_yield_of_the_tuned_match_is_repeatable_for_a_seed(tmp_path):
     assert back.goals == c.goals and back.parts["b"] == c.parts["b"]
 
 
+def test_a_layout_drawn_from_keys_is_the_layout_the_window_draws():
+    # The quarter wave of QWAVE.MIV drawn anew from its keys: the same
+    # keystroke list, and a match at 1 GHz (S11 = 0 for 70.71 ohms into 100).
+    c = mivo.Circuit()
+    c.parts["a"] = "t 70.71Ohm 90deg"
+    c.parts["b"] = "x 1.4142"
+    assert mivo.layout_from_keys(c, "!a{Right}b{Right}2") is c
+    assert c.layout_keys == mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV")).layout_keys
+    assert abs(c.analyse(fl=0.5, fu=1.5, points=3).s[1, 0, 0]) < 1e-9
+    with pytest.raises(mivo.PartError, match="layout key 2"):
+        c.draw("!z{Right}")
+    assert c.layout_keys == mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV")).layout_keys
+
+
+def test_a_swept_value_gives_its_component_sweep(tmp_path):
+    c = mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV"))
+    with pytest.raises(mivo.PartError, match="No value is swept"):
+        c.sweep_component()
+    c.parts["a"] = "t ?Ohm 90deg"
+    network = c.sweep_component()
+    assert network.component_sweep and network.s.shape == (101, 2, 2)
+    path = tmp_path / "SWEPT.MIV"
+    c.write(str(path))
+    status, batch = batch_touchstone(path, tmp_path)
+    assert status == 0
+    # The same rows; only the first line names the file.
+    assert network.touchstone_text().split("\n", 1)[1] == batch.split("\n", 1)[1]
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
-    for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys"):
+    for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys", "draw",
+                 "sweep_component", "time_response", "optimise", "yield_", "variables", "goals"):
         assert getattr(mivo.Circuit, name).__doc__
     assert mivo.Network.to_skrf.__doc__
