@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_table.h"
 #include "board/board_params.h"
 #include "circuit/board_update.h"
 #include "circuit/circuit_load.h"
@@ -477,6 +478,76 @@ class PyCircuit {
     return result;
   }
 
+  // The figures of an amplifier or filter over a sweep: the columns of
+  // mivo --analyse --table, each a numpy array.
+  py::dict figures(const std::string& names, std::optional<double> fl, std::optional<double> fu,
+                   std::optional<int> points) {
+    std::vector<TableColumn> columns;
+    std::string error;
+    if (!parse_table_columns(names, columns, error)) throw py::value_error(error);
+    std::array<std::optional<std::string>, 3> entries;
+    if (fl) entries[0] = number_text(*fl);
+    if (fu) entries[1] = number_text(*fu);
+    if (points) entries[2] = std::to_string(*points);
+    std::string text;
+    std::vector<std::string> message;
+    std::vector<std::string> warnings;
+    bool ok = false;
+    {
+      py::gil_scoped_release release;
+      const std::lock_guard lock(in_use_);
+      const PlotKey saved_key = circuit_.plot_key;
+      const int entry_of[3] = {kEntryFl, kEntryFu, kEntryPts};
+      for (int k = 0; k < 3; ++k) {
+        if (entries[static_cast<std::size_t>(k)]) {
+          circuit_.plot_key.text[static_cast<std::size_t>(entry_of[k])] =
+              *entries[static_cast<std::size_t>(k)];
+        }
+      }
+      BatchSweep sweep;
+      ok = sweep_all_ports(circuit_, sweep, message) &&
+           figures_table(circuit_, sweep, columns, text, message, warnings);
+      circuit_.plot_key = saved_key;
+    }
+    if (!ok) raise(part_error_type, message);
+    // The CSV back into columns.
+    std::vector<std::string> header;
+    std::vector<std::vector<double>> values;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string row = text.substr(start, end - start);
+      start = end + 1;
+      std::size_t at = 0;
+      std::size_t column = 0;
+      while (at <= row.size()) {
+        std::size_t comma = row.find(',', at);
+        if (comma == std::string::npos) comma = row.size();
+        const std::string cell = row.substr(at, comma - at);
+        if (first) {
+          header.push_back(cell);
+          values.emplace_back();
+        } else if (column < values.size()) {
+          values[column].push_back(std::strtod(cell.c_str(), nullptr));
+        }
+        ++column;
+        at = comma + 1;
+      }
+      first = false;
+    }
+    py::dict result;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+      result[py::str(header[c])] =
+          py::array_t<double>(static_cast<py::ssize_t>(values[c].size()), values[c].data());
+    }
+    if (!warnings.empty()) {
+      PyErr_WarnEx(PyExc_RuntimeWarning, joined_lines(warnings).c_str(), 1);
+    }
+    return result;
+  }
+
   // Design variables and goals.
   py::list variables() const {
     const std::lock_guard lock(in_use_);
@@ -814,6 +885,11 @@ PYBIND11_MODULE(mivo, m) {
            "Sweeps every joined port from fl to fu (the board's frequency unit) in points points, "
            "the plot key's values where not given; a circuit with a swept value ('?') sweeps that "
            "value at fd. Returns a Network. The analysis runs without the GIL.")
+      .def("figures", &PyCircuit::figures, py::arg("names") = "gd,k,mu,nf",
+           py::arg("fl") = py::none(), py::arg("fu") = py::none(), py::arg("points") = py::none(),
+           "The columns of mivo --analyse --table as numpy arrays, keyed by their headers: f_Hz, "
+           "gd_Sij_s (group delay of each plotted pair), K and abs_Delta (Rollett), mu and "
+           "mu_prime (Edwards-Sinsky), NF_dB (ports 1 to 2 at 290 K).")
       .def_property_readonly("variables", &PyCircuit::variables,
                              "The design variables (values marked ~) as dicts of part, value, "
                              "low, high (the range) and unit.")

@@ -38,7 +38,7 @@ const std::map<std::string, std::set<std::string>>& allowed() {
     t["circuit"] = with(kModel, {"platform"});
     t["screen"] = with(kModel, {"platform"});
     t["batch"] = with(kModel, {"platform", "circuit"});
-    t["python"] = with(kModel, {"platform", "circuit"});
+    t["python"] = with(kModel, {"platform", "circuit", "batch"});
     const std::set<std::string> windows =
         with(kModel, {"platform", "circuit", "screen", "windows", "frame"});
     t["windows"] = windows;

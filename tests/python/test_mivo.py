@@ -248,6 +248,25 @@ def test_a_swept_value_gives_its_component_sweep(tmp_path):
     assert network.touchstone_text().split("\n", 1)[1] == batch.split("\n", 1)[1]
 
 
+def test_figures_equal_the_batch_table(tmp_path):
+    path = SOURCE / "examples" / "LOWPASS.MIV"
+    out = tmp_path / "t.csv"
+    done = subprocess.run([EXE, "--analyse", str(path), "--table", "gd,k,mu,nf", "--points", "21",
+                           "--output", str(out)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    lines = out.read_text().splitlines()
+    header = lines[0].split(",")
+    table = np.array([[float(x) for x in line.split(",")] for line in lines[1:]])
+    figures = mivo.Circuit.read(str(path)).figures("gd,k,mu,nf", points=21)
+    assert list(figures) == header
+    for column, name in enumerate(header):
+        assert np.allclose(figures[name], table[:, column], rtol=1e-11, atol=1e-25), name
+    # A lossless passive filter is unconditionally stable and adds no noise.
+    assert np.all(figures["mu"] >= 1 - 1e-9) and np.all(abs(figures["NF_dB"]) < 1e-9)
+    with pytest.raises(ValueError):
+        mivo.Circuit.read(str(path)).figures("gd,zz")
+
+
 def test_help_reads_well():
     assert "Circuit" in mivo.__doc__
     for name in ("read", "write", "analyse", "set_part", "part_info", "layout_keys", "draw",
