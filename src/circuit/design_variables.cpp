@@ -90,4 +90,14 @@ bool set_design_values(Circuit& circuit, const std::vector<DesignVariable>& vari
   return true;
 }
 
+bool design_ready(const Circuit& circuit, std::vector<DesignVariable>& variables, bool goals_needed,
+                  std::vector<std::string>& message) {
+  if (!list_design_variables(circuit, variables, message)) return false;
+  if (variables.empty()) return fail_with(message, {"No design variables", "(a value with ~)", ""});
+  if (goals_needed && circuit.goals.empty()) {
+    return fail_with(message, {"No goals", "(a \\g section)", ""});
+  }
+  return true;
+}
+
 }  // namespace mivo

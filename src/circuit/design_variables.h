@@ -34,4 +34,9 @@ bool set_design_values(Circuit& circuit, const std::vector<DesignVariable>& vari
                        const std::vector<double>& numbers, int significant,
                        std::vector<std::string>& message);
 
+// The circuit's design variables, which must be there, and its goals when
+// goals_needed; false with the message lines of what is missing.
+bool design_ready(const Circuit& circuit, std::vector<DesignVariable>& variables, bool goals_needed,
+                  std::vector<std::string>& message);
+
 }  // namespace mivo

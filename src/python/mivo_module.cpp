@@ -595,10 +595,7 @@ class PyCircuit {
       py::gil_scoped_release release;
       const std::lock_guard lock(in_use_);
       std::vector<DesignVariable> list;
-      ready = list_design_variables(circuit_, list, message);
-      if (ready && list.empty())
-        ready = fail_with(message, {"No design variables", "(a value with ~)"});
-      if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
+      ready = design_ready(circuit_, list, true, message);
       if (ready) {
         OptimiseSettings settings;
         settings.global = global;
@@ -629,10 +626,7 @@ class PyCircuit {
       py::gil_scoped_release release;
       const std::lock_guard lock(in_use_);
       std::vector<DesignVariable> list;
-      ready = list_design_variables(circuit_, list, message);
-      if (ready && list.empty())
-        ready = fail_with(message, {"No design variables", "(a value with ~)"});
-      if (ready && circuit_.goals.empty()) ready = fail_with(message, {"No goals"});
+      ready = design_ready(circuit_, list, true, message);
       if (ready) {
         // Each thread's circuit is read from this circuit's text.
         char name[] = "/tmp/mivo-yield-XXXXXX";

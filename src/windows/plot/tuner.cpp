@@ -116,13 +116,9 @@ void run_tuner(Program& program) {
   restore_message_area(screen);
   std::vector<DesignVariable> variables;
   std::vector<std::string> message;
-  if (!list_design_variables(program.circuit, variables, message)) {
+  if (!design_ready(program.circuit, variables, false, message)) {
     message.resize(3);
     set_message(screen, message[0], message[1], message[2]);
-    return;
-  }
-  if (variables.empty()) {
-    set_message(screen, "No design variables", "(a value with ~)", "");
     return;
   }
   const bool was_changed = program.circuit.files.circuit_changed;
@@ -181,17 +177,9 @@ void run_optimiser(Program& program, bool global) {
   restore_message_area(screen);
   std::vector<DesignVariable> variables;
   std::vector<std::string> message;
-  if (!list_design_variables(program.circuit, variables, message)) {
+  if (!design_ready(program.circuit, variables, true, message)) {
     message.resize(3);
     set_message(screen, message[0], message[1], message[2]);
-    return;
-  }
-  if (variables.empty()) {
-    set_message(screen, "No design variables", "(a value with ~)", "");
-    return;
-  }
-  if (program.circuit.goals.empty()) {
-    set_message(screen, "No goals", "(a \\g section)", "");
     return;
   }
   const bool was_changed = program.circuit.files.circuit_changed;
