@@ -248,7 +248,10 @@ CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, doub
                ? owner[static_cast<std::size_t>(connection)]
                : -1;
   };
-  for (const auto& [k, l] : topology.joins) {
+  for (const auto& join : topology.joins) {
+    // Named copies: a lambda may not capture a structured binding in C++20.
+    const int k = join[0];
+    const int l = join[1];
     const auto a = static_cast<std::size_t>(piece_of(k));
     const auto b = static_cast<std::size_t>(piece_of(l));
     Joined& first = pieces[a];
