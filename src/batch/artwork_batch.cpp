@@ -97,24 +97,36 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   return written;
 }
 
+// The footprint a --footprint code names (the default without one); false
+// with the message for a code that names none.
+bool footprint_of(const std::string& code, Footprint& footprint, std::ostream& err) {
+  if (code.empty() || parse_footprint(code, footprint)) return true;
+  err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << code << "\n";
+  return false;
+}
+
+// The folder of a fabrication output (the current one without a name), made
+// when missing; false with the message when it cannot be.
+bool output_folder(const std::string& output_dir, std::filesystem::path& folder,
+                   std::ostream& err) {
+  folder = output_dir.empty() ? std::filesystem::path(".") : std::filesystem::path(output_dir);
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (std::filesystem::is_directory(folder, code)) return true;
+  err << "mivo: cannot make the folder " << folder.string() << "\n";
+  return false;
+}
+
 }  // namespace
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint_code) {
   Footprint footprint = kDefaultFootprint;
-  if (!footprint_code.empty() && !parse_footprint(footprint_code, footprint)) {
-    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << footprint_code << "\n";
-    return 1;
-  }
+  if (!footprint_of(footprint_code, footprint, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
-    const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (!fs::is_directory(folder, code)) {
-      err << "mivo: cannot make the folder " << folder.string() << "\n";
-      return 1;
-    }
+    fs::path folder;
+    if (!output_folder(output_dir, folder, err)) return 1;
     const std::string stem = fs::path(circuit.files.current_file).stem().string();
     const bool lower = std::none_of(stem.begin(), stem.end(),
                                     [](unsigned char c) { return std::isupper(c) != 0; });
@@ -140,19 +152,11 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint_code) {
   Footprint footprint = kDefaultFootprint;
-  if (!footprint_code.empty() && !parse_footprint(footprint_code, footprint)) {
-    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << footprint_code << "\n";
-    return 1;
-  }
+  if (!footprint_of(footprint_code, footprint, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
-    const fs::path folder = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (!fs::is_directory(folder, code)) {
-      err << "mivo: cannot make the folder " << folder.string() << "\n";
-      return 1;
-    }
+    fs::path folder;
+    if (!output_folder(output_dir, folder, err)) return 1;
     const std::string path =
         (folder / (fs::path(circuit.files.current_file).stem().string() + ".kicad_pcb")).string();
     const OutputResult written = replace_file(

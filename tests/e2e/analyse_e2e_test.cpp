@@ -105,23 +105,23 @@ TEST(AnalyseE2e, ACircuitWithAnErrorEndsWithItsMessageAndAStatus) {
 TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
   const fs::path dir = fresh_dir("analyse-e2e-targets");
   const std::string branch = (kExamples / "BRANCH.MIV").string();
-  RunSpec spec{.args = {"--analyse", branch}, .dump = false, .work_dir = dir};
-  const std::string text = run_mivo(spec).out;
+  RunSpec request{.args = {"--analyse", branch}, .dump = false, .work_dir = dir};
+  const std::string text = run_mivo(request).out;
   ASSERT_TRUE(contains(text, "# GHz S MA R 50\n"));
 
   for (const char* target : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    spec.args = {"--analyse", branch, "--output", target};
-    const RunResult run = run_mivo(spec);
+    request.args = {"--analyse", branch, "--output", target};
+    const RunResult run = run_mivo(request);
     EXPECT_EQ(run.status, 0) << target << ": " << run.err;
     EXPECT_EQ(run.out, text) << target;
   }
   // Standard output as a link of the folder's own.
   fs::create_symlink("/dev/stdout", dir / "out.s4p");
-  spec.args = {"--analyse", branch, "--output", "out.s4p"};
-  EXPECT_EQ(run_mivo(spec).out, text);
+  request.args = {"--analyse", branch, "--output", "out.s4p"};
+  EXPECT_EQ(run_mivo(request).out, text);
 
-  spec.args = {"--analyse", branch, "--output", "/dev/null"};
-  const RunResult null = run_mivo(spec);
+  request.args = {"--analyse", branch, "--output", "/dev/null"};
+  const RunResult null = run_mivo(request);
   EXPECT_EQ(null.status, 0) << null.err;
   EXPECT_TRUE(null.err.empty()) << null.err;
 
@@ -133,8 +133,8 @@ TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
     std::ifstream in(pipe, std::ios::binary);
     piped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
-  spec.args = {"--analyse", branch, "--output", pipe.string()};
-  const RunResult fifo = run_mivo(spec);
+  request.args = {"--analyse", branch, "--output", pipe.string()};
+  const RunResult fifo = run_mivo(request);
   // A run that never opened the pipe leaves the reader waiting: open it here.
   const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
   if (release >= 0) ::close(release);
@@ -142,8 +142,8 @@ TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
   EXPECT_EQ(fifo.status, 0) << fifo.err;
   EXPECT_EQ(piped, text);
 
-  spec.args = {"--analyse", branch, "--output", "/dev/full"};
-  const RunResult full = run_mivo(spec);
+  request.args = {"--analyse", branch, "--output", "/dev/full"};
+  const RunResult full = run_mivo(request);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "mivo: cannot write /dev/full: No space left on device\n");
   fs::remove_all(dir);
@@ -152,20 +152,20 @@ TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
 TEST(AnalyseE2e, OtherBatchOutputsGoToStandardOutputByName) {
   const fs::path dir = fresh_dir("analyse-e2e-named-out");
   const std::string branch = (kExamples / "BRANCH.MIV").string();
-  RunSpec spec{.args = {"--analyse", branch, "--time", "step"}, .dump = false, .work_dir = dir};
-  const std::string table = run_mivo(spec).out;
-  spec.args.insert(spec.args.end(), {"--output", "/dev/stdout"});
-  const RunResult step = run_mivo(spec);
+  RunSpec request{.args = {"--analyse", branch, "--time", "step"}, .dump = false, .work_dir = dir};
+  const std::string table = run_mivo(request).out;
+  request.args.insert(request.args.end(), {"--output", "/dev/stdout"});
+  const RunResult step = run_mivo(request);
   EXPECT_EQ(step.status, 0) << step.err;
   EXPECT_EQ(step.out, table);
 
   // The picture itself goes to standard output, without the line naming it.
-  spec.args = {"--artwork-png", branch, "--output", "/dev/stdout"};
-  const RunResult picture = run_mivo(spec);
+  request.args = {"--artwork-png", branch, "--output", "/dev/stdout"};
+  const RunResult picture = run_mivo(request);
   EXPECT_EQ(picture.status, 0) << picture.err;
   EXPECT_TRUE(picture.out.starts_with("\x89PNG\r\n\x1a\n"));
-  spec.args = {"--artwork-png", branch, "--output", "copper.png"};
-  ASSERT_EQ(run_mivo(spec).status, 0);
+  request.args = {"--artwork-png", branch, "--output", "copper.png"};
+  ASSERT_EQ(run_mivo(request).status, 0);
   EXPECT_EQ(picture.out, file_text(dir / "copper.png"));
   fs::remove_all(dir);
 }

@@ -149,9 +149,9 @@ TEST(LayoutReplay, BatchRunsOfAPartAfterIMatchTheSamePartOnLineA) {
     std::string results[2];
     for (int i = 0; i < 2; ++i) {
       const char letter = i == 0 ? 'j' : 'a';
-      RunSpec spec{.dump = false, .work_dir = dir};
-      for (const std::string& arg : mode.args) spec.args.push_back(with_letter(arg, letter));
-      const RunResult run = run_mivo(spec);
+      RunSpec request{.dump = false, .work_dir = dir};
+      for (const std::string& arg : mode.args) request.args.push_back(with_letter(arg, letter));
+      const RunResult run = run_mivo(request);
       ASSERT_EQ(run.status, 0) << mode.what << " of part " << letter << ": " << run.err;
       results[i] = file_text(dir / with_letter(mode.output, letter));
       ASSERT_FALSE(results[i].empty()) << mode.what << " of part " << letter;

@@ -109,6 +109,29 @@ bool apply(Program& program, const std::vector<DesignVariable>& variables,
   return false;
 }
 
+// The part lines as they stand, to be put back.
+std::vector<std::string> part_texts(const Program& program) {
+  std::vector<std::string> texts;
+  for (const PartRecord& part : program.circuit.parts.parts) texts.push_back(part.text);
+  return texts;
+}
+
+// The part lines a tuner or optimiser began with, read again, and the
+// circuit's changed mark as it was.
+void put_back(Program& program, const std::vector<std::string>& texts, bool was_changed) {
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    PartRecord& part = program.circuit.parts.parts[k];
+    if (part.text != texts[k]) {
+      part.text = texts[k];
+      part.changed = true;
+    }
+  }
+  std::vector<double> none;
+  std::vector<std::string> ignored;
+  set_design_values(program.circuit, {}, none, kTunerDigits, ignored);
+  program.circuit.files.circuit_changed = was_changed;
+}
+
 }  // namespace
 
 void run_tuner(Program& program) {
@@ -122,8 +145,7 @@ void run_tuner(Program& program) {
     return;
   }
   const bool was_changed = program.circuit.files.circuit_changed;
-  std::vector<std::string> start_texts;
-  for (const PartRecord& part : program.circuit.parts.parts) start_texts.push_back(part.text);
+  const std::vector<std::string> start_texts = part_texts(program);
   std::vector<double> numbers;
   for (const DesignVariable& v : variables) numbers.push_back(v.mark.number);
   std::vector<double> good = numbers;
@@ -151,16 +173,7 @@ void run_tuner(Program& program) {
       program.circuit.files.circuit_changed = true;
       break;
     } else if (key == key::kEsc) {
-      for (std::size_t k = 0; k < start_texts.size(); ++k) {
-        PartRecord& part = program.circuit.parts.parts[k];
-        if (part.text != start_texts[k]) {
-          part.text = start_texts[k];
-          part.changed = true;
-        }
-      }
-      std::vector<double> ignored;
-      set_design_values(program.circuit, {}, ignored, kTunerDigits, message);
-      program.circuit.files.circuit_changed = was_changed;
+      put_back(program, start_texts, was_changed);
       replot(program);
       show_part_lines(program);
       break;
@@ -183,10 +196,9 @@ void run_optimiser(Program& program, bool global) {
     return;
   }
   const bool was_changed = program.circuit.files.circuit_changed;
-  std::vector<std::string> start_texts;
-  for (const PartRecord& part : program.circuit.parts.parts) start_texts.push_back(part.text);
+  const std::vector<std::string> start_texts = part_texts(program);
 
-  bool put_back = false;
+  bool esc_pressed = false;
   write_text(screen, 5, 10, 7, "Press h to halt");
   write_text(screen, 11, 10, 15, "h");
   OptimiseSettings settings;
@@ -200,7 +212,7 @@ void run_optimiser(Program& program, bool global) {
         if (const int key = poll_work_key(screen); key != 0) {
           if (key == 'h' || key == 'H') return false;
           if (key == key::kEsc) {
-            put_back = true;
+            esc_pressed = true;
             return false;
           }
           beep(screen);
@@ -208,17 +220,8 @@ void run_optimiser(Program& program, bool global) {
         return true;
       });
   write_text(screen, 5, 9, 7, std::string(20, ' '));
-  if (put_back || !outcome.ran) {
-    for (std::size_t k = 0; k < start_texts.size(); ++k) {
-      PartRecord& part = program.circuit.parts.parts[k];
-      if (part.text != start_texts[k]) {
-        part.text = start_texts[k];
-        part.changed = true;
-      }
-    }
-    std::vector<double> none;
-    set_design_values(program.circuit, {}, none, kTunerDigits, message);
-    program.circuit.files.circuit_changed = was_changed;
+  if (esc_pressed || !outcome.ran) {
+    put_back(program, start_texts, was_changed);
   } else {
     program.circuit.files.circuit_changed = true;
   }
@@ -228,7 +231,7 @@ void run_optimiser(Program& program, bool global) {
     std::vector<std::string> why = outcome.message;
     why.resize(3);
     set_message(screen, why[0], why[1], why[2]);
-  } else if (!put_back) {
+  } else if (!esc_pressed) {
     char error[32];
     std::snprintf(error, sizeof error, "Goal error %.4g", outcome.best_error);
     show_information(screen, outcome.met ? "Goals met" : error,
