@@ -97,6 +97,43 @@ TEST(Window, BurstOfTypedKeysArrivesComplete) {
             << " ms after the last one\n";
 }
 
+// At node 102 a key without Shift gives "Parts >100". A key typed while the
+// Shift of the next key is already down must not borrow it: the program is
+// stopped while Right is typed and Shift goes down, and takes Right only then.
+TEST(Window, AKeyDoesNotBorrowTheShiftOfTheNextKey) {
+  const std::string settings = settings_with_parts({"t 50O 1D"});
+  const std::string circuit =
+      "shift test\r\n" + settings.substr(settings.find("\r\n") + 2);
+  std::vector<Key> start = {named("F1"), {"exclam", "!"}};
+  for (int i = 0; i < 101; ++i) start.push_back(named("Right"));
+  std::vector<Key> keys = start;
+  keys.push_back(named("Right"));
+  keys.push_back({"shift+Right", "{Shift+Right}"});
+  const std::vector<std::uint32_t> expected = [&] {
+    const std::filesystem::path dir = fresh_dir("window_shift");
+    std::ofstream(dir / "LIM.MIV", std::ios::binary) << circuit;
+    const RunResult headless = run_mivo(
+        {.args = {"LIM.MIV"}, .keys = script_of(keys), .dump = false, .screenshot = true,
+         .work_dir = dir});
+    std::vector<std::uint32_t> pixels = read_screenshot(headless.screenshot);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::filesystem::remove_all(headless.screenshot.parent_path(), ignored);
+    return pixels;
+  }();
+  WindowRun run(*g_server, {"LIM.MIV"}, {{"LIM.MIV", circuit}});
+  ASSERT_TRUE(run.has_window());
+  ASSERT_TRUE(run.type(xdotool_names(start), 2));
+  std::this_thread::sleep_for(500ms);
+  ::kill(run.pid(), SIGSTOP);
+  const bool typed = run.type({"Right"}) && run.xdotool({"keydown", "shift"});
+  ::kill(run.pid(), SIGCONT);
+  std::this_thread::sleep_for(300ms);
+  const bool shifted = run.type({"Right"}) && run.xdotool({"keyup", "shift"});
+  ASSERT_TRUE(typed && shifted);
+  EXPECT_EQ(wait_for_image(run, expected, 20), "");
+}
+
 TEST(Window, IdleCostsLessThanOnePercentOfACore) {
   const std::vector<std::uint32_t> parts_window = headless_screenshot({character(' ')});
   WindowRun run(*g_server);

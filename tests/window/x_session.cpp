@@ -278,12 +278,18 @@ void WindowRun::kill_client() const {
 }
 
 bool WindowRun::type(const std::vector<std::string>& keys, int delay_ms) const {
+  std::vector<std::string> args = {"key", "--delay", std::to_string(delay_ms)};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return xdotool(args);
+}
+
+bool WindowRun::xdotool(const std::vector<std::string>& arguments) const {
   ::Display* display = x(server_.display());
   XRaiseWindow(display, window_);
   XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
   XSync(display, False);
-  std::vector<std::string> args = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
-  args.insert(args.end(), keys.begin(), keys.end());
+  std::vector<std::string> args = {"xdotool"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
   auto env = child_environment(server_.name());
   auto argv = pointers(args);
   auto envp = pointers(env);

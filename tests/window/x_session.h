@@ -67,6 +67,9 @@ class WindowRun {
   void kill_client() const;  // the server closes the program's connection
   // Gives the window the keyboard focus and types the xdotool key names.
   bool type(const std::vector<std::string>& keys, int delay_ms = 1) const;
+  // Gives the window the focus and runs xdotool with these arguments, such
+  // as {"keydown", "shift"} to hold a key over what comes next.
+  bool xdotool(const std::vector<std::string>& args) const;
   // CPU time (user + system) of the process so far, in seconds.
   double cpu_seconds() const;
   // Each thread's name and CPU ticks so far, to tell where time went.
