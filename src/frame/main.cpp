@@ -161,8 +161,11 @@ int main(int argc, char** argv) {
                                         command_line.footprint.value_or("")));
   }
   if (command_line.artwork_png_file) {
-    return told(mivo::run_preview_command(*command_line.artwork_png_file,
-                                          command_line.output_path.value_or(""), std::cout,
+    // "--output -" is standard output here too.
+    const std::string picture = command_line.output_path == "-"
+                                    ? std::string("/dev/stdout")
+                                    : command_line.output_path.value_or("");
+    return told(mivo::run_preview_command(*command_line.artwork_png_file, picture, std::cout,
                                           std::cerr));
   }
   mivo::Platform platform = mivo::make_platform(

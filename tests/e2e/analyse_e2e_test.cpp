@@ -167,6 +167,10 @@ TEST(AnalyseE2e, OtherBatchOutputsGoToStandardOutputByName) {
   request.args = {"--artwork-png", branch, "--output", "copper.png"};
   ASSERT_EQ(run_mivo(request).status, 0);
   EXPECT_EQ(picture.out, file_text(dir / "copper.png"));
+  // "-" names standard output as it does for --analyse, not a file called "-".
+  request.args = {"--artwork-png", branch, "--output", "-"};
+  EXPECT_EQ(run_mivo(request).out, picture.out);
+  EXPECT_FALSE(fs::exists(dir / "-"));
   fs::remove_all(dir);
 }
 
