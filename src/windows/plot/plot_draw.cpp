@@ -8,6 +8,7 @@
 #include "parts/values.h"
 #include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
+#include "windows/plot/goal_bars.h"
 #include "windows/plot/plot_lines.h"
 
 namespace mivo {
@@ -317,6 +318,8 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
       }
     }
   }
+  // Before the markers, which save what lies under them.
+  if (!previous) draw_goal_bars(program);
   return true;
 }
 
