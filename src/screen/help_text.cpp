@@ -129,9 +129,9 @@ S11 < -20 dB 0.9 1.1 keeps |S11| under -20 dB from
 Arrows go between lines (a line that does not read
 says why); Enter keeps, Esc puts the goals back.
 The dB plot draws each as a bar in its curve's
-colour; after a plot the status row shows "Goals
-met" or the error, the weighted sum of the squared
-misses in dB.
+colour; after a plot the lower edge of this box
+shows "Goals met" or the error, the weighted sum of
+the squared misses in dB.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.

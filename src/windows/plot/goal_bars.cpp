@@ -18,10 +18,13 @@ namespace {
 constexpr int kShortHalfWidth = 4;
 // Grey for a goal whose pair has no curve.
 constexpr int kUnplottedColour = 7;
-// The status row under the plot key's box: 20 columns from column 5.
-constexpr int kStatusColumn = 5;
-constexpr int kStatusRow = 10;
-constexpr std::size_t kStatusWidth = 20;
+// The status row: the bottom edge of the plot key's box, between its
+// corners (columns 2 to 23), in the frame's colour.
+constexpr int kStatusRow = 9;
+constexpr int kEdgeColumn = 2;
+constexpr std::size_t kEdgeWidth = 22;
+constexpr int kEdgeColour = 2;
+constexpr char kEdge = '\xCD';
 
 int frequency_column(const PlotKey& key, double f) {
   return kPlotLeft + static_cast<int>(std::lround((f - key.fl) * key.x_scale));
@@ -91,10 +94,17 @@ void store_window_goal_point(Program& program, int i) {
   store_goal_point(program.circuit.analysis, i, program.plot_window.goal_sweep);
 }
 
+void clear_goal_status(Program& program) {
+  if (program.circuit.goals.empty()) return;
+  write_text(program.screen, kEdgeColumn, kStatusRow, kEdgeColour, std::string(kEdgeWidth, kEdge));
+}
+
 void show_goal_status(Program& program) {
   const PlotWindowState& window = program.plot_window;
   const Circuit& circuit = program.circuit;
-  if (circuit.goals.empty() || !window.goal_sweep_valid || !circuit.plot_valid) return;
+  if (circuit.goals.empty()) return;
+  clear_goal_status(program);
+  if (!window.goal_sweep_valid || !circuit.plot_valid) return;
   std::string text;
   for (const Goal& goal : circuit.goals) {
     if (!goal_ports_joined(circuit, goal) && text.empty()) {
@@ -105,8 +115,10 @@ void show_goal_status(Program& program) {
     const std::vector<GoalResult> results = goal_results(circuit.goals, window.goal_sweep);
     text = goal_status_text(every_goal_met(results), total_goal_error(results));
   }
-  text.resize(kStatusWidth, ' ');
-  write_text(program.screen, kStatusColumn, kStatusRow, 7, text);
+  // Set in the edge as a title is: "══ Goal error 12.4 ═══".
+  text = " " + text + " ";
+  const int column = text.size() + 2 <= kEdgeWidth ? kEdgeColumn + 2 : kEdgeColumn;
+  write_text(program.screen, column, kStatusRow, 7, text.substr(0, kEdgeWidth));
 }
 
 }  // namespace mivo

@@ -34,8 +34,12 @@ void begin_window_goal_sweep(Program& program, bool time_domain);
 // Takes the goals' pairs of point i of the sweep.
 void store_window_goal_point(Program& program, int i);
 
-// After a completed plot of a circuit with goals: "Goals met" or
-// "Goal error 12.4" in the status row, in place of the time.
+// After a plot of a circuit with goals: "Goals met" or "Goal error 12.4" in
+// the status row (the bottom edge of the plot key's box, where the
+// optimiser's progress shows), or the bare edge when the plot did not
+// complete. Nothing at all for a circuit without goals.
 void show_goal_status(Program& program);
+// The bare edge again, for a circuit with goals (they changed).
+void clear_goal_status(Program& program);
 
 }  // namespace mivo

@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "screen/line_editor.h"
 #include "screen/screen.h"
+#include "windows/plot/goal_bars.h"
 #include "windows/plot/plot_window.h"
 
 namespace mivo {
@@ -174,7 +175,9 @@ void run_goals_box(Program& program) {
   if (keep) {
     std::vector<std::string> lines = box_lines(box);
     if (lines != program.circuit.goal_lines) {
+      clear_goal_status(program);  // of the goals as they were
       set_goal_lines(program.circuit, std::move(lines));
+      clear_goal_status(program);
       program.circuit.files.circuit_changed = true;
     }
   }

@@ -228,6 +228,7 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
   if (analysis_refused(program)) return;
   int remembered = window.current;
   restore_message_area(program.screen);
+  clear_goal_status(program);
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
     show_plot_error(program);
@@ -264,13 +265,13 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
     if (analyse && completed) {
       window.timing_shown = true;
       write_elapsed_time(program, program.circuit.analysis.start_tick);
-      show_goal_status(program);
       beep(program.screen);
     }
     place_markers(program, 0);
   } else {
     program.curves_shown = false;
   }
+  if (analyse) show_goal_status(program);
   window.fast_plot = false;
   set_current(program, remembered);
 }

@@ -93,8 +93,8 @@ void replot(Program& program) {
   if (program.circuit.plot_valid) {
     draw_curves(program, false, false, false);
     place_markers(program, 0);
-    show_goal_status(program);
   }
+  show_goal_status(program);
 }
 
 // Writes numbers into the lines; on a value the line cannot take the last
