@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -129,6 +130,31 @@ double total_goal_error(const std::vector<GoalResult>& results) {
 
 bool every_goal_met(const std::vector<GoalResult>& results) {
   return std::all_of(results.begin(), results.end(), [](const GoalResult& r) { return r.met; });
+}
+
+std::vector<Goal> read_goal_lines(const std::vector<std::string>& lines,
+                                  std::vector<std::string>& faults) {
+  std::vector<Goal> goals;
+  faults.clear();
+  for (const std::string& line : lines) {
+    Goal goal;
+    std::string why;
+    if (goals.size() >= kMaxGoals) {
+      faults.push_back(line + ": more than 8 goals");
+    } else if (parse_goal_line(line, goal, why)) {
+      goals.push_back(std::move(goal));
+    } else {
+      faults.push_back(line + ": " + why);
+    }
+  }
+  return goals;
+}
+
+std::string goal_status_text(bool met, double error) {
+  if (met) return "Goals met";
+  char text[32];
+  std::snprintf(text, sizeof text, "Goal error %.4g", error);
+  return text;
 }
 
 }  // namespace mivo

@@ -43,4 +43,13 @@ std::vector<GoalResult> goal_results(const std::vector<Goal>& goals, const Batch
 double total_goal_error(const std::vector<GoalResult>& results);
 bool every_goal_met(const std::vector<GoalResult>& results);
 
+// The goals of lines as typed: the sound ones, at most kMaxGoals. Each line
+// that does not read, or one past the eighth sound one, goes into faults as
+// "line: why".
+std::vector<Goal> read_goal_lines(const std::vector<std::string>& lines,
+                                  std::vector<std::string>& faults);
+
+// What the window says of a goal error: "Goals met" or "Goal error 12.4".
+std::string goal_status_text(bool met, double error);
+
 }  // namespace mivo

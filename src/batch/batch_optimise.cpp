@@ -7,12 +7,9 @@
 #include <ostream>
 
 #include "batch/batch_analysis.h"
-#include "board/board_params.h"
 #include "circuit/circuit_load.h"
 #include "circuit/optimise.h"
-#include "files/circuit_reader.h"
 #include "files/circuit_writer.h"
-#include "files/file_input.h"
 #include "files/file_output.h"
 #include "files/paths.h"
 #include "platform/cp437.h"
@@ -38,29 +35,20 @@ bool load_design(Circuit& circuit, const std::string& file, std::vector<Goal>& g
                  std::vector<DesignVariable>& variables, std::vector<std::string>& message) {
   circuit.fatal = end_batch_run;
   if (!load_circuit(circuit, file, message)) return false;
-  // The goals are read from the same text; the load keeps only the circuit.
-  std::string text;
-  if (!read_text_file(circuit.files.current_file, text, kMaxCircuitFileBytes).ok) {
-    return fail_with(message, {"Disc read error", file});
-  }
-  CircuitContents contents;
-  set_board_defaults(contents.board);
-  parse_circuit_text(text, circuit.max_points, contents);
-  if (!contents.goal_faults.empty()) {
-    return fail_with(message, {"Goal line", contents.goal_faults.front()});
-  }
-  goals = contents.goals;
+  std::vector<std::string> faults;
+  goals = read_goal_lines(circuit.goal_lines, faults);
+  if (!faults.empty()) return fail_with(message, {"Goal line", faults.front()});
   if (!list_design_variables(circuit, variables, message)) return false;
   if (variables.empty()) return fail_with(message, {"No design variables", "(a value with ~)"});
   if (goals.empty()) return fail_with(message, {"No goals", "(a \\g section)"});
   return true;
 }
 
-std::string design_file_text(const Circuit& circuit, const std::vector<Goal>& goals) {
+std::string design_file_text(const Circuit& circuit) {
   // Stored results belong to the old values, so none are written.
   return circuit_file_text({comment_first_line(circuit.comment_line), circuit.board,
                             circuit.plot_key, circuit.parts, circuit.results, false,
-                            circuit.layout.keystroke_list, &goals});
+                            circuit.layout.keystroke_list, &circuit.goal_lines});
 }
 
 int run_batch_optimise(const OptimiseRequest& request, std::ostream& out, std::ostream& err) {
@@ -87,9 +75,8 @@ int run_batch_optimise(const OptimiseRequest& request, std::ostream& out, std::o
     err << "mivo: " << target << " is a folder\n";
     return kNoDesign;
   }
-  const OutputResult written =
-      replace_file(target, design_file_text(circuit, goals),
-                   request.output ? std::string() : backup_path_for(target));
+  const OutputResult written = replace_file(
+      target, design_file_text(circuit), request.output ? std::string() : backup_path_for(target));
   if (!written.ok) {
     err << "mivo: cannot write " << target << ": " << std::strerror(written.error_number) << "\n";
     return kNoDesign;

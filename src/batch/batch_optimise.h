@@ -39,8 +39,8 @@ struct YieldRequest {
 bool load_design(Circuit& circuit, const std::string& file, std::vector<Goal>& goals,
                  std::vector<DesignVariable>& variables, std::vector<std::string>& message);
 
-// The circuit file text with the goal section, as a save writes it.
-std::string design_file_text(const Circuit& circuit, const std::vector<Goal>& goals);
+// The circuit file text with its goal section as typed, as a save writes it.
+std::string design_file_text(const Circuit& circuit);
 
 // Optimises and writes the circuit; prints each variable's new line and the
 // error before and after. Returns kGoalsMet, kGoalsNotMet or kNoDesign.

@@ -37,7 +37,8 @@ struct Circuit {
   ModelState models;
   LayoutState layout;
   PlotKey plot_key;
-  std::vector<Goal> goals;  // the goal section: what the optimiser and the yield aim at
+  std::vector<std::string> goal_lines;  // the goal section as typed, faulty lines too
+  std::vector<Goal> goals;              // its sound lines: what the optimiser and the yield aim at
   PointResults results;
   AnalysisState analysis;
   std::string comment_line;  // the circuit's comment, up to 86 characters
@@ -52,6 +53,23 @@ struct Circuit {
   // is empty or returns, the analysis exits with the code.
   std::function<void(int code)> fatal;
 };
+
+// The goal section as typed, and the sound goals of it.
+inline void set_goal_lines(Circuit& circuit, std::vector<std::string> lines) {
+  std::vector<std::string> faults;
+  circuit.goals = read_goal_lines(lines, faults);
+  circuit.goal_lines = std::move(lines);
+}
+
+// Both ports of the goal's pair are joined in the layout.
+inline bool goal_ports_joined(const Circuit& circuit, const Goal& goal) {
+  const auto& ports = circuit.layout.store.ports;
+  const auto joined = [&ports](int p) {
+    return p >= 1 && static_cast<std::size_t>(p) < ports.size() &&
+           ports[static_cast<std::size_t>(p)].joined;
+  };
+  return joined(goal.i) && joined(goal.j);
+}
 
 // A failure of a whole-circuit routine: its message lines, and false.
 inline bool fail_with(std::vector<std::string>& message, std::vector<std::string> lines) {

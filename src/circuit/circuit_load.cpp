@@ -38,6 +38,7 @@ void take_circuit_contents(Circuit& circuit, CircuitContents& contents) {
   recompute_board(circuit);
 
   circuit.plot_key = contents.plot_key;
+  circuit.goal_lines = std::move(contents.goal_lines);
   circuit.goals = std::move(contents.goals);
   if (contents.parts_read) {
     for (int k = 0; k < kPartCount; ++k) {

@@ -9,7 +9,7 @@ namespace mivo {
 std::string circuit_text(const Circuit& circuit, const std::string& first_line) {
   return circuit_file_text({first_line, circuit.board, circuit.plot_key, circuit.parts,
                             circuit.results, circuit.plot_valid, circuit.layout.keystroke_list,
-                            &circuit.goals});
+                            &circuit.goal_lines});
 }
 
 OutputResult write_circuit_file(const Circuit& circuit, const std::string& path) {

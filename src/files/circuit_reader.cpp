@@ -267,26 +267,28 @@ SectionEnd read_parts_section(Scanner& in, CircuitContents& contents) {
   return end;
 }
 
-// One goal a line; a line that does not read, or one past the eighth, is
-// kept as a fault for the caller to show, and the rest still read.
+// One goal a line, each kept as typed (from its first column, so that a
+// save writes the section back as read); a line that does not read, or one
+// past the eighth, is also kept as a fault for the caller to show.
 SectionEnd read_goal_section(Scanner& in, CircuitContents& contents) {
-  contents.goals.clear();
-  contents.goal_faults.clear();
+  contents.goal_lines.clear();
   SectionEnd end = SectionEnd::end_of_file;
+  std::string lead;  // the blanks before the line's first character
   for (unsigned char c = 0; next_section_char(in, c, end);) {
-    if (!above_blank(c)) continue;
-    std::string line(1, static_cast<char>(c));
-    line += in.rest_of_line();
-    Goal goal;
-    std::string why;
-    if (contents.goals.size() >= kMaxGoals) {
-      contents.goal_faults.push_back(line + ": more than 8 goals");
-    } else if (parse_goal_line(line, goal, why)) {
-      contents.goals.push_back(std::move(goal));
-    } else {
-      contents.goal_faults.push_back(line + ": " + why);
+    if (!above_blank(c)) {
+      if (c == '\n') {
+        lead.clear();
+      } else if (c != '\r') {
+        lead += static_cast<char>(c);
+      }
+      continue;
     }
+    std::string line = lead + static_cast<char>(c);
+    line += in.rest_of_line();
+    lead.clear();
+    contents.goal_lines.push_back(std::move(line));
   }
+  contents.goals = read_goal_lines(contents.goal_lines, contents.goal_faults);
   return end;
 }
 

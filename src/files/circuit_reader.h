@@ -49,7 +49,8 @@ struct CircuitContents {
   std::vector<Keystroke> keystrokes;
   bool circuit_read = false;
 
-  std::vector<Goal> goals;               // the goal section, at most kMaxGoals
+  std::vector<std::string> goal_lines;   // the goal section as typed, faulty lines too
+  std::vector<Goal> goals;               // the sound ones, at most kMaxGoals
   std::vector<std::string> goal_faults;  // lines of it that did not read, with why
   bool goals_read = false;
   bool keystrokes_overflowed = false;  // more than 999 keystroke lines

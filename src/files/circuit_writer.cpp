@@ -211,10 +211,10 @@ void write_circuit_section(std::string& out, const std::vector<Keystroke>& keyst
   }
 }
 
-void write_goal_section(std::string& out, const std::vector<Goal>& goals) {
-  if (goals.empty()) return;
+void write_goal_section(std::string& out, const std::vector<std::string>& goal_lines) {
+  if (goal_lines.empty()) return;
   write_line(out, "\\g{oals}");
-  for (const Goal& goal : goals) write_line(out, goal.text);
+  for (const std::string& line : goal_lines) write_line(out, line);
 }
 
 std::string circuit_file_text(const CircuitImage& image) {
@@ -222,7 +222,7 @@ std::string circuit_file_text(const CircuitImage& image) {
   if (!image.first_line.empty()) write_line(out, image.first_line);
   write_board_section(out, image.board);
   write_key_section(out, image.plot_key);
-  if (image.goals != nullptr) write_goal_section(out, *image.goals);
+  if (image.goal_lines != nullptr) write_goal_section(out, *image.goal_lines);
   write_parts_section(out, image.parts);
   if (image.plot_valid) write_s_section(out, image.plot_key, image.results);
   write_circuit_section(out, image.keystrokes);

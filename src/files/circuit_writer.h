@@ -37,7 +37,7 @@ void write_parts_section(std::string& out, const PartsList& parts);
 void write_s_section(std::string& out, const PlotKey& key, const PointResults& results);
 void write_circuit_section(std::string& out, const std::vector<Keystroke>& keystrokes);
 // The goal lines as typed; nothing at all when there are none.
-void write_goal_section(std::string& out, const std::vector<Goal>& goals);
+void write_goal_section(std::string& out, const std::vector<std::string>& goal_lines);
 
 // Name of a layout key in the circuit section: "right", "shift-1", "Ctrl-n"
 // or the character itself.
@@ -53,7 +53,7 @@ struct CircuitImage {
   const PointResults& results;
   bool plot_valid;
   const std::vector<Keystroke>& keystrokes;
-  const std::vector<Goal>* goals = nullptr;
+  const std::vector<std::string>* goal_lines = nullptr;  // as typed, faulty ones too
 };
 std::string circuit_file_text(const CircuitImage& image);
 

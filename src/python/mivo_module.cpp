@@ -569,9 +569,7 @@ class PyCircuit {
   }
   std::vector<std::string> goals() const {
     const std::lock_guard lock(in_use_);
-    std::vector<std::string> lines;
-    for (const Goal& g : circuit_.goals) lines.push_back(g.text);
-    return lines;
+    return circuit_.goal_lines;
   }
   void set_goals(const std::vector<std::string>& lines) {
     const std::lock_guard lock(in_use_);
@@ -586,6 +584,7 @@ class PyCircuit {
       goals.push_back(goal);
     }
     circuit_.goals = std::move(goals);
+    circuit_.goal_lines = lines;
   }
   py::dict optimise(bool global, int max_evaluations) {
     OptimiseOutcome outcome;

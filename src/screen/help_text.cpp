@@ -122,6 +122,16 @@ Ctrl+T tunes them: arrows step, Enter keeps, Esc
 puts back. Ctrl+Z optimises them against the goals
 (Alt+Z searches the whole ranges first); h halts
 and keeps the best, Esc puts the values back.
+## Goals
+Ctrl+O lists the goals, one a line, up to 8:
+S11 < -20 dB 0.9 1.1 keeps |S11| under -20 dB from
+0.9 to 1.1, > over, = at a target; w 10 weights it.
+Arrows go between lines (a line that does not read
+says why); Enter keeps, Esc puts the goals back.
+The dB plot draws each as a bar in its curve's
+colour; after a plot the lower edge of this box
+shows "Goals met" or the error, the weighted sum of
+the squared misses in dB.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.

@@ -29,7 +29,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"Ctrl-e", " erase crct  "},
      {"Ctrl-n", " go to node  "},
      {"Shift", " move/erase  "}},
-    {{kArrows, "   cursor    "},
+    {{kArrows, " move  ", "^o", " goals"},
      {"p,^p", " plot  ", "Ctrl-t", " tune"},
      {"PgUp,PgDn", " marker      "},
      {"Ctrl-s", " save  ", "g,d", " delay"},

@@ -91,5 +91,24 @@ TEST(Goals, ErrorIsTheWeightedSumOfSquaredViolations) {
   EXPECT_FALSE(goal_results({three}, flat_sweep())[0].ports_ok);
 }
 
+// The window's status row and the optimiser's end say the same, with the
+// batch's four significant digits.
+TEST(Goals, StatusText) {
+  struct Case {
+    bool met;
+    double error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, 0, "Goals met"},
+      {false, 12.4, "Goal error 12.4"},
+      {false, 210.8763, "Goal error 210.9"},
+      {false, 12345.6,
+       "Goal error 1.235e+04"},  // 20 characters, 22 with the blanks: the whole edge
+      {false, 0.000123, "Goal error 0.000123"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(goal_status_text(c.met, c.error), c.text) << c.error;
+}
+
 }  // namespace
 }  // namespace mivo

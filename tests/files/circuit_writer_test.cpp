@@ -21,7 +21,7 @@ std::string written(const CircuitContents& contents, const std::string& first_li
         contents.part_texts[static_cast<std::size_t>(k)];
   }
   return circuit_file_text({first_line, contents.board, contents.plot_key, parts, contents.results,
-                            contents.plot_valid, contents.keystrokes, &contents.goals});
+                            contents.plot_valid, contents.keystrokes, &contents.goal_lines});
 }
 
 CircuitContents read_back(const std::string& text) {
@@ -252,7 +252,7 @@ TEST(CircuitWriter, GoalSectionRoundTrip) {
     Goal goal;
     std::string why;
     ASSERT_TRUE(parse_goal_line(line, goal, why)) << line;
-    c.goals.push_back(goal);
+    c.goal_lines.push_back(line);
   }
   c.part_texts[0] = "a t 60O~40:90 90D";
   const std::string text = written(c, "goals");
@@ -280,6 +280,24 @@ TEST(CircuitReader, GoalLinesThatDoNotReadAreKeptAsFaults) {
   EXPECT_EQ(c.goal_faults[0], "S11 < -20 dB: the band is two frequencies");
   EXPECT_EQ(c.goal_faults[1], "S51 < -1 dB 1 1: a goal starts with S11 to S44");
   EXPECT_EQ(c.goal_faults[2], "S21 > -1 dB 1 2: more than 8 goals");
+}
+
+// A save writes every goal line as it was read, the faulty ones and the
+// blanks round a line too, so that mending a line is left to the user.
+TEST(CircuitWriter, GoalLinesAreWrittenAsRead) {
+  CircuitContents c = sample_circuit();
+  const std::vector<std::string> typed = {"S11 < -20 dB 0.9 1.1", "S11 << -20 dB 1 1",
+                                          "  S21 > -1 dB 1 2  ", "S44 = -3 dB 1 1 w"};
+  c.goal_lines = typed;
+  const std::string text = written(c, "goals");
+  const CircuitContents again = read_back(text);
+  EXPECT_EQ(again.goal_lines, typed);
+  ASSERT_EQ(again.goals.size(), 2u);
+  EXPECT_EQ(again.goals[1].text, "S21 > -1 dB 1 2");
+  EXPECT_EQ(again.goal_faults,
+            (std::vector<std::string>{"S11 << -20 dB 1 1: relation must be <, > or =",
+                                      "S44 = -3 dB 1 1 w: a weight is w and a positive number"}));
+  EXPECT_EQ(written(again, "goals"), text);
 }
 
 TEST(CircuitWriter, ExamplesAreInTheCanonicalForm) {

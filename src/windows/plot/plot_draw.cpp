@@ -8,6 +8,7 @@
 #include "parts/values.h"
 #include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
+#include "windows/plot/goal_bars.h"
 #include "windows/plot/plot_lines.h"
 
 namespace mivo {
@@ -264,6 +265,9 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
   PlotWindowState& window = program.plot_window;
   const PlotKey& key = program.circuit.plot_key;
   const double sr = key.sr;
+  // Under the curves, which stay whole, and before the markers, which save
+  // what lies under them.
+  if (!previous) draw_goal_bars(program);
   for (int k = 0; k < 4; ++k) {
     if (!key.selection_active[static_cast<std::size_t>(k)]) continue;
     const std::vector<ResultCell>& cells = results.lines[static_cast<std::size_t>(k)];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/port_sweep.h"
 #include "circuit/noise_sweep.h"
 
 namespace mivo {
@@ -82,6 +83,9 @@ struct PlotWindowState {
   // analysed when first asked for.
   bool two_port_valid = false;
   std::vector<TwoPortPoint> two_port;
+  // The goals' pairs along the last frequency sweep (goal_bars.h).
+  BatchSweep goal_sweep;
+  bool goal_sweep_valid = false;
 };
 
 }  // namespace mivo

@@ -10,6 +10,7 @@
 #include "frame/exit_handler.h"
 #include "screen/screen.h"
 #include "screen/text_entry.h"
+#include "windows/plot/goal_bars.h"
 #include "windows/plot/plot_live.h"
 
 namespace mivo {
@@ -41,6 +42,7 @@ bool setup_points(Program& program, bool time_domain) {
   AnalysisState& analysis = program.circuit.analysis;
   analysis.focus_entry = -1;
   program.circuit.errors.parse_error = false;
+  program.plot_window.goal_sweep_valid = false;
   bool ok = false;
   if (time_domain) {
     const std::string ratio =
@@ -69,6 +71,7 @@ bool setup_points(Program& program, bool time_domain) {
     load_coded_message(program.circuit.messages, ' ');
     return false;
   }
+  begin_window_goal_sweep(program, time_domain);
   analysis.start_tick = program.screen.platform.clock->ticks();
   return true;
 }
@@ -77,7 +80,10 @@ void store_point(Program& program, int i) {
   const bool failed = program.circuit.errors.parse_error;
   store_point_results(program.circuit.analysis, program.circuit.results, program.circuit.plot_key,
                       program.circuit.board.fd, i, failed);
-  if (!failed) plot_live_point(program, i);
+  if (!failed) {
+    store_window_goal_point(program, i);
+    plot_live_point(program, i);
+  }
 }
 
 void run_sweep(Program& program, bool time_domain) {

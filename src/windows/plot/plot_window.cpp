@@ -17,6 +17,8 @@
 #include "windows/commands/file_list.h"
 #include "windows/plot/export_keys.h"
 #include "windows/plot/figure_readouts.h"
+#include "windows/plot/goal_bars.h"
+#include "windows/plot/goals_box.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
@@ -29,8 +31,8 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlP = 16, kCtrlS = 19,
-              kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlO = 15, kCtrlP = 16,
+              kCtrlS = 19, kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -226,6 +228,7 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
   if (analysis_refused(program)) return;
   int remembered = window.current;
   restore_message_area(program.screen);
+  clear_goal_status(program);
   tidy_selection_line(program, window.current);
   if (!check_plot_parameters(program)) {
     show_plot_error(program);
@@ -268,6 +271,7 @@ void run_plot(Program& program, bool analyse, bool with_previous, bool time_mode
   } else {
     program.curves_shown = false;
   }
+  if (analyse) show_goal_status(program);
   window.fast_plot = false;
   set_current(program, remembered);
 }
@@ -356,6 +360,10 @@ void run_plot_window(Program& program) {
       case kCtrlT:
         tidy_selection_line(program, window.current);
         run_tuner(program);
+        break;
+      case kCtrlO:
+        tidy_selection_line(program, window.current);
+        run_goals_box(program);
         break;
       case kCtrlZ:
       case kAltZ:

@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "windows/parts_window.h"
+#include "windows/plot/goal_bars.h"
 #include "windows/plot/markers.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
@@ -93,6 +94,7 @@ void replot(Program& program) {
     draw_curves(program, false, false, false);
     place_markers(program, 0);
   }
+  show_goal_status(program);
 }
 
 // Writes numbers into the lines; on a value the line cannot take the last
@@ -219,7 +221,8 @@ void run_optimiser(Program& program, bool global) {
         }
         return true;
       });
-  write_text(screen, 5, 9, 7, std::string(20, ' '));
+  // The progress stood on the box's bottom edge.
+  write_text(screen, 5, 9, 2, std::string(19, '\xCD') + '\xBE');
   if (esc_pressed || !outcome.ran) {
     put_back(program, start_texts, was_changed);
   } else {
@@ -232,9 +235,7 @@ void run_optimiser(Program& program, bool global) {
     why.resize(3);
     set_message(screen, why[0], why[1], why[2]);
   } else if (!esc_pressed) {
-    char error[32];
-    std::snprintf(error, sizeof error, "Goal error %.4g", outcome.best_error);
-    show_information(screen, outcome.met ? "Goals met" : error,
+    show_information(screen, goal_status_text(outcome.met, outcome.best_error),
                      std::to_string(outcome.evaluations) + " evaluations", "");
   }
 }
