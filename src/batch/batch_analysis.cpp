@@ -20,6 +20,7 @@
 #include "analysis/plot_key.h"
 #include "batch/batch_table.h"
 #include "circuit/circuit_load.h"
+#include "circuit/noise_sweep.h"
 #include "circuit/port_sweep.h"
 #include "files/output_target.h"
 #include "files/touchstone_writer.h"
@@ -155,6 +156,27 @@ std::uint64_t requested_points(const Circuit& circuit) {
   return static_cast<std::uint64_t>(value);
 }
 
+// --noise: the noise parameters of the swept two-port; false with the
+// message when it has none at all.
+bool noise_rows(Circuit& circuit, const BatchSweep& sweep, int version,
+                std::vector<NoiseParameters>& rows, std::vector<std::string>& message,
+                std::vector<std::string>& warnings) {
+  NoiseRows noise;
+  if (!sweep_noise_parameters(circuit, noise, message)) return false;
+  if (noise.rows.empty()) return fail_with(message, {"No noise data:", noise.problem, ""});
+  // A version 1 reader finds the block only by a frequency below the last network frequency.
+  if (version == 1 && !sweep.frequencies.empty() &&
+      !(noise.rows.front().frequency < sweep.frequencies.back())) {
+    return fail_with(message, {"Noise data in", "version 1 need two", "or more frequencies"});
+  }
+  if (noise.missing > 0) {
+    warnings.push_back("noise data: " + noise.problem + " (" + std::to_string(noise.missing) +
+                       " points without them)");
+  }
+  rows = std::move(noise.rows);
+  return true;
+}
+
 // The Touchstone text, or the table, of a swept circuit, and the number of
 // ports written; false with the message when the output cannot be made.
 bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& exports,
@@ -169,7 +191,12 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   }
   const std::vector<int> ports = joined_ports(circuit.layout);
   if (!ports.empty()) written_ports = std::min(written_ports, static_cast<int>(ports.size()));
-  text = joined_ports_touchstone(circuit, sweep, exports.touchstone);
+  std::vector<NoiseParameters> noise;
+  if (exports.noise && !noise_rows(circuit, sweep, exports.touchstone.version, noise, message,
+                                   warnings)) {
+    return false;
+  }
+  text = joined_ports_touchstone(circuit, sweep, exports.touchstone, noise);
   return true;
 }
 

@@ -19,6 +19,34 @@ bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
   });
 }
 
+bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise,
+                            std::vector<std::string>& message) {
+  noise = NoiseRows{};
+  if (circuit.parts.sweep_active) {
+    return fail_with(message, {"Noise data need", "a frequency sweep", ""});
+  }
+  if (joined_ports(circuit.layout) != std::vector<int>{1, 2}) {
+    return fail_with(message, {"Noise data only", "for a two-port", "of ports 1 and 2"});
+  }
+  std::vector<CircuitNoise> points;
+  if (!sweep_circuit_noise(circuit, points, message)) return false;
+  const std::vector<double>& f = circuit.analysis.point_frequencies;
+  for (std::size_t i = 0; i < points.size() && i < f.size(); ++i) {
+    std::optional<NoiseParameters> row;
+    if (points[i].problem.empty()) row = noise_parameters_of(points[i].network);
+    if (!row) {
+      if (noise.problem.empty()) {
+        noise.problem = points[i].problem.empty() ? "no signal from port 1 to 2" : points[i].problem;
+      }
+      ++noise.missing;
+      continue;
+    }
+    row->frequency = f[i];
+    noise.rows.push_back(*row);
+  }
+  return true;
+}
+
 bool sweep_two_port(Circuit& circuit, std::vector<TwoPortPoint>& points,
                     std::vector<std::string>& message) {
   const auto& ports = circuit.layout.store.ports;

@@ -18,6 +18,20 @@ namespace mivo {
 bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
                          std::vector<std::string>& message);
 
+// The noise parameters of the two-port 1-2 at the points where its noise
+// figure holds (frequencies in the board's unit), for a Touchstone file.
+struct NoiseRows {
+  std::vector<NoiseParameters> rows;
+  int missing = 0;      // points without noise parameters
+  std::string problem;  // why the first of those has none
+};
+
+// sweep_circuit_noise turned into noise parameters. False with the message
+// lines when the file could not hold them: a component sweep, ports other
+// than 1 and 2 joined, or a failed sweep. No row at all is not a failure
+// here: rows stays empty and problem says why.
+bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise, std::vector<std::string>& message);
+
 // The two-port between ports 1 and 2 at one point: its S (other ports
 // terminated in zd) and its noise.
 struct TwoPortPoint {
