@@ -18,6 +18,7 @@
 #include "windows/plot/export_keys.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/markers.h"
+#include "windows/plot/noise_plot.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_sweep.h"
@@ -29,7 +30,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlP = 16, kCtrlS = 19,
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlN = 14, kCtrlP = 16, kCtrlS = 19,
               kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
 
 PlotLine& line_of(Program& program, int entry) {
@@ -332,6 +333,7 @@ void run_plot_window(Program& program) {
         break;
       case 'g':
       case 'G': toggle_delay_mode(program); break;
+      case kCtrlN: toggle_noise_mode(program); break;
       case 'd':
       case 'D': show_figure_readout(program, Readout::delay); break;
       case 'k':
