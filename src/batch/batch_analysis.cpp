@@ -156,27 +156,6 @@ std::uint64_t requested_points(const Circuit& circuit) {
   return static_cast<std::uint64_t>(value);
 }
 
-// --noise: the noise parameters of the swept two-port; false with the
-// message when it has none at all.
-bool noise_rows(Circuit& circuit, const BatchSweep& sweep, int version,
-                std::vector<NoiseParameters>& rows, std::vector<std::string>& message,
-                std::vector<std::string>& warnings) {
-  NoiseRows noise;
-  if (!sweep_noise_parameters(circuit, noise, message)) return false;
-  if (noise.rows.empty()) return fail_with(message, {"No noise data:", noise.problem, ""});
-  // A version 1 reader finds the block only by a frequency below the last network frequency.
-  if (version == 1 && !sweep.frequencies.empty() &&
-      !(noise.rows.front().frequency < sweep.frequencies.back())) {
-    return fail_with(message, {"Noise data in", "version 1 need two", "or more frequencies"});
-  }
-  if (noise.missing > 0) {
-    warnings.push_back("noise data: " + noise.problem + " (" + std::to_string(noise.missing) +
-                       " points without them)");
-  }
-  rows = std::move(noise.rows);
-  return true;
-}
-
 // The Touchstone text, or the table, of a swept circuit, and the number of
 // ports written; false with the message when the output cannot be made.
 bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& exports,
@@ -192,8 +171,8 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   const std::vector<int> ports = joined_ports(circuit.layout);
   if (!ports.empty()) written_ports = std::min(written_ports, static_cast<int>(ports.size()));
   std::vector<NoiseParameters> noise;
-  if (exports.noise && !noise_rows(circuit, sweep, exports.touchstone.version, noise, message,
-                                   warnings)) {
+  if (exports.noise && !touchstone_noise_rows(circuit, sweep, exports.touchstone.version, noise,
+                                             message, warnings)) {
     return false;
   }
   text = joined_ports_touchstone(circuit, sweep, exports.touchstone, noise);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "circuit/noise_sweep.h"
 
+#include <optional>
+#include <utility>
+
 #include "circuit/port_sweep.h"
 
 namespace mivo {
@@ -44,6 +47,24 @@ bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise,
     row->frequency = f[i];
     noise.rows.push_back(*row);
   }
+  return true;
+}
+
+bool touchstone_noise_rows(Circuit& circuit, const BatchSweep& sweep, int version,
+                           std::vector<NoiseParameters>& rows, std::vector<std::string>& message,
+                           std::vector<std::string>& warnings) {
+  NoiseRows noise;
+  if (!sweep_noise_parameters(circuit, noise, message)) return false;
+  if (noise.rows.empty()) return fail_with(message, {"No noise data:", noise.problem, ""});
+  if (version == 1 && !sweep.frequencies.empty() &&
+      !(noise.rows.front().frequency < sweep.frequencies.back())) {
+    return fail_with(message, {"Noise data in", "version 1 need two", "or more frequencies"});
+  }
+  if (noise.missing > 0) {
+    warnings.push_back("noise data: " + noise.problem + " (" + std::to_string(noise.missing) +
+                       " points without them)");
+  }
+  rows = std::move(noise.rows);
   return true;
 }
 
