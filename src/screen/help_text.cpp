@@ -123,9 +123,10 @@ Ctrl+N again, g, leaving or saving ends it.
 ## Design variables
 A value marked ~ (t 60Ω~40:90 90°) is a variable.
 Ctrl+T tunes them: arrows step, Enter keeps, Esc
-puts back; keys typed during a redraw all count. Ctrl+Z optimises them against the goals
-(Alt+Z searches the whole ranges first); h halts
-and keeps the best, Esc puts the values back.
+puts back; keys typed during a redraw all count.
+Ctrl+Z optimises them against the goals (Alt+Z
+searches the whole ranges first); h halts and keeps
+the best, Esc puts the values back.
 ## Saving and output
 Ctrl+S saves the circuit, Alt+A saves it under a new
 name. Ctrl+A writes the artwork. F8 lists the files.
