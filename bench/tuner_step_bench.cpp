@@ -43,8 +43,7 @@ void BM_TunerStepDivider501(benchmark::State& state) {
   std::ifstream example(std::string(MIVO_SOURCE_DIR) + "/examples/DIVIDER.MIV", std::ios::binary);
   std::string file{std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()};
   file.replace(file.find("t 70.71O 45D"), 12, "t 70.71O~ 45D");
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "mivo-tuner-bench";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mivo-tuner-bench";
   std::filesystem::create_directories(dir);
   std::string path = (dir / "DIVIDER.MIV").string();
   std::ofstream(path, std::ios::binary) << file;

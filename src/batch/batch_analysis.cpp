@@ -172,7 +172,7 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   if (!ports.empty()) written_ports = std::min(written_ports, static_cast<int>(ports.size()));
   std::vector<NoiseParameters> noise;
   if (exports.noise && !touchstone_noise_rows(circuit, sweep, exports.touchstone.version, noise,
-                                             message, warnings)) {
+                                              message, warnings)) {
     return false;
   }
   text = joined_ports_touchstone(circuit, sweep, exports.touchstone, noise);

@@ -22,8 +22,7 @@ bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
   });
 }
 
-bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise,
-                            std::vector<std::string>& message) {
+bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise, std::vector<std::string>& message) {
   noise = NoiseRows{};
   if (circuit.parts.sweep_active) {
     return fail_with(message, {"Noise data need", "a frequency sweep", ""});
@@ -39,7 +38,8 @@ bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise,
     if (points[i].problem.empty()) row = noise_parameters_of(points[i].network);
     if (!row) {
       if (noise.problem.empty()) {
-        noise.problem = points[i].problem.empty() ? "no signal from port 1 to 2" : points[i].problem;
+        noise.problem =
+            points[i].problem.empty() ? "no signal from port 1 to 2" : points[i].problem;
       }
       ++noise.missing;
       continue;

@@ -57,8 +57,7 @@ bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circui
     Message ignored;
     TimeSweep same;
     return load_worker && load_worker(worker) &&
-           set_up_harmonics(worker, same, ignored, max_harmonic) &&
-           same.curves == sweep.curves;
+           set_up_harmonics(worker, same, ignored, max_harmonic) && same.curves == sweep.curves;
   };
   const int threads = sweep_thread_count(jobs, static_cast<int>(points));
   return analyse_points_spread(

@@ -80,13 +80,13 @@ void append_number(std::string& text, double x, int digits) {
 void append_noise_data(std::string& text, const std::vector<NoiseParameters>& rows, double zd,
                        double factor, bool version2, int digits) {
   if (rows.empty()) return;
-  text += version2 ? "[Noise Data]\n" : "! Noise parameters: f, Fmin dB, |Gopt|, angle Gopt, Rn/R\n";
+  text +=
+      version2 ? "[Noise Data]\n" : "! Noise parameters: f, Fmin dB, |Gopt|, angle Gopt, Rn/R\n";
   const int frequency_digits = std::max(digits, 12);
   for (const NoiseParameters& row : rows) {
     append_number(text, row.frequency * factor, frequency_digits);
     const double magnitude = std::abs(row.gamma_opt);
-    const double angle =
-        magnitude == 0 ? 0 : std::arg(row.gamma_opt) * 180 / std::numbers::pi;
+    const double angle = magnitude == 0 ? 0 : std::arg(row.gamma_opt) * 180 / std::numbers::pi;
     for (const double x :
          {row.fmin_db, magnitude, angle, version2 ? row.rn_normalised * zd : row.rn_normalised}) {
       text += ' ';

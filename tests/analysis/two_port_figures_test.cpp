@@ -345,7 +345,9 @@ TEST(Noise, NoiseParametersComeBackFromTheirCorrelationMatrix) {
       {"ATF-36163 at 4 GHz", kAtfS, kAtfNoise},
       {"Gopt = 0, matched", {0, 0, 3, 0}, {0, 2, 0, 0.3}},
       {"Gopt near the rim", kAtfS, {0, 0.3, polar_deg(0.97, -170), 0.05}},
-      {"an inverting stage with loss", {Cx(0.2, -0.1), 0.01, -0.5, 0.4}, {0, 6, Cx(-0.2, 0.3), 1.5}},
+      {"an inverting stage with loss",
+       {Cx(0.2, -0.1), 0.01, -0.5, 0.4},
+       {0, 6, Cx(-0.2, 0.3), 1.5}},
   };
   for (const Case& c : cases) {
     const NoisyNetwork network{two_port_matrix(c.s), two_port_noise_correlation(c.s, c.noise)};
@@ -369,7 +371,8 @@ TEST(Noise, NoiseParametersComeBackFromTheirCorrelationMatrix) {
   // No signal path, no figure; a lossless network adds nothing.
   EXPECT_FALSE(noise_parameters_of(thermal(two_port_matrix({0.5, 0, 0, 0.5}))));
   EXPECT_FALSE(noise_parameters_of(thermal(PortMatrix::identity(3))));
-  const std::optional<NoiseParameters> lossless = noise_parameters_of(thermal(two_port_matrix({0, 1, 1, 0})));
+  const std::optional<NoiseParameters> lossless =
+      noise_parameters_of(thermal(two_port_matrix({0, 1, 1, 0})));
   ASSERT_TRUE(lossless);
   EXPECT_NEAR(lossless->fmin_db, 0, 1e-15);
   EXPECT_EQ(lossless->rn_normalised, 0);

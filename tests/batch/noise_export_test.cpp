@@ -164,7 +164,8 @@ TEST_F(NoiseExport, WithoutTheSwitchTheFileIsAsBefore) {
     ASSERT_NE(at, std::string::npos);
     std::string without = noisy.substr(0, at) + (version == 2 ? "[End]\n" : "");
     const std::string count = "[Number of Noise Frequencies] 61\n";
-    if (const std::size_t c = without.find(count); c != std::string::npos) without.erase(c, count.size());
+    if (const std::size_t c = without.find(count); c != std::string::npos)
+      without.erase(c, count.size());
     EXPECT_EQ(without, plain) << "version " << version;
   }
 }
@@ -207,16 +208,19 @@ TEST_F(NoiseExport, ScikitRfReadsTheVersion1NoiseBlock) {
   const std::string script =
       "import warnings; warnings.filterwarnings('ignore')\n"
       "import skrf, numpy\n"
-      "n = skrf.Network('" + (dir / "AMP-NOISE.s2p").string() + "')\n"
+      "n = skrf.Network('" +
+      (dir / "AMP-NOISE.s2p").string() +
+      "')\n"
       "print('noisy', int(n.noisy))\n"
       "g_opt = (n.z_opt - 50) / (n.z_opt + 50)\n"
       "for f, nf, g, rn in zip(n.f / 1e9, n.nfmin_db, g_opt, n.rn):\n"
       "    print(repr(f), repr(nf), repr(abs(g)), repr(numpy.angle(g, deg=True)), repr(rn / 50))\n";
   std::ofstream(dir / "read.py") << script;
   const fs::path printed = dir / "printed.txt";
-  ASSERT_EQ(std::system((python + " " + (dir / "read.py").string() + " > " + printed.string() +
-                         " 2>&1").c_str()),
-            0)
+  ASSERT_EQ(
+      std::system(
+          (python + " " + (dir / "read.py").string() + " > " + printed.string() + " 2>&1").c_str()),
+      0)
       << read_text(printed);
   // Whatever skrf says on importing comes before the first word printed here.
   const std::string text = read_text(printed);

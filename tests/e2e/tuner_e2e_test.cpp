@@ -69,8 +69,8 @@ TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
 // stand: the keys after them belong to the window.
 TEST(Tuner, KeysFasterThanARedrawAreAllTakenInOrder) {
   const std::string match = std::string(MIVO_SOURCE_DIR) + "/examples/MATCH.MIV";
-  const char* keys[] = {"{Right}", "{Right}", "{Shift+Right}", "{Down}", "{Left}",
-                        ">",       "{Up}",    "<",             "{Right}"};
+  const char* keys[] = {"{Right}", "{Right}", "{Shift+Right}", "{Down}", "{Left}", ">",
+                        "{Up}",    "<",       "{Right}"};
   std::string burst = "{F2}{Ctrl+T}{Wait}";
   std::string one_by_one = burst;
   for (const char* key : keys) {
@@ -98,8 +98,8 @@ TEST(Tuner, KeysFasterThanARedrawAreAllTakenInOrder) {
       {"{Right}{Enter}{Right}", "b l 6.06nH~", "has been changed"},
   };
   for (const Ending& e : endings) {
-    const RunResult run =
-        run_mivo({.args = {match}, .keys = std::string("{F2}{Ctrl+T}{Wait}") + e.keys + "{Wait}{Esc}"});
+    const RunResult run = run_mivo(
+        {.args = {match}, .keys = std::string("{F2}{Ctrl+T}{Wait}") + e.keys + "{Wait}{Esc}"});
     EXPECT_EQ(left_window_row(run, 13), e.b_row) << e.keys << "\n" << run.dump;
     EXPECT_TRUE(contains(run.dump, e.says)) << e.keys << "\n" << run.dump;
   }

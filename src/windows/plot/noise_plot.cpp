@@ -39,7 +39,8 @@ bool noise_defined(Program& program) {
                               ? std::string("no signal from port 1 to 2")
                               : points.front().noise.problem;
   // Broken at the last blank that leaves the first part on one line.
-  std::size_t cut = why.size() <= kMessageLineLength ? why.size() : why.rfind(' ', kMessageLineLength);
+  std::size_t cut =
+      why.size() <= kMessageLineLength ? why.size() : why.rfind(' ', kMessageLineLength);
   if (cut == std::string::npos) cut = kMessageLineLength;
   const std::string rest = cut < why.size() ? why.substr(cut + (why[cut] == ' ' ? 1 : 0)) : "";
   set_message(program.screen, "No noise figure:", why.substr(0, cut),

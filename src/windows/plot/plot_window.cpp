@@ -30,8 +30,8 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlN = 14, kCtrlP = 16, kCtrlS = 19,
-              kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlN = 14, kCtrlP = 16,
+              kCtrlS = 19, kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
