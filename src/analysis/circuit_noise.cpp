@@ -296,6 +296,7 @@ CircuitNoise circuit_noise(const NoiseTopology& topology, double frequency, doub
   }
   if (whole.connections[0] != port1) swap_ports(whole.network, 0, 1);
   result.factor = noise_factor(whole.network, 0);
+  result.network = std::move(whole.network);
   return result;
 }
 

@@ -41,6 +41,9 @@ NoiseTopology noise_topology(const LayoutState& layout);
 struct CircuitNoise {
   double factor = 0;
   std::string problem;  // empty when factor holds
+  // The two-port itself, port 1 then 2, when a path joins them: what the
+  // noise parameters of an exported file come from.
+  NoisyNetwork network;
 };
 
 // Noise factor between port 1 (matched source at kNoiseT0) and port 2, every

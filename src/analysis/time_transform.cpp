@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/time_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -23,9 +24,15 @@ double time_scale(bool step, int k0, int k1) {
 
 void fill_spectrum(std::span<const std::complex<double>> s, int k0, int k1, bool step,
                    TimeBins& bins) {
-  bins.fill({});
+  const std::vector<std::complex<double>> all = spectrum_bins(s, k0, k1, step, kTimeSamples);
+  std::copy(all.begin(), all.end(), bins.begin());
+}
+
+std::vector<std::complex<double>> spectrum_bins(std::span<const std::complex<double>> s, int k0,
+                                                int k1, bool step, int samples) {
+  std::vector<std::complex<double>> bins(static_cast<std::size_t>(samples / 2 + 1));
   const double scale = time_scale(step, k0, k1);
-  for (int b = std::max(k0, 0); b <= k1 && b <= kMaxHarmonic; ++b) {
+  for (int b = std::max(k0, 0); b <= k1 && b <= samples / 2; ++b) {
     const std::complex<double> value = s[static_cast<std::size_t>(b - k0)];
     const double weight = scale * time_window(b, k1);
     if (!step) {
@@ -35,12 +42,19 @@ void fill_spectrum(std::span<const std::complex<double>> s, int k0, int k1, bool
       bins[static_cast<std::size_t>(b)] = std::complex<double>(0, -weight / b) * value;
     }
   }
+  return bins;
+}
+
+int time_samples_for(int k1) {
+  int samples = kTimeSamples;
+  while (samples / 2 < k1) samples *= 2;
+  return samples;
 }
 
 namespace {
 
 // In-place iterative radix-2 transform with e^{+j...} kernels (no 1/N).
-void inverse_fft(std::array<std::complex<double>, kTimeSamples>& x) {
+void inverse_fft(std::vector<std::complex<double>>& x) {
   const std::size_t n = x.size();
   for (std::size_t i = 1, j = 0; i < n; ++i) {
     std::size_t bit = n >> 1;
@@ -64,22 +78,32 @@ void inverse_fft(std::array<std::complex<double>, kTimeSamples>& x) {
 }  // namespace
 
 void real_inverse_fft(const TimeBins& bins, TimeSamples& samples) {
-  // Re(X e^{j theta}) = (X e^{j theta} + conj(X) e^{-j theta}) / 2: a
-  // Hermitian spectrum of 512 bins whose transform is real.
-  std::array<std::complex<double>, kTimeSamples> x{};
-  x[0] = bins[0].real() / 2;
-  x[kMaxHarmonic] = bins[kMaxHarmonic].real() / 2;
-  for (int b = 1; b < kMaxHarmonic; ++b) {
-    x[static_cast<std::size_t>(b)] = bins[static_cast<std::size_t>(b)] / 2.0;
-    x[static_cast<std::size_t>(kTimeSamples - b)] =
-        std::conj(bins[static_cast<std::size_t>(b)]) / 2.0;
-  }
-  inverse_fft(x);
-  for (std::size_t m = 0; m < samples.size(); ++m) samples[m] = x[m].real();
+  const std::vector<double> h = real_inverse_fft(std::vector(bins.begin(), bins.end()));
+  std::copy(h.begin(), h.end(), samples.begin());
 }
 
-double shown_time(int m, double period) {
-  const double t = m * period / kTimeSamples;
+std::vector<double> real_inverse_fft(const std::vector<std::complex<double>>& bins) {
+  // Re(X e^{j theta}) = (X e^{j theta} + conj(X) e^{-j theta}) / 2: a
+  // Hermitian spectrum of N bins whose transform is real.
+  const std::size_t half = bins.size() - 1;
+  const std::size_t n = 2 * half;
+  std::vector<std::complex<double>> x(n);
+  x[0] = bins[0].real() / 2;
+  x[half] = bins[half].real() / 2;
+  for (std::size_t b = 1; b < half; ++b) {
+    x[b] = bins[b] / 2.0;
+    x[n - b] = std::conj(bins[b]) / 2.0;
+  }
+  inverse_fft(x);
+  std::vector<double> samples(n);
+  for (std::size_t m = 0; m < n; ++m) samples[m] = x[m].real();
+  return samples;
+}
+
+double shown_time(int m, double period) { return shown_time(m, period, kTimeSamples); }
+
+double shown_time(int m, double period, int samples) {
+  const double t = m * period / samples;
   return t > 3 * period / 8 ? t - period : t;
 }
 

@@ -9,6 +9,7 @@
 #include <complex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace mivo {
 
@@ -36,6 +37,23 @@ void real_inverse_fft(const TimeBins& bins, TimeSamples& samples);
 
 // Where sample m is shown: t_m = m T / 512, or t_m - T beyond 3T/8.
 double shown_time(int m, double period);
+
+// ---- Any number of samples -------------------------------------------------
+// The window shows 512 samples; a batch time response may take more
+// harmonics, and then more samples over the same period: N samples hold
+// harmonics up to N/2 without aliasing, and the first 512 of a period keep
+// their times T m / 512 at every N/512-th sample.
+
+// The samples a period of harmonics up to k1 takes: 512, or the power of two
+// from 2 k1 up.
+int time_samples_for(int k1);
+// fill_spectrum for samples = 2 (bins - 1) samples: bins 0 .. samples/2.
+std::vector<std::complex<double>> spectrum_bins(std::span<const std::complex<double>> s, int k0,
+                                                int k1, bool step, int samples);
+// real_inverse_fft of bins 0 .. N/2, N a power of two of at least 2.
+std::vector<double> real_inverse_fft(const std::vector<std::complex<double>>& bins);
+// shown_time of sample m of samples over one period.
+double shown_time(int m, double period, int samples);
 
 // Pixel of a sample in the time plot, or nothing where it is not drawn.
 std::optional<int> time_pixel_x(double t, double period);

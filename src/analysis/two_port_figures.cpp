@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/two_port_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -120,6 +121,30 @@ PortMatrix two_port_noise_correlation(const TwoPortS& s, const NoiseParameters& 
   c(0, 1) = kBoltzmann * std::conj(s.s21) * (s.s11 * t_in - g * std::conj(g_opt));
   c(1, 0) = std::conj(c(0, 1));
   return c;
+}
+
+std::optional<NoiseParameters> noise_parameters_of(const NoisyNetwork& network) {
+  if (network.s.size() != 2 || network.noise.size() != 2) return std::nullopt;
+  const TwoPortS s = two_port_of(network.s);
+  if (squared(s.s21) == 0) return std::nullopt;
+  const PortMatrix& c = network.noise;
+  const Cx r = s.s11 / s.s21;
+  const double t_u = c(1, 1).real() / squared(s.s21) / kBoltzmann;
+  const double t_v =
+      (c(0, 0).real() - 2 * (std::conj(r) * c(0, 1)).real() + squared(r) * c(1, 1).real()) /
+      kBoltzmann;
+  const Cx x = (c(0, 1) - r * c(1, 1)) / std::conj(s.s21) / kBoltzmann;
+  const double sum = t_u + t_v;
+  // Rounding can leave the discriminant a hair below zero when |Gopt| = 1.
+  const double g = (sum + std::sqrt(std::max(sum * sum - 4 * squared(x), 0.0))) / 2;
+  NoiseParameters out;
+  if (g > 0) {
+    out.gamma_opt = -std::conj(x) / g;
+    out.rn_normalised = g * squared(1.0 + out.gamma_opt) / (4 * kNoiseT0);
+  }
+  const double t_min = g > 0 ? t_u - squared(x) / g : t_u;
+  out.fmin_db = noise_figure_db(1 + t_min / kNoiseT0);
+  return out;
 }
 
 NoisyNetwork connect_ports(const NoisyNetwork& network, int k, int l) {

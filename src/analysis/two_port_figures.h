@@ -103,6 +103,13 @@ struct NoiseParameters {
 //   C12 = <c1 c2*> = k S21* (S11 (Tmin + g |Gopt|^2) - g Gopt*), C21 = C12*
 PortMatrix two_port_noise_correlation(const TwoPortS& s, const NoiseParameters& parameters);
 
+// The inverse: Fmin, Gopt, rn of a noisy two-port (frequency left 0), Hillbrand & Russer 1976.
+// Input-referred waves u = c2 / S21 and v = c1 - S11 u give Tu = <|u|^2>/k, Tv = <|v|^2>/k and
+// X = <v u*>/k; then g is the larger root of g^2 - (Tu + Tv) g + |X|^2 = 0 (|Gopt| <= 1),
+// Gopt = -X* / g, Tmin = Tu - |X|^2 / g, rn = g |1 + Gopt|^2 / (4 T0). None when S21 = 0 or the
+// matrices are not 2 x 2; a noiseless two-port gives 0 dB with Gopt = 0 and rn = 0.
+std::optional<NoiseParameters> noise_parameters_of(const NoisyNetwork& network);
+
 // Joins ports k and l of one network (a_k = b_l, a_l = b_k); the other ports keep their order.
 // Sub-network connection, Gupta, Garg & Chadha 1981, with D = (1 - Skl)(1 - Slk) - Skk Sll:
 //   S'ij = Sij + Tik Skj + Til Slj, Tik = (Sil (1 - Slk) + Sik Sll) / D,

@@ -20,6 +20,7 @@
 #include "analysis/plot_key.h"
 #include "batch/batch_table.h"
 #include "circuit/circuit_load.h"
+#include "circuit/noise_sweep.h"
 #include "circuit/port_sweep.h"
 #include "files/output_target.h"
 #include "files/touchstone_writer.h"
@@ -169,7 +170,12 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   }
   const std::vector<int> ports = joined_ports(circuit.layout);
   if (!ports.empty()) written_ports = std::min(written_ports, static_cast<int>(ports.size()));
-  text = joined_ports_touchstone(circuit, sweep, exports.touchstone);
+  std::vector<NoiseParameters> noise;
+  if (exports.noise && !touchstone_noise_rows(circuit, sweep, exports.touchstone.version, noise,
+                                              message, warnings)) {
+    return false;
+  }
+  text = joined_ports_touchstone(circuit, sweep, exports.touchstone, noise);
   return true;
 }
 

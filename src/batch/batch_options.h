@@ -20,6 +20,7 @@ struct BatchExport {
   TouchstoneOptions touchstone;    // --touchstone 1|2, --format MA|DB|RI, --digits N
   bool touchstone_given = false;   // one of those was on the command line
   std::vector<TableColumn> table;  // --table gd,k,mu,nf: a CSV in place of Touchstone
+  bool noise = false;              // --noise: the two-port's noise parameters in the file
 };
 
 }  // namespace mivo

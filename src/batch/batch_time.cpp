@@ -11,6 +11,7 @@
 #include "analysis/sweep.h"
 #include "analysis/time_transform.h"
 #include "batch/batch_analysis.h"
+#include "batch/batch_options.h"
 #include "circuit/circuit_load.h"
 #include "circuit/plot_check.h"
 #include "circuit/port_sweep.h"
@@ -19,6 +20,7 @@
 #include "files/touchstone_writer.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
+#include "platform/os.h"
 
 namespace mivo {
 namespace {
@@ -54,6 +56,14 @@ std::string time_table(const Circuit& circuit, const TimeSweep& sweep, bool step
 
 }  // namespace
 
+std::uint64_t batch_time_bytes(std::uint64_t harmonics, int samples, int curves) {
+  const auto n = static_cast<std::uint64_t>(samples);
+  const auto c = static_cast<std::uint64_t>(curves);
+  // The spectra, the transform's bins and samples of each curve, the times,
+  // and the table's text (a number, a blank and room for "e-100" each).
+  return harmonics * c * 16 + n * (c * (16 + 8 + 8) + 8) + n * (c + 1) * 20;
+}
+
 int run_batch_time_response(const std::string& file, bool step,
                             const std::optional<std::string>& output, std::ostream& out,
                             std::ostream& err) {
@@ -61,13 +71,27 @@ int run_batch_time_response(const std::string& file, bool step,
   circuit.fatal = end_batch_run;
   Message message;
   TimeSweep sweep;
-  if (!load_circuit(circuit, file, message) || !sweep_harmonics(
-                                                   circuit, kEveryCore,
-                                                   [&file](Circuit& worker) {
-                                                     std::vector<std::string> ignored;
-                                                     return load_circuit(worker, file, ignored);
-                                                   },
-                                                   sweep, message)) {
+  // Past the window's 256 harmonics the table takes more samples a period;
+  // what it holds is checked against free memory before the sweep.
+  const auto fits = [&circuit, &sweep, &message] {
+    if (!set_up_harmonics(circuit, sweep, message, kBatchMaxPoints)) return false;
+    const std::uint64_t free_bytes = os::free_memory_bytes();
+    const std::uint64_t points = static_cast<std::uint64_t>(sweep.k1 - sweep.k0) + 1;
+    const std::uint64_t needed =
+        batch_time_bytes(points, time_samples_for(sweep.k1), static_cast<int>(sweep.curves.size()));
+    if (free_bytes == 0 || needed <= free_bytes) return true;
+    message = {"Not enough memory", "for " + std::to_string(points) + " harmonics"};
+    return false;
+  };
+  const auto load_worker = [&file](Circuit& worker) {
+    std::vector<std::string> ignored;
+    worker.max_points = kBatchMaxPoints;
+    return load_circuit(worker, file, ignored);
+  };
+  const bool loaded = load_circuit(circuit, file, message);
+  circuit.max_points = kBatchMaxPoints;
+  if (!loaded || !fits() ||
+      !sweep_harmonics(circuit, kEveryCore, load_worker, sweep, message, kBatchMaxPoints)) {
     err << "mivo: " << file << ":\n";
     for (const std::string& line : message) err << "  " << cp437_to_utf8(line) << "\n";
     return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/circuit_noise.h"
+#include "analysis/port_sweep.h"
 #include "circuit/circuit.h"
 
 namespace mivo {
@@ -17,6 +18,28 @@ namespace mivo {
 // with the message lines when the sweep fails.
 bool sweep_circuit_noise(Circuit& circuit, std::vector<CircuitNoise>& noise,
                          std::vector<std::string>& message);
+
+// The noise parameters of the two-port 1-2 at the points where its noise
+// figure holds (frequencies in the board's unit), for a Touchstone file.
+struct NoiseRows {
+  std::vector<NoiseParameters> rows;
+  int missing = 0;      // points without noise parameters
+  std::string problem;  // why the first of those has none
+};
+
+// sweep_circuit_noise turned into noise parameters. False with the message
+// lines when the file could not hold them: a component sweep, ports other
+// than 1 and 2 joined, or a failed sweep. No row at all is not a failure
+// here: rows stays empty and problem says why.
+bool sweep_noise_parameters(Circuit& circuit, NoiseRows& noise, std::vector<std::string>& message);
+
+// The rows of a Touchstone file's noise block after sweep_all_ports gave
+// sweep: sweep_noise_parameters, a warning for points left out; false with
+// the message when there is no row at all, or when version 1's block would
+// not start below the last network frequency (which is how readers find it).
+bool touchstone_noise_rows(Circuit& circuit, const BatchSweep& sweep, int version,
+                           std::vector<NoiseParameters>& rows, std::vector<std::string>& message,
+                           std::vector<std::string>& warnings);
 
 // The two-port between ports 1 and 2 at one point: its S (other ports
 // terminated in zd) and its noise.

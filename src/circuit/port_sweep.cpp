@@ -341,16 +341,17 @@ std::vector<int> joined_ports(const LayoutState& layout) {
 }
 
 std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
-                                    TouchstoneOptions options) {
+                                    TouchstoneOptions options,
+                                    const std::vector<NoiseParameters>& noise) {
   const std::vector<int> ports = joined_ports(circuit.layout);
   const bool gaps = !ports.empty() && static_cast<int>(ports.size()) < sweep.ports;
   if (!gaps) {
     return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
-                           circuit.files.current_name, options);
+                           circuit.files.current_name, options, noise);
   }
   options.comments.push_back(connector_comment(ports, circuit.layout.port_count));
   return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
-                         keep_ports(sweep, ports), circuit.files.current_name, options);
+                         keep_ports(sweep, ports), circuit.files.current_name, options, noise);
 }
 
 }  // namespace mivo

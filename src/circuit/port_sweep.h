@@ -70,7 +70,9 @@ std::vector<int> joined_ports(const LayoutState& layout);
 // The Touchstone text of a sweep of every port as the batch writes it: a
 // connector that is not joined is left out, the others keep their order, and
 // a comment line names the board's connectors of the file's ports.
+// The noise parameters of a two-port of ports 1 and 2 follow when given.
 std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
-                                    TouchstoneOptions options = {});
+                                    TouchstoneOptions options = {},
+                                    const std::vector<NoiseParameters>& noise = {});
 
 }  // namespace mivo

@@ -15,7 +15,7 @@ namespace mivo {
 
 using Message = std::vector<std::string>;
 
-bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
+bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message, int max_harmonic) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   auto fail = [&](Message lines) {
@@ -39,7 +39,7 @@ bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
   sweep.df = analysis.dx;
   sweep.k0 = static_cast<int>(std::lround(analysis.x0 / analysis.dx));
   sweep.k1 = sweep.k0 + analysis.intervals;
-  if (sweep.k1 > kMaxHarmonic) return fail({"fmax/df too large"});
+  if (sweep.k1 > max_harmonic) return fail({"fmax/df too large"});
   sweep.curves.clear();
   for (int k = 0; k < 4; ++k) {
     if (analysis.curves[static_cast<std::size_t>(k)].active) sweep.curves.push_back(k);
@@ -49,15 +49,15 @@ bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, Message& message) {
 }
 
 bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circuit&)>& load_worker,
-                     TimeSweep& sweep, Message& message) {
-  if (!set_up_harmonics(circuit, sweep, message)) return false;
+                     TimeSweep& sweep, Message& message, int max_harmonic) {
+  if (!set_up_harmonics(circuit, sweep, message, max_harmonic)) return false;
   const std::size_t points = static_cast<std::size_t>(circuit.analysis.intervals) + 1;
   sweep.spectra.assign(sweep.curves.size(), std::vector<std::complex<double>>(points));
   const auto ready_worker = [&](Circuit& worker) {
     Message ignored;
     TimeSweep same;
-    return load_worker && load_worker(worker) && set_up_harmonics(worker, same, ignored) &&
-           same.curves == sweep.curves;
+    return load_worker && load_worker(worker) &&
+           set_up_harmonics(worker, same, ignored, max_harmonic) && same.curves == sweep.curves;
   };
   const int threads = sweep_thread_count(jobs, static_cast<int>(points));
   return analyse_points_spread(
@@ -75,19 +75,19 @@ bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circui
 TimeResponse time_response(const Circuit& circuit, const TimeSweep& sweep, bool step) {
   TimeResponse response;
   response.period = 1 / (sweep.df * prefix_multiplier(circuit.board.frequency_prefix));
-  std::vector<TimeSamples> samples(sweep.curves.size());
-  TimeBins bins;
+  const int n = time_samples_for(sweep.k1);
+  std::vector<std::vector<double>> samples;
   for (std::size_t c = 0; c < sweep.curves.size(); ++c) {
-    fill_spectrum(sweep.spectra[c], sweep.k0, sweep.k1, step, bins);
-    real_inverse_fft(bins, samples[c]);
+    samples.push_back(
+        real_inverse_fft(spectrum_bins(sweep.spectra[c], sweep.k0, sweep.k1, step, n)));
   }
-  std::vector<int> order(kTimeSamples);
-  for (int m = 0; m < kTimeSamples; ++m) order[static_cast<std::size_t>(m)] = m;
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int m = 0; m < n; ++m) order[static_cast<std::size_t>(m)] = m;
   std::stable_sort(order.begin(), order.end(),
-                   [](int a, int b) { return shown_time(a, 1.0) < shown_time(b, 1.0); });
+                   [n](int a, int b) { return shown_time(a, 1.0, n) < shown_time(b, 1.0, n); });
   response.values.assign(samples.size(), {});
   for (int m : order) {
-    response.t.push_back(shown_time(m, response.period));
+    response.t.push_back(shown_time(m, response.period, n));
     for (std::size_t c = 0; c < samples.size(); ++c) {
       response.values[c].push_back(samples[c][static_cast<std::size_t>(m)]);
     }

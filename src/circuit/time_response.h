@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/time_transform.h"
 #include "circuit/circuit.h"
 
 namespace mivo {
@@ -23,17 +24,20 @@ struct TimeSweep {
 };
 
 // The plot key checked, the grid of harmonics (df = fd/10) and the curves
-// selected; false with the message lines.
-bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, std::vector<std::string>& message);
+// selected; false with the message lines. The window's time plot holds
+// harmonics up to 256 (its 512 samples); a batch may allow more.
+bool set_up_harmonics(Circuit& circuit, TimeSweep& sweep, std::vector<std::string>& message,
+                      int max_harmonic = kMaxHarmonic);
 
 // The harmonics, spread over jobs threads (0 every core), each further thread
 // on a circuit that load_worker reads as this one was read.
 bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circuit&)>& load_worker,
-                     TimeSweep& sweep, std::vector<std::string>& message);
+                     TimeSweep& sweep, std::vector<std::string>& message,
+                     int max_harmonic = kMaxHarmonic);
 
 // One period of samples in time order over the window -5T/8 .. 3T/8 that
 // holds the plotted -T/8 .. 3T/8: times in seconds, and a row of values per
-// plotted curve.
+// plotted curve. 512 samples, or time_samples_for(k1) above harmonic 256.
 struct TimeResponse {
   double period = 0;  // T = 1/df in seconds
   std::vector<double> t;

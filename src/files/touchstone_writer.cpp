@@ -77,6 +77,25 @@ void append_number(std::string& text, double x, int digits) {
   text.append(buffer, end.ptr);
 }
 
+void append_noise_data(std::string& text, const std::vector<NoiseParameters>& rows, double zd,
+                       double factor, bool version2, int digits) {
+  if (rows.empty()) return;
+  text +=
+      version2 ? "[Noise Data]\n" : "! Noise parameters: f, Fmin dB, |Gopt|, angle Gopt, Rn/R\n";
+  const int frequency_digits = std::max(digits, 12);
+  for (const NoiseParameters& row : rows) {
+    append_number(text, row.frequency * factor, frequency_digits);
+    const double magnitude = std::abs(row.gamma_opt);
+    const double angle = magnitude == 0 ? 0 : std::arg(row.gamma_opt) * 180 / std::numbers::pi;
+    for (const double x :
+         {row.fmin_db, magnitude, angle, version2 ? row.rn_normalised * zd : row.rn_normalised}) {
+      text += ' ';
+      append_number(text, x, digits);
+    }
+    text += '\n';
+  }
+}
+
 BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports) {
   BatchSweep kept;
   const int n = static_cast<int>(ports.size());
@@ -105,7 +124,8 @@ std::string connector_comment(const std::vector<int>& ports, int connectors) {
 
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
-                            const std::string& circuit_name, const TouchstoneOptions& options) {
+                            const std::string& circuit_name, const TouchstoneOptions& options,
+                            const std::vector<NoiseParameters>& noise) {
   const FrequencyUnit unit = frequency_unit(board.frequency_prefix);
   const int n = sweep.ports;
   std::string text = "! " + cp437_to_utf8(circuit_name) + ": S-parameters of " + std::to_string(n) +
@@ -139,6 +159,9 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
     // Version 1's order S11 S21 S12 S22, which 2.0 asks to be named.
     if (n == 2) text += "[Two-Port Data Order] 21_12\n";
     text += "[Number of Frequencies] " + std::to_string(sweep.s.size()) + "\n";
+    if (n == 2 && !noise.empty()) {
+      text += "[Number of Noise Frequencies] " + std::to_string(noise.size()) + "\n";
+    }
     text += "[Reference]";
     for (int p = 0; p < n; ++p) {
       text += ' ';
@@ -176,6 +199,9 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
       for (int j = 1; j <= n; ++j) append_pair(text, at(s, i, j), options);
       text += '\n';
     }
+  }
+  if (n == 2 && !sweep.component_sweep) {
+    append_noise_data(text, noise, board.zd, unit.factor, version2, options.digits);
   }
   if (version2) text += "[End]\n";
   return text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/port_sweep.h"
+#include "analysis/two_port_figures.h"
 #include "board/board.h"
 #include "parts/part_record.h"
 
@@ -31,6 +32,15 @@ void append_number(std::string& text, double x);
 // The same with the given significant digits (12 goes through append_number).
 void append_number(std::string& text, double x, int digits);
 
+// The noise block of a two-port: rows of f, Fmin in dB, |Gopt|, the angle of
+// Gopt in degrees and Rn, whatever the pair format. Version 1 gives Rn
+// normalised to zd and a "! Noise parameters" line first (a reader finds the
+// block by its first frequency falling below the last network frequency);
+// version 2 gives Rn in ohms after "[Noise Data]". factor turns the board's
+// unit into the file's.
+void append_noise_data(std::string& text, const std::vector<NoiseParameters>& rows, double zd,
+                       double factor, bool version2, int digits);
+
 // The sweep with only the given ports (1-based, ascending), renumbered 1..n:
 // a connector that is not joined is not written.
 BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports);
@@ -40,8 +50,11 @@ std::string connector_comment(const std::vector<int>& ports, int connectors);
 
 // The Touchstone text of a sweep; a component sweep gives the same rows with
 // the swept value in the first column and no option line (version 1 only).
+// A two-port's noise parameters (frequencies ascending, in the board's unit)
+// follow its network data; none when noise is empty.
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
-                            const std::string& circuit_name, const TouchstoneOptions& options = {});
+                            const std::string& circuit_name, const TouchstoneOptions& options = {},
+                            const std::vector<NoiseParameters>& noise = {});
 
 }  // namespace mivo

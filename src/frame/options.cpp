@@ -30,7 +30,7 @@ std::string usage_text() {
          "            [--dump-screen PATH|-] [FILE]\n"
          "       mivo --analyse FILE... [--output PATH | --output-dir DIR]\n"
          "            [--points N] [--from F] [--to F] [--jobs N] [--discontinuities on|off]\n"
-         "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N]\n"
+         "            [--touchstone 1|2] [--format MA|DB|RI] [--digits N] [--noise]\n"
          "       mivo --analyse FILE... --table gd,k,mu,nf [--output PATH | --output-dir DIR]\n"
          "       mivo --analyse FILE --time impulse|step [--output PATH]\n"
          "       mivo --gerber FILE [--output-dir DIR] [--footprint 0402|0603|0805|1206]\n"
@@ -63,6 +63,8 @@ std::string usage_text() {
          "  --format F         with --analyse: pairs as MA (magnitude, angle; the default),\n"
          "                     DB (dB, angle) or RI (real, imaginary)\n"
          "  --digits N         with --analyse: significant digits, 6 to 17 (default 12)\n"
+         "  --noise            with --analyse: the noise parameters of the two-port of\n"
+         "                     ports 1 and 2 after its S-parameters (Fmin, Gopt, Rn)\n"
          "  --table LIST       with --analyse: a CSV of f in Hz and the figures of LIST:\n"
          "                     gd (group delay of each plotted pair), k (Rollett K, |Delta|),\n"
          "                     mu (Edwards-Sinsky mu, mu') and nf (noise figure 1 to 2, dB)\n"
@@ -161,9 +163,10 @@ enum OptionId : int {
   kNormal,
   kFootprint,
   kKicad,
+  kNoise,
 };
 
-constexpr std::array<option, 36> kOptions = {{
+constexpr std::array<option, 37> kOptions = {{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
@@ -186,6 +189,7 @@ constexpr std::array<option, 36> kOptions = {{
     {"format", required_argument, nullptr, kFormat},
     {"digits", required_argument, nullptr, kDigits},
     {"table", required_argument, nullptr, kTable},
+    {"noise", no_argument, nullptr, kNoise},
     {"discontinuities", required_argument, nullptr, kDiscontinuities},
     {"optimise", required_argument, nullptr, kOptimise},
     {"optimize", required_argument, nullptr, kOptimise},
@@ -468,6 +472,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (!error.empty()) return fail(error);
         break;
       }
+      case kNoise: line.batch_export.noise = true; break;
       case kOptimise:
       case kGlobal:
       case kMaxEvaluations:
@@ -540,6 +545,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   }
   if ((exports.touchstone_given || !exports.table.empty()) && line.time_step) {
     return fail("--time writes a table of its own");
+  }
+  if (exports.noise && (!analyse || line.time_step || !exports.table.empty())) {
+    return fail("--noise goes with --analyse and its Touchstone file");
   }
   if (exports.touchstone_given && !exports.table.empty()) {
     return fail("--table writes a table in place of the Touchstone file");

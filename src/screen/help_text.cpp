@@ -115,13 +115,18 @@ and n show at the marker the delay of the current
 S line, the stability of ports 1 and 2 (K, |D| for
 |Delta|, µ, µ'; "uncond. stable" when it is) and
 their noise figure at 290 K. A phase step over 90°
-a point is marked: plot more points.
+a point is marked: plot more points. Ctrl+N plots
+the noise figure 1 to 2 in dB in place of |S|, with
+NF limits of its own in du and dl (10 and 0 dB at
+first) and NF at the marker in the read-out box;
+Ctrl+N again, g, leaving or saving ends it.
 ## Design variables
 A value marked ~ (t 60Ω~40:90 90°) is a variable.
 Ctrl+T tunes them: arrows step, Enter keeps, Esc
-puts back. Ctrl+Z optimises them against the goals
-(Alt+Z searches the whole ranges first); h halts
-and keeps the best, Esc puts the values back.
+puts back; keys typed during a redraw all count.
+Ctrl+Z optimises them against the goals (Alt+Z
+searches the whole ranges first); h halts and keeps
+the best, Esc puts the values back.
 ## Goals
 Ctrl+O lists the goals, one a line, up to 8:
 S11 < -20 dB 0.9 1.1 keeps |S11| under -20 dB from

@@ -16,7 +16,7 @@ struct HelpLine {
   HelpClass kind;
 };
 
-inline constexpr int kHelpLines = 280;
+inline constexpr int kHelpLines = 285;
 inline constexpr std::size_t kHelpWidth = 54;
 
 const std::vector<HelpLine>& help_text();

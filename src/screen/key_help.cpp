@@ -35,7 +35,7 @@ constexpr HelpEntry kHelp[3][7] = {
      {"Ctrl-s", " save  ", "g,d", " delay"},
      {"Ctrl-a,g", " art, Gerber"},
      {"i,s", " time ", "Alt-t,n", " write"},
-     {"Tab", " Smith  ", "k,n", " K, NF"}},
+     {"Tab", " Smith ", "k,n,^n", " K,NF"}},
     {{kArrows, " move cursor "},
      {"Ctrl-n ", " .miv comment"},
      {"Alt-o ", "\xEA           "},

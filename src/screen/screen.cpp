@@ -209,6 +209,10 @@ int poll_work_key(Screen& screen) {
   return read_key(screen);
 }
 
+bool work_key_waiting(Screen& screen) {
+  return peek_stop_signal() != 0 || screen.platform.keyboard->key_typed_during_work();
+}
+
 int wait_key(Screen& screen) {
   Clock& clock = *screen.platform.clock;
   // One reading of the tick per wait, as the headless clock counts its polls.

@@ -39,6 +39,9 @@ void show_window_title(Screen& screen);
 // meanwhile, or 0. A script's end is not a key here: the run ends at the
 // next wait instead of in the middle of the work.
 int poll_work_key(Screen& screen);
+// True when poll_work_key would return a key, without reading it: work that a
+// key makes stale stops and leaves the key to whoever waits next.
+bool work_key_waiting(Screen& screen);
 // The common wait of every window: keeps the clock running until a key
 // comes, stores it in last_key and returns it.
 int wait_key(Screen& screen);

@@ -102,3 +102,42 @@ TEST(TimeTransform, TimeAxisRunsFromMinusAnEighthToThreeEighths) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// The same harmonics over twice the samples: the same trigonometric sum
+// sampled twice as often, so every second sample is the 512-sample one, and
+// the times there are the same numbers.
+TEST(TimeTransform, MoreSamplesOfTheSameHarmonicsAgreeAtTheSharedTimes) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(-1, 1);
+  const int k0 = 1, k1 = 200;
+  std::vector<cd> s(k1 - k0 + 1);
+  for (cd& x : s) x = {value(random), value(random)};
+  for (const bool step : {false, true}) {
+    TimeBins bins;
+    fill_spectrum(s, k0, k1, step, bins);
+    TimeSamples h;
+    real_inverse_fft(bins, h);
+    const std::vector<double> fine = real_inverse_fft(spectrum_bins(s, k0, k1, step, 1024));
+    ASSERT_EQ(fine.size(), 1024u);
+    for (int m = 0; m < kTimeSamples; ++m) {
+      EXPECT_NEAR(fine[static_cast<std::size_t>(2 * m)], h[static_cast<std::size_t>(m)], 1e-12)
+          << m;
+      EXPECT_EQ(shown_time(2 * m, 10.0, 1024), shown_time(m, 10.0)) << m;
+    }
+  }
+  struct Case {
+    int k1;
+    int samples;
+  };
+  // N/2 harmonics fit N samples; 512 is the least.
+  for (const Case c : {Case{1, 512}, Case{256, 512}, Case{257, 1024}, Case{512, 1024},
+                       Case{513, 2048}, Case{10000, 32768}}) {
+    EXPECT_EQ(time_samples_for(c.k1), c.samples) << c.k1;
+  }
+}
+
+}  // namespace
+}  // namespace mivo

@@ -333,6 +333,51 @@ TEST(Noise, CorrelationFromNoiseParametersGivesTheirNoiseFigureAtAnySource) {
   EXPECT_LE(std::norm(c(0, 1)), c(0, 0).real() * c(1, 1).real());
 }
 
+TEST(Noise, NoiseParametersComeBackFromTheirCorrelationMatrix) {
+  // The inverse of two_port_noise_correlation: whatever S, the four noise
+  // parameters that built C come back from (S, C).
+  struct Case {
+    const char* name;
+    TwoPortS s;
+    NoiseParameters noise;
+  };
+  const Case cases[] = {
+      {"ATF-36163 at 4 GHz", kAtfS, kAtfNoise},
+      {"Gopt = 0, matched", {0, 0, 3, 0}, {0, 2, 0, 0.3}},
+      {"Gopt near the rim", kAtfS, {0, 0.3, polar_deg(0.97, -170), 0.05}},
+      {"an inverting stage with loss",
+       {Cx(0.2, -0.1), 0.01, -0.5, 0.4},
+       {0, 6, Cx(-0.2, 0.3), 1.5}},
+  };
+  for (const Case& c : cases) {
+    const NoisyNetwork network{two_port_matrix(c.s), two_port_noise_correlation(c.s, c.noise)};
+    const std::optional<NoiseParameters> back = noise_parameters_of(network);
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_NEAR(back->fmin_db, c.noise.fmin_db, 1e-9) << c.name;
+    EXPECT_NEAR(std::abs(back->gamma_opt - c.noise.gamma_opt), 0, 1e-9) << c.name;
+    EXPECT_NEAR(back->rn_normalised, c.noise.rn_normalised, 1e-9) << c.name;
+  }
+  // A matched 3 dB pad at T0 (Bosma): Fmin is its loss at Gopt = 0, and the
+  // parameters give the waves' F at any other source too (Rothe & Dahlke).
+  const double a = std::pow(10.0, -3.0 / 20);
+  const NoisyNetwork pad = thermal(two_port_matrix({0, a, a, 0}));
+  const std::optional<NoiseParameters> passive = noise_parameters_of(pad);
+  ASSERT_TRUE(passive);
+  EXPECT_NEAR(passive->fmin_db, 3, 1e-12);
+  EXPECT_NEAR(std::abs(passive->gamma_opt), 0, 1e-12);
+  for (const Cx gs : {polar_deg(0.5, 40), polar_deg(0.9, -120)}) {
+    EXPECT_NEAR(noise_factor(*passive, gs), noise_factor(pad, gs), 1e-12) << gs;
+  }
+  // No signal path, no figure; a lossless network adds nothing.
+  EXPECT_FALSE(noise_parameters_of(thermal(two_port_matrix({0.5, 0, 0, 0.5}))));
+  EXPECT_FALSE(noise_parameters_of(thermal(PortMatrix::identity(3))));
+  const std::optional<NoiseParameters> lossless =
+      noise_parameters_of(thermal(two_port_matrix({0, 1, 1, 0})));
+  ASSERT_TRUE(lossless);
+  EXPECT_NEAR(lossless->fmin_db, 0, 1e-15);
+  EXPECT_EQ(lossless->rn_normalised, 0);
+}
+
 NoisyNetwork amplifier(double gain_db, double nf_db, Cx gamma_opt, double rn) {
   const TwoPortS s{0, 0, std::pow(10.0, gain_db / 20), 0};
   return {two_port_matrix(s), two_port_noise_correlation(s, {0, nf_db, gamma_opt, rn})};

@@ -23,6 +23,17 @@ namespace fs = std::filesystem;
 // into 100 ohms to ground: S11 steps to (100 - 50) / (100 + 50) = 1/3 at 1 ns.
 constexpr const char* kDraw = "{F1}a!{Right}b{Right}={F2}";
 
+// The rows (t, value of the first curve) of a --time table.
+std::vector<std::pair<double, double>> table_rows(const fs::path& table) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::vector<std::pair<double, double>> rows;
+  for (double t, h; in >> t >> h;) rows.emplace_back(t, h);
+  return rows;
+}
+
 class TimePlotRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,8 +181,9 @@ TEST_F(TimePlotRun, BatchTableOfTheStepResponse) {
 }
 
 // fd = 1 GHz over the default ratio 10 gives df = 0.1 GHz: fu = 25.6 GHz
-// ends the grid on harmonic 256, the last the transform holds; 25.7 GHz
-// reaches 257, refused in the window and in the batch table alike.
+// ends the grid on harmonic 256, the last the window's 512 samples hold;
+// 25.7 GHz reaches 257, refused in the window. The batch table takes it with
+// 1024 samples a period.
 TEST_F(TimePlotRun, HarmonicsUpTo256AreTakenAndBeyondRefused) {
   const std::string to_fu = std::string(kDraw) + "{Up}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}";
   const RunResult last = run(to_fu + "25.6i{Enter}{Wait}", false);
@@ -191,9 +203,54 @@ TEST_F(TimePlotRun, HarmonicsUpTo256AreTakenAndBeyondRefused) {
       run_mivo({.args = {"--analyse", "tdr.MIV", "--time", "impulse", "--output", table.string()},
                 .dump = false,
                 .work_dir = folder_});
-  EXPECT_EQ(batch.status, 1);
-  EXPECT_TRUE(contains(batch.err, "fmax/df too large")) << batch.err;
-  EXPECT_FALSE(fs::exists(table));
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(table_rows(table).size(), 1024u);
+}
+
+// More harmonics in the batch: the period stays T = 1/df, the samples
+// double, and the times of the 512-sample table come back exactly at every
+// second sample. The step there stays on the line's -1/3 before the round
+// trip of 1 ns and +1/3 after it, and its edge gets sharper: the response
+// converges on the ideal line's as the band widens.
+TEST_F(TimePlotRun, BatchStepWithMoreHarmonicsKeepsTheSharedTimes) {
+  const std::string to_fu = std::string(kDraw) + "{Up}{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}";
+  std::vector<std::pair<double, double>> rows[2];
+  const char* fu[2] = {"25.6", "51.2"};  // harmonics 256 and 512
+  for (int k = 0; k < 2; ++k) {
+    run(to_fu + fu[k] + "p{Wait}{Ctrl+S}{Enter}", false);
+    const fs::path table = folder_ / "step.txt";
+    const RunResult batch =
+        run_mivo({.args = {"--analyse", "tdr.MIV", "--time", "step", "--output", table.string()},
+                  .dump = false,
+                  .work_dir = folder_});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    rows[k] = table_rows(table);
+  }
+  ASSERT_EQ(rows[0].size(), 512u);
+  ASSERT_EQ(rows[1].size(), 1024u);
+  auto rise = [](const std::vector<std::pair<double, double>>& r) {
+    // From a tenth to nine tenths of the way from -1/3 to +1/3.
+    double low = 0, high = 0;
+    for (const auto& [t, h] : r) {
+      if (t > 0.5e-9 && t < 1.5e-9 && h < -1.0 / 3 + 0.2 / 3) low = t;
+      if (t > 0.5e-9 && t < 1.5e-9 && h < 1.0 / 3 - 0.2 / 3) high = t;
+    }
+    return high - low;
+  };
+  for (std::size_t m = 0; m < rows[0].size(); ++m) {
+    const auto& [t, coarse] = rows[0][m];
+    const auto& [t_fine, fine] = rows[1][2 * m + 1];
+    ASSERT_EQ(t, t_fine) << m;
+    // The square wave's edges at 0 and -T/2 come back 1 ns later: away
+    // from both, both tables lie on the line's levels.
+    const bool low = t > -3.7e-9 && t < 0.7e-9;
+    const bool high = t > 1.3e-9;
+    if (low || high) {
+      EXPECT_NEAR(coarse, low ? -1.0 / 3 : 1.0 / 3, 0.04) << t;
+      EXPECT_NEAR(fine, low ? -1.0 / 3 : 1.0 / 3, 0.04) << t;
+    }
+  }
+  EXPECT_LT(rise(rows[1]), rise(rows[0]));
 }
 
 TEST_F(TimePlotRun, RefusedWithTheLargeSmithChart) {

@@ -63,6 +63,48 @@ TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
   }
 }
 
+// Keys typed faster than a redraw: each is taken before the next sweep, so a
+// burst of them redraws once, and the screen and part lines come out as the
+// same keys one at a time. Enter and Esc in the burst end the tuner where they
+// stand: the keys after them belong to the window.
+TEST(Tuner, KeysFasterThanARedrawAreAllTakenInOrder) {
+  const std::string match = std::string(MIVO_SOURCE_DIR) + "/examples/MATCH.MIV";
+  const char* keys[] = {"{Right}", "{Right}", "{Shift+Right}", "{Down}", "{Left}", ">",
+                        "{Up}",    "<",       "{Right}"};
+  std::string burst = "{F2}{Ctrl+T}{Wait}";
+  std::string one_by_one = burst;
+  for (const char* key : keys) {
+    burst += key;
+    one_by_one += std::string(key) + "{Wait}";
+  }
+  const RunResult fast = run_mivo({.args = {match}, .keys = burst + "{Wait}", .screenshot = true});
+  const RunResult slow = run_mivo({.args = {match}, .keys = one_by_one, .screenshot = true});
+  // b: 6 x 1.01 x 1.01 x 1.1 x 0.999 x 1.01 = 6.79319; c: 2.2 x 0.99 x 1.001 = 2.18018.
+  EXPECT_EQ(left_window_row(fast, 13), "b l 6.79319nH~") << fast.dump;
+  EXPECT_EQ(left_window_row(fast, 14), "c l 2.18018pF~") << fast.dump;
+  EXPECT_EQ(fast.dump, slow.dump);
+  EXPECT_EQ(read_screenshot(fast.screenshot), read_screenshot(slow.screenshot));
+  EXPECT_EQ(fast.beeps, slow.beeps);
+
+  struct Ending {
+    const char* keys;
+    const char* b_row;
+    const char* says;
+  };
+  const Ending endings[] = {
+      // Esc after three steps puts back the start, and its own redraw shows it.
+      {"{Right}{Right}{Right}{Esc}", "b l 6nH~", "Exit? Type Esc to"},
+      // Enter keeps one step; the Right after it moves the window's cursor.
+      {"{Right}{Enter}{Right}", "b l 6.06nH~", "has been changed"},
+  };
+  for (const Ending& e : endings) {
+    const RunResult run = run_mivo(
+        {.args = {match}, .keys = std::string("{F2}{Ctrl+T}{Wait}") + e.keys + "{Wait}{Esc}"});
+    EXPECT_EQ(left_window_row(run, 13), e.b_row) << e.keys << "\n" << run.dump;
+    EXPECT_TRUE(contains(run.dump, e.says)) << e.keys << "\n" << run.dump;
+  }
+}
+
 // The = read-out of a line with a design variable gives its range.
 TEST(Tuner, ReadOutGivesTheVariablesRange) {
   const fs::path marked = quarter_wave("readout", "t 60O~40:90 90D");

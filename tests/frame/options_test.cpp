@@ -73,6 +73,14 @@ TEST(CommandLineOptions, PlotKeyValuesAndJobs) {
   }
   EXPECT_EQ(parse_command_line({"--jobs", "2"}).error, "--jobs goes with --analyse");
   EXPECT_NE(parse_command_line({"--analyse", "A", "--time", "step", "--jobs", "2"}).error, "");
+  // --noise adds to the Touchstone file of --analyse and to nothing else.
+  EXPECT_TRUE(parse_command_line({"--analyse", "A", "--noise"}).batch_export.noise);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--noise", "A"}, {"--analyse", "A", "--noise", "--table", "nf"},
+        {"--analyse", "A", "--noise", "--time", "step"}}) {
+    EXPECT_EQ(parse_command_line(args).error, "--noise goes with --analyse and its Touchstone file")
+        << args[0] << " " << args[1];
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "circuit/noise_sweep.h"
 #include "circuit/port_sweep.h"
 #include "files/file_output.h"
 #include "files/paths.h"
@@ -176,10 +177,16 @@ void export_touchstone(Program& program) {
   const PlotGrid plotted(program.circuit.analysis);
   BatchSweep sweep;
   std::vector<std::string> message;
-  const bool swept = sweep_all_ports(program.circuit, sweep, message, [&program](Circuit&) {
+  bool swept = sweep_all_ports(program.circuit, sweep, message, [&program](Circuit&) {
     sync_plot_lines(program);
     return check_plot_parameters(program);
   });
+  // The NF plot on screen asks for the noise parameters in the file too.
+  std::vector<NoiseParameters> noise;
+  std::vector<std::string> warnings;
+  if (swept && program.plot_window.noise_mode && !table) {
+    swept = touchstone_noise_rows(program.circuit, sweep, 1, noise, message, warnings);
+  }
   plotted.restore(program.circuit.analysis);
   if (!swept) {
     message.resize(3);
@@ -188,7 +195,7 @@ void export_touchstone(Program& program) {
   }
   const std::string shown = file_name_part(path).substr(0, kMessageLineLength);
   const OutputResult written =
-      replace_file(path, joined_ports_touchstone(program.circuit, sweep), "");
+      replace_file(path, joined_ports_touchstone(program.circuit, sweep, {}, noise), "");
   if (!written.ok) {
     set_message(program.screen, "Cannot write", shown, reason_text(written.error_number));
     return;

@@ -11,6 +11,7 @@
 #include "parts/values.h"
 #include "screen/screen.h"
 #include "windows/plot/markers.h"
+#include "windows/plot/noise_plot.h"
 #include "windows/plot/plot_window.h"
 
 namespace mivo {
@@ -91,20 +92,6 @@ void delay_readout(Program& program) {
   write_box(program, rows, Readout::delay);
 }
 
-// The two-port 1-2 at every point of the last sweep, analysed once.
-bool two_port_ready(Program& program) {
-  PlotWindowState& window = program.plot_window;
-  if (window.two_port_valid) return true;
-  std::vector<std::string> message;
-  if (!sweep_two_port(program.circuit, window.two_port, message)) {
-    message.resize(3);
-    set_message(program.screen, message[0], message[1], message[2]);
-    return false;
-  }
-  window.two_port_valid = true;
-  return true;
-}
-
 void stability_readout(Program& program) {
   if (!two_port_ready(program)) return;
   const PlotWindowState& window = program.plot_window;
@@ -137,6 +124,19 @@ void noise_readout(Program& program) {
 
 }  // namespace
 
+bool two_port_ready(Program& program) {
+  PlotWindowState& window = program.plot_window;
+  if (window.two_port_valid) return true;
+  std::vector<std::string> message;
+  if (!sweep_two_port(program.circuit, window.two_port, message)) {
+    message.resize(3);
+    set_message(program.screen, message[0], message[1], message[2]);
+    return false;
+  }
+  window.two_port_valid = true;
+  return true;
+}
+
 GroupDelay line_delay(const Program& program, int k) {
   const PointResults& results = program.circuit.results;
   const std::vector<ResultCell>& cells = results.lines[static_cast<std::size_t>(k)];
@@ -155,6 +155,7 @@ GroupDelay line_delay(const Program& program, int k) {
 void toggle_delay_mode(Program& program) {
   PlotWindowState& window = program.plot_window;
   if (!window.delay_mode && !frequency_sweep(program)) return;
+  end_noise_mode(program, false);
   PlotKey& key = program.circuit.plot_key;
   std::swap(key.text[kEntryDu], window.other_limits[0]);
   std::swap(key.text[kEntryDl], window.other_limits[1]);
@@ -165,6 +166,10 @@ void toggle_delay_mode(Program& program) {
 
 void end_delay_mode(Program& program, bool redraw) {
   PlotWindowState& window = program.plot_window;
+  if (window.noise_mode) {
+    end_noise_mode(program, redraw);
+    return;
+  }
   if (!window.delay_mode) return;
   PlotKey& key = program.circuit.plot_key;
   std::swap(key.text[kEntryDu], window.other_limits[0]);

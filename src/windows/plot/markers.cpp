@@ -9,6 +9,7 @@
 #include "parts/values.h"
 #include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
+#include "windows/plot/noise_plot.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 
@@ -203,7 +204,7 @@ void place_markers(Program& program, int step) {
       }
     }
     if (point.smith_inside) save_under_symbol(program, point.smith_x, point.smith_y, k - 1, k);
-    if (!program.screen.large_smith && point.rect_inside)
+    if (!program.screen.large_smith && point.rect_inside && !window.noise_mode)
       save_under_symbol(program, x, point.y, k + 3, k);
   }
   for (int k = 1; k <= 4; ++k) {
@@ -215,6 +216,7 @@ void place_markers(Program& program, int step) {
     const ResultCell* cell = marker_cell(program, k, n);
     if (cell != nullptr && cell->valid) show_marker_value(program, k, n);
   }
+  if (window.noise_mode) place_noise_marker(program, n, x);
 }
 
 void show_marker_frequency(Program& program, int n) {

@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/goal_bars.h"
+#include "windows/plot/noise_plot.h"
 #include "windows/plot/plot_lines.h"
 
 namespace mivo {
@@ -36,7 +37,8 @@ void draw_to(Program& program, CurvePens& pens, const MappedPoint& point, int x,
              bool dots) {
   Display& display = program.screen.display;
   display.set_colour(colour);
-  if (!program.screen.large_smith) {
+  // The NF plot draws only the noise figure over the rectangle.
+  if (!program.screen.large_smith && !program.plot_window.noise_mode) {
     if (pens.rect_placed) rect_segment(display, pens.rect_x, pens.rect_y, x, point.y);
     pens.rect_placed = true;
     pens.rect_x = x;
@@ -222,6 +224,9 @@ void draw_plot_labels(Program& program, int first_line, bool time_mode) {
       // The group delay in ns.
       write_text(program.screen, 29, 21, 7, "\xE7");
       write_text(program.screen, 29, 22, 7, "ns");
+    } else if (program.plot_window.noise_mode) {
+      write_text(program.screen, 29, 21, 7, "NF");
+      write_text(program.screen, 29, 22, 7, "dB");
     } else {
       write_text(program.screen, 29, 21, 7, "S");
       Display& display = program.screen.display;
@@ -287,12 +292,18 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
     const int colour = previous ? kPreviousColour[k] : kCurveColour[k];
     CurvePens pens;
     for (int n = 0; n <= last; ++n) {
-      const int typed = poll_work_key(program.screen);
-      if (typed == 'h' || typed == 'H') {
-        program.screen.last_key = typed;
-        return false;
+      if (window.stale_on_key) {
+        if (work_key_waiting(program.screen)) {
+          window.abandoned = true;
+          return false;
+        }
+      } else if (const int typed = poll_work_key(program.screen); typed != 0) {
+        if (typed == 'h' || typed == 'H') {
+          program.screen.last_key = typed;
+          return false;
+        }
+        beep(program.screen);
       }
-      if (typed != 0) beep(program.screen);
       const int x = point_column(program, n);
       const ResultCell& cell = cells[static_cast<std::size_t>(n)];
       MappedPoint point;
@@ -321,6 +332,7 @@ bool draw_curves(Program& program, bool previous, bool clip_x, bool mark_points)
       }
     }
   }
+  if (window.noise_mode && !previous) draw_noise_curve(program, clip_x, mark_points);
   return true;
 }
 

@@ -74,11 +74,22 @@ struct PlotWindowState {
 
   std::vector<SplineNode> spline;  // one node a point, sized on first use
 
+  // The tuner's redraw: a key typed meanwhile makes it stale, so the sweep
+  // and the curve drawing stop at once and leave the key unread; abandoned
+  // tells that they did.
+  bool stale_on_key = false;
+  bool abandoned = false;
+
   // g: the rectangular plot shows the group delay in ns in place of |S| in
   // dB. The du and dl lines then hold the delay limits; the limits of the
   // other mode wait here (delay limits in ns while dB is shown).
   bool delay_mode = false;
   std::array<std::string, 2> other_limits{"2", "0"};
+  // Ctrl+N: the rectangular plot shows the noise figure of the two-port 1-2
+  // in dB; the du and dl lines then hold its limits, and the |S| limits wait
+  // here (NF limits in dB while |S| is shown).
+  bool noise_mode = false;
+  std::array<std::string, 2> noise_limits{"10", "0"};
   // The two-port 1-2 of the last sweep (stability and noise read-outs),
   // analysed when first asked for.
   bool two_port_valid = false;

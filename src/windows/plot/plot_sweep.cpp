@@ -143,7 +143,14 @@ void run_sweep(Program& program, bool time_domain) {
       analysis.frequency = analysis.x0 + i * analysis.dx;
       store_point(program, i);
       release_point(analysis);
-      if (const int k = poll_work_key(program.screen); k != 0) {
+      if (program.plot_window.stale_on_key) {
+        if (work_key_waiting(program.screen)) {
+          program.circuit.plot_valid = false;
+          program.plot_window.abandoned = true;
+          ran_to_end = false;
+          break;
+        }
+      } else if (const int k = poll_work_key(program.screen); k != 0) {
         if (k == 'h' || k == 'H') {
           program.circuit.plot_valid = false;
           write_text(program.screen, 5, 10, 12, "      HALT     ");

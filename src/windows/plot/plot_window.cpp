@@ -20,6 +20,7 @@
 #include "windows/plot/goal_bars.h"
 #include "windows/plot/goals_box.h"
 #include "windows/plot/markers.h"
+#include "windows/plot/noise_plot.h"
 #include "windows/plot/plot_draw.h"
 #include "windows/plot/plot_lines.h"
 #include "windows/plot/plot_sweep.h"
@@ -31,7 +32,7 @@ namespace mivo {
 
 namespace {
 
-constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlO = 15, kCtrlP = 16,
+constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlN = 14, kCtrlO = 15, kCtrlP = 16,
               kCtrlS = 19, kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
 
 PlotLine& line_of(Program& program, int entry) {
@@ -336,6 +337,7 @@ void run_plot_window(Program& program) {
         break;
       case 'g':
       case 'G': toggle_delay_mode(program); break;
+      case kCtrlN: toggle_noise_mode(program); break;
       case 'd':
       case 'D': show_figure_readout(program, Readout::delay); break;
       case 'k':

@@ -74,17 +74,23 @@ void show_part_lines(Program& program) {
 }
 
 // The sweep and the curves of the new values, without the timing and the
-// beep that end a p.
-void replot(Program& program) {
-  if (analysis_refused(program)) return;
+// beep that end a p. With stale_on_key a key typed meanwhile stops it
+// unread; false when it did.
+bool replot(Program& program, bool stale_on_key = false) {
+  if (analysis_refused(program)) return true;
   if (!check_plot_parameters(program) || !read_plot_value(program, kEntryPts)) {
     show_plot_error(program);
     program.circuit.plot_valid = false;
-    return;
+    return true;
   }
+  PlotWindowState& window = program.plot_window;
+  window.stale_on_key = stale_on_key;
+  window.abandoned = false;
   draw_smith_chart(program);
   if (!program.screen.large_smith) draw_plot_frame(program, false);
   program.circuit.analysis.focus_entry = -1;
+  // The read-outs' two-port belongs to the values swept last.
+  window.two_port_valid = false;
   run_sweep(program, false);
   for (std::size_t k = 0; k < 4; ++k) {
     program.circuit.plot_key.selection_active[k] = program.circuit.analysis.curves[k].active;
@@ -92,9 +98,11 @@ void replot(Program& program) {
   program.curves_shown = program.circuit.plot_valid;
   if (program.circuit.plot_valid) {
     draw_curves(program, false, false, false);
-    place_markers(program, 0);
+    if (!window.abandoned) place_markers(program, 0);
   }
   show_goal_status(program);
+  window.stale_on_key = false;
+  return !window.abandoned;
 }
 
 // Writes numbers into the lines; on a value the line cannot take the last
@@ -153,34 +161,51 @@ void run_tuner(Program& program) {
   std::vector<double> good = numbers;
 
   int current = 0;
+  // Values written since the last redraw that ran to its end.
+  bool stale = false;
   draw_tuner(program, variables, current);
   show_information(screen, "Tuner: arrows step", "Enter keeps the values", "Esc puts them back");
   for (;;) {
-    const int key = wait_key(screen);
-    if (key == key::kUp || key == key::kDown) {
-      const int n = static_cast<int>(variables.size());
-      current = (current + (key == key::kUp ? n - 1 : 1)) % n;
-      draw_tuner(program, variables, current);
-    } else if (const double step = step_of(key); step != 0) {
-      numbers[static_cast<std::size_t>(current)] *= 1.0 + step;
-      if (apply(program, variables, numbers, good)) {
-        good = numbers;
-        replot(program);
-      } else {
+    // The key and every one typed before it is acted on, in order, before
+    // one redraw shows them all: no sweep waits for values already stale.
+    int key = wait_key(screen);
+    bool keep = false;
+    bool put_back_values = false;
+    for (; key != 0 || work_key_waiting(screen); key = poll_work_key(screen)) {
+      if (key == key::kUp || key == key::kDown) {
+        const int n = static_cast<int>(variables.size());
+        current = (current + (key == key::kUp ? n - 1 : 1)) % n;
+      } else if (const double step = step_of(key); step != 0) {
+        numbers[static_cast<std::size_t>(current)] *= 1.0 + step;
+        if (apply(program, variables, numbers, good)) {
+          good = numbers;
+          stale = true;
+        } else {
+          beep(screen);
+        }
+      } else if (key == key::kEnter) {
+        keep = true;
+        break;
+      } else if (key == key::kEsc) {
+        put_back_values = true;
+        break;
+      } else if (key != 0) {
         beep(screen);
       }
-      show_part_lines(program);
-      draw_tuner(program, variables, current);
-    } else if (key == key::kEnter) {
-      program.circuit.files.circuit_changed = true;
-      break;
-    } else if (key == key::kEsc) {
+    }
+    if (put_back_values) {
       put_back(program, start_texts, was_changed);
       replot(program);
       show_part_lines(program);
       break;
-    } else if (key != 0) {
-      beep(screen);
+    }
+    // Enter's redraw runs to its end: the values kept are the ones shown.
+    if (stale && replot(program, !keep)) stale = false;
+    show_part_lines(program);
+    draw_tuner(program, variables, current);
+    if (keep) {
+      program.circuit.files.circuit_changed = true;
+      break;
     }
   }
   restore_message_area(screen);
