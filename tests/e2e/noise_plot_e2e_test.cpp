@@ -32,13 +32,13 @@ TEST(NoisePlot, PadAndDeviceWithoutNoiseData) {
   // A matched 3 dB pad at 290 K: NF = its loss.
   const RunResult shown =
       run_mivo({.args = {pad.string()}, .keys = "{F2}p{Wait}{Ctrl+N}{Wait}", .work_dir = dir});
-  EXPECT_TRUE(contains(shown.dump, "NF 3 dB")) << shown.dump;
+  EXPECT_TRUE(contains(shown.dump, "NF 3.00 dB")) << shown.dump;
   EXPECT_TRUE(contains(shown.row(21), "NF")) << shown.dump;
   // F1 and back: the window comes back on |S| in dB with the file's limits.
   const RunResult left = run_mivo(
       {.args = {pad.string()}, .keys = "{F2}p{Wait}{Ctrl+N}{Wait}{F1}{Wait}{F2}", .work_dir = dir});
   EXPECT_TRUE(contains(left.row(21), " S")) << left.dump;
-  EXPECT_FALSE(contains(left.dump, "NF 3 dB")) << left.dump;
+  EXPECT_FALSE(contains(left.dump, "NF 3.00 dB")) << left.dump;
 
   std::ofstream(dir / "BARE.S2P", std::ios::binary)
       << "# GHz S MA R 50\n0 0 0 3 0 0 0 0 0\n10 0 0 3 0 0 0 0 0\n";

@@ -116,8 +116,12 @@ void noise_readout(Program& program) {
     write_box(program, rows, Readout::noise);
     return;
   }
+  // A lossless circuit's figure comes out a rounding away from 0 on either
+  // side; it reads 0.00, not -0.00.
+  double nf_db = noise_figure_db(noise.factor);
+  if (std::fabs(nf_db) < 0.005) nf_db = 0;
   write_box(program,
-            {"NF " + printed("%.4g", noise_figure_db(noise.factor)) + " dB",
+            {"NF " + printed("%.2f", nf_db) + " dB",
              "F  " + printed("%.5g", noise.factor), "port 1 to 2, 290 K"},
             Readout::noise);
 }

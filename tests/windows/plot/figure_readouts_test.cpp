@@ -104,7 +104,7 @@ TEST_F(FigureReadouts, StabilityAndNoiseOfAnAttenuator) {
   EXPECT_NE(row(28).find("µ 3.981  µ' 3.981"), std::string::npos) << row(28);
   EXPECT_NE(row(29).find("uncond. stable"), std::string::npos) << row(29);
   show_figure_readout(*program, Readout::noise);
-  EXPECT_NE(row(27).find("NF 6 dB"), std::string::npos) << row(27);
+  EXPECT_NE(row(27).find("NF 6.00 dB"), std::string::npos) << row(27);
   // PgUp keeps the read-out it shows, at the next point.
   EXPECT_EQ(program->plot_window.readout_kind, static_cast<int>(Readout::noise));
 }

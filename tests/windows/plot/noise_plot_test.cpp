@@ -71,9 +71,9 @@ TEST_F(NoisePlot, AnAttenuatorPlotsItsLossOnItsOwnAxis) {
   EXPECT_EQ(count(kCurveColour[1], kPlotLeft + 1, kPlotTop + 1, kPlotRight - 1, kPlotBottom - 1),
             0);
   // The marker's read-out box gives NF there, and follows the marker.
-  EXPECT_NE(row(27).find("NF 6 dB"), std::string::npos) << row(27);
+  EXPECT_NE(row(27).find("NF 6.00 dB"), std::string::npos) << row(27);
   place_markers(*program, 1);
-  EXPECT_NE(row(27).find("NF 6 dB"), std::string::npos) << row(27);
+  EXPECT_NE(row(27).find("NF 6.00 dB"), std::string::npos) << row(27);
 
   // Back to dB: the dB limits come back; NF limits edited meanwhile wait.
   set_line(kEntryDu, "8");
