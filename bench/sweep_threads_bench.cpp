@@ -5,6 +5,7 @@
 // circuit's point limit raised here only).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
+#include "platform/os.h"
 
 namespace mivo {
 namespace {
@@ -19,14 +21,15 @@ namespace {
 const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
 constexpr int kEveryCore = 0;
 
-// Loads the branch-line with its point count replaced, for points past 501.
+// Loads the branch-line with its point count replaced, for points past 501;
+// the limit is raised after the load, as the batch does.
 bool load_branch_line(Circuit& circuit, int points) {
-  circuit.max_points = points;
   std::vector<std::string> message;
   PlotKeyOverrides overrides;
   overrides.points = std::to_string(points);
-  return load_circuit(circuit, kBranchLine, message) &&
-         apply_plot_key_overrides(circuit, overrides, message);
+  if (!load_circuit(circuit, kBranchLine, message)) return false;
+  circuit.max_points = std::max(circuit.max_points, points);
+  return apply_plot_key_overrides(circuit, overrides, message);
 }
 
 // Arguments: points, jobs. A number of jobs is that many threads whatever
@@ -37,6 +40,7 @@ void BM_SweepBranchLine(benchmark::State& state) {
   SweepThreads threads{jobs,
                        [points](Circuit& worker) { return load_branch_line(worker, points); }};
   if (jobs != kEveryCore) threads.points_per_thread = 1;
+  os::retain_freed_memory();  // as the batch run does
   for (auto _ : state) {
     state.PauseTiming();
     Circuit circuit;

@@ -167,8 +167,9 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
 
 // The value of a key line: the first number within 22 characters after the
 // key letter, kept as its characters + , - . and digits, at most 8.
-std::string key_value(std::string_view rest) {
-  MessageState messages;
+// messages is scratch (a quiet search writes none), kept by the caller: one
+// is some thousands of instructions to make.
+std::string key_value(std::string_view rest, MessageState& messages) {
   ErrorState errors;
   errors.missing_number_quiet = true;
   const int p = find_number(rest, 1, messages, errors);
@@ -186,13 +187,14 @@ SectionEnd read_key_section(Scanner& in, CircuitContents& contents) {
   for (int k = kEntryDu; k <= kEntrySr; ++k) key.text[static_cast<std::size_t>(k)].clear();
   for (int k = kEntryS1; k <= kEntryS4; ++k) key.text[static_cast<std::size_t>(k)] = "S";
   int selection = 0;
+  MessageState messages;
   SectionEnd end = SectionEnd::end_of_file;
   for (unsigned char c = 0; next_section_char(in, c, end);) {
     const char letter = upper(c);
     if (letter != 'D' && letter != 'F' && letter != 'P' && letter != 'S') continue;
     const std::string_view rest = in.rest_after(c);
     const char second = rest.empty() ? ' ' : upper(static_cast<unsigned char>(rest[0]));
-    const std::string value = key_value(rest);
+    const std::string value = key_value(rest, messages);
     int entry = -1;
     switch (letter) {
       case 'D': entry = second == 'U' ? kEntryDu : kEntryDl; break;
