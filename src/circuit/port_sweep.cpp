@@ -367,15 +367,15 @@ bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& 
   return ok;
 }
 
-// The rows of a version 1 Touchstone text: what follows its "!" and "#"
-// lines (a row starts with a digit, a minus or a blank).
-std::string_view touchstone_rows(std::string_view text) {
+// Where the rows of a version 1 Touchstone text begin: after its "!" and
+// "#" lines (a row starts with a digit, a minus or a blank).
+std::size_t touchstone_rows_start(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && (text[at] == '!' || text[at] == '#')) {
     const std::size_t end = text.find('\n', at);
     at = end == std::string_view::npos ? text.size() : end + 1;
   }
-  return text.substr(at);
+  return at;
 }
 
 }  // namespace
@@ -395,8 +395,10 @@ bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const Touch
     text = joined_ports_touchstone(circuit, sweep, options);
     return true;
   }
-  // A run's rows, keyed by its first point; each is written by one thread.
-  std::vector<std::string> run_rows;
+  // A run's text and where its rows start, keyed by its first point; each is
+  // written by one thread.
+  std::vector<std::string> run_text;
+  std::vector<std::size_t> rows_start;
   std::vector<int> run_last;
   const TakeRun take_run = [&](const Circuit& owner, int first, int last) {
     // The run's rows are lent to a sweep of their own and given back: no
@@ -410,26 +412,28 @@ bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const Touch
                             sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(to));
     part.s.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) part.s.push_back(std::move(sweep.s[i]));
-    const std::string part_text = joined_ports_touchstone(owner, part, options);
-    run_rows[from] = touchstone_rows(part_text);
+    run_text[from] = joined_ports_touchstone(owner, part, options);
+    rows_start[from] = touchstone_rows_start(run_text[from]);
     run_last[from] = last;
     for (std::size_t i = from; i < to; ++i) sweep.s[i] = std::move(part.s[i - from]);
   };
   const auto size_runs = [&](int points) {
-    run_rows.assign(static_cast<std::size_t>(points), {});
+    run_text.assign(static_cast<std::size_t>(points), {});
+    rows_start.assign(static_cast<std::size_t>(points), 0);
     run_last.assign(static_cast<std::size_t>(points), -1);
   };
   if (!sweep_ports(circuit, sweep, message, check_key, threads, size_runs, take_run)) return false;
 
-  BatchSweep no_rows;
-  no_rows.ports = sweep.ports;
-  no_rows.component_sweep = sweep.component_sweep;
-  text = joined_ports_touchstone(circuit, no_rows, options);
+  // The first run's text has the header (which a version 1 file writes the
+  // same whatever its rows), then the other runs' rows follow: on one thread
+  // the text is the run's, not copied.
+  text = std::move(run_text.front());
   std::size_t size = text.size();
-  for (const std::string& rows : run_rows) size += rows.size();
+  for (std::size_t i = 1; i < run_text.size(); ++i) size += run_text[i].size() - rows_start[i];
   text.reserve(size);
-  for (std::size_t i = 0; i < run_rows.size(); i = static_cast<std::size_t>(run_last[i]) + 1) {
-    text += run_rows[i];
+  for (std::size_t i = static_cast<std::size_t>(run_last.front()) + 1; i < run_text.size();
+       i = static_cast<std::size_t>(run_last[i]) + 1) {
+    text.append(run_text[i], rows_start[i]);
   }
   return true;
 }

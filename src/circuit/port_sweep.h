@@ -34,9 +34,10 @@ struct SweepThreads {
   // Loads a worker circuit exactly as the swept one was loaded (file and
   // command-line changes); false when it cannot. Empty: one thread.
   std::function<bool(Circuit& worker)> load_worker;
-  // A worker circuit takes as long to load as some 150 points to analyse,
-  // and a 501-point sweep measures faster on one thread than on several.
-  int points_per_thread = 64;
+  // A thread starts some 0.2 to 0.6 ms after it is asked for on a loaded
+  // machine, some 60 points' analysis and text: a 501-point batch run is no
+  // faster on several threads, one of 1001 points is on three.
+  int points_per_thread = 256;
 };
 
 // The threads a sweep of points points takes for jobs (0: the cores this
