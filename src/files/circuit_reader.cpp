@@ -82,10 +82,15 @@ bool next_real(std::string_view text, std::size_t& pos, double& value) {
   if (pos >= text.size()) return false;
   const std::size_t start = pos;
   while (pos < text.size() && text[pos] != ' ') ++pos;
-  std::string token(text.substr(start, pos - start));
-  std::replace(token.begin(), token.end(), ',', '.');
+  const std::string_view token = text.substr(start, pos - start);
   int fail_position = 0;
-  return convert_decimal(token, true, value, fail_position);
+  // Only a token with a comma is copied, to read it with a point.
+  if (token.find(',') == std::string_view::npos) {
+    return convert_decimal(token, true, value, fail_position);
+  }
+  std::string pointed(token);
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  return convert_decimal(pointed, true, value, fail_position);
 }
 
 // An optionally signed decimal integer after blanks, within [low, high].
