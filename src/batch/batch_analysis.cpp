@@ -138,10 +138,11 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
 std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits) {
   const auto entries = static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
   // Per point: the S row with its vector and heap overhead, two frequencies,
-  // and the written numbers (a number, a blank and room for "e-100").
+  // and the written numbers (a number, a blank and room for "e-100"), twice:
+  // the threads' texts of their runs and the whole text are held together.
   const std::uint64_t held = entries * 16 + 24 + 16 + 16;
   const std::uint64_t text = (2 * entries + 1) * static_cast<std::uint64_t>(digits + 8);
-  return points * (held + text);
+  return points * (held + 2 * text);
 }
 
 bool batch_sweep_fits(std::uint64_t points, int ports, int digits, std::uint64_t free_bytes,
