@@ -82,12 +82,25 @@ void BM_Pair_AnalyseBranchLine501ToFile(benchmark::State& state) {
   std::filesystem::remove(kOutput);
 }
 
+// The same to a file in memory (tmpfs, where the flushes cost nothing): what
+// the run costs beside the disc.
+const std::string kMemoryOutput = "/dev/shm/mivo-bench-" + std::to_string(::getpid()) + ".s4p";
+void BM_Pair_AnalyseBranchLine501ToMemory(benchmark::State& state) {
+  if (!std::filesystem::is_directory("/dev/shm")) {
+    state.SkipWithError("no /dev/shm");
+    return;
+  }
+  beside_true(state, {kMivo, "--analyse", kBranchLine, "--points", "501", "--output", kMemoryOutput});
+  std::filesystem::remove(kMemoryOutput);
+}
+
 #define MIVO_PAIR_BENCH(name) \
   BENCHMARK(name)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 MIVO_PAIR_BENCH(BM_Pair_Version);
 MIVO_PAIR_BENCH(BM_Pair_AnalyseBranchLine501);
 MIVO_PAIR_BENCH(BM_Pair_AnalyseBranchLine501ToFile);
+MIVO_PAIR_BENCH(BM_Pair_AnalyseBranchLine501ToMemory);
 
 #define MIVO_PROCESS_BENCH(name)                                                      \
   BENCHMARK(name)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->Unit( \

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The branch-line example's sweep of every port on one thread and spread over
 // the cores, as the batch analysis runs it (the worker circuits' loading
-// included): 501 points, the batch's limit, and 10 001 points, past it (the
-// circuit's point limit raised here only).
+// included), without and with the Touchstone text: 501 points, the PLOT
+// window's limit, and up to 10 001 points, past it (the limit raised after
+// the load, as the batch raises it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
+#include "platform/os.h"
 
 namespace mivo {
 namespace {
@@ -19,14 +22,15 @@ namespace {
 const std::string kBranchLine = std::string(MIVO_SOURCE_DIR) + "/examples/BRANCH.MIV";
 constexpr int kEveryCore = 0;
 
-// Loads the branch-line with its point count replaced, for points past 501.
+// Loads the branch-line with its point count replaced, for points past 501;
+// the limit is raised after the load, as the batch does.
 bool load_branch_line(Circuit& circuit, int points) {
-  circuit.max_points = points;
   std::vector<std::string> message;
   PlotKeyOverrides overrides;
   overrides.points = std::to_string(points);
-  return load_circuit(circuit, kBranchLine, message) &&
-         apply_plot_key_overrides(circuit, overrides, message);
+  if (!load_circuit(circuit, kBranchLine, message)) return false;
+  circuit.max_points = std::max(circuit.max_points, points);
+  return apply_plot_key_overrides(circuit, overrides, message);
 }
 
 // Arguments: points, jobs. A number of jobs is that many threads whatever
@@ -37,6 +41,7 @@ void BM_SweepBranchLine(benchmark::State& state) {
   SweepThreads threads{jobs,
                        [points](Circuit& worker) { return load_branch_line(worker, points); }};
   if (jobs != kEveryCore) threads.points_per_thread = 1;
+  os::retain_freed_memory();  // as the batch run does
   for (auto _ : state) {
     state.PauseTiming();
     Circuit circuit;
@@ -75,6 +80,42 @@ BENCHMARK(BM_SweepBranchLine)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The same with the Touchstone text the batch writes, its rows written by
+// the threads that analysed them.
+void BM_SweepBranchLineTouchstone(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const int jobs = static_cast<int>(state.range(1));
+  SweepThreads threads{jobs,
+                       [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  if (jobs != kEveryCore) threads.points_per_thread = 1;
+  os::retain_freed_memory();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Circuit circuit;
+    if (!load_branch_line(circuit, points)) state.SkipWithError("the example did not load");
+    BatchSweep sweep;
+    std::string text;
+    std::vector<std::string> message;
+    state.ResumeTiming();
+    if (!sweep_all_ports_touchstone(circuit, sweep, {}, text, message, check_plot_key, threads)) {
+      state.SkipWithError("the sweep failed");
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
+}
+BENCHMARK(BM_SweepBranchLineTouchstone)
+    ->ArgNames({"points", "jobs"})
+    ->Args({501, 1})
+    ->Args({501, 4})
+    ->Args({10001, 1})
+    ->Args({10001, 2})
+    ->Args({10001, 4})
+    ->Args({10001, 8})
+    ->Args({10001, kEveryCore})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // What a worker thread pays before its first point: the circuit read from
 // its file and its layout replayed.
 void BM_LoadBranchLineWorker(benchmark::State& state) {
@@ -85,6 +126,23 @@ void BM_LoadBranchLineWorker(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadBranchLineWorker)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 8)->UseRealTime();
+
+// What a batch worker pays instead: the records read once for the swept
+// circuit taken into a circuit of its own, its layout replayed.
+void BM_TakeBranchLineWorker(benchmark::State& state) {
+  Circuit swept;
+  ReadCircuitFile file;
+  std::vector<std::string> message;
+  if (!read_circuit_file(swept, kBranchLine, file, message)) {
+    state.SkipWithError("the example did not read");
+  }
+  for (auto _ : state) {
+    Circuit circuit;
+    if (!take_circuit_file(circuit, file, message)) state.SkipWithError("the records did not load");
+    benchmark::DoNotOptimize(&circuit);
+  }
+}
+BENCHMARK(BM_TakeBranchLineWorker)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 8)->UseRealTime();
 
 }  // namespace
 }  // namespace mivo

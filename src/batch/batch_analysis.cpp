@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <ostream>
@@ -115,6 +116,16 @@ SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides
           }};
 }
 
+SweepThreads batch_sweep_threads(std::shared_ptr<const ReadCircuitFile> file,
+                                 const PlotKeyOverrides& overrides, int jobs) {
+  return {jobs, [file = std::move(file), overrides](Circuit& worker) {
+            std::vector<std::string> ignored;
+            if (!take_circuit_file(worker, *file, ignored)) return false;
+            worker.max_points = kBatchMaxPoints;  // as the circuit it works for
+            return apply_plot_key_overrides(worker, overrides, ignored);
+          }};
+}
+
 std::string batch_output_name(const std::string& circuit_name, const BatchSweep& sweep) {
   std::string stem = circuit_name;
   const std::size_t dot = stem.rfind('.');
@@ -128,10 +139,11 @@ std::string batch_output_name(const std::string& circuit_name, const BatchSweep&
 std::uint64_t batch_sweep_bytes(std::uint64_t points, int ports, int digits) {
   const auto entries = static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
   // Per point: the S row with its vector and heap overhead, two frequencies,
-  // and the written numbers (a number, a blank and room for "e-100").
+  // and the written numbers (a number, a blank and room for "e-100"), twice:
+  // the threads' texts of their runs and the whole text are held together.
   const std::uint64_t held = entries * 16 + 24 + 16 + 16;
   const std::uint64_t text = (2 * entries + 1) * static_cast<std::uint64_t>(digits + 8);
-  return points * (held + text);
+  return points * (held + 2 * text);
 }
 
 bool batch_sweep_fits(std::uint64_t points, int ports, int digits, std::uint64_t free_bytes,
@@ -190,8 +202,11 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   BatchSweep sweep;
   int written_ports = 0;
   std::string text;
-  bool ok =
-      load_circuit(circuit, file, message) && apply_plot_key_overrides(circuit, overrides, message);
+  // Read once: the worker circuits of the sweep take the same records.
+  auto file_read = std::make_shared<ReadCircuitFile>();
+  bool ok = read_circuit_file(circuit, file, *file_read, message) &&
+            take_circuit_file(circuit, *file_read, message) &&
+            apply_plot_key_overrides(circuit, overrides, message);
   if (ok) {
     // The circuit file's stored sweep was read with the window's limit.
     circuit.max_points = kBatchMaxPoints;
@@ -203,10 +218,19 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
          batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
   }
   try {
-    ok = ok &&
-         sweep_all_ports(circuit, sweep, message, check_plot_key,
-                         batch_sweep_threads(file, overrides, jobs)) &&
-         output_text(circuit, sweep, exports, text, message, warnings, written_ports);
+    const SweepThreads threads = batch_sweep_threads(file_read, overrides, jobs);
+    if (exports.table.empty() && exports.touchstone.version == 1 && !exports.noise) {
+      // The rows are written by the threads that analysed them (the noise
+      // block needs the whole sweep, so it takes the other way).
+      ok = ok && sweep_all_ports_touchstone(circuit, sweep, exports.touchstone, text, message,
+                                            check_plot_key, threads);
+      const std::vector<int> ports = joined_ports(circuit.layout);
+      written_ports = ports.empty() ? sweep.ports
+                                    : std::min(sweep.ports, static_cast<int>(ports.size()));
+    } else {
+      ok = ok && sweep_all_ports(circuit, sweep, message, check_plot_key, threads) &&
+           output_text(circuit, sweep, exports, text, message, warnings, written_ports);
+    }
   } catch (const std::bad_alloc&) {
     ok = fail_with(message,
                    {"Not enough memory", "for " + std::to_string(sweep.s.size()) + " points"});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "analysis/port_sweep.h"
 #include "batch/batch_options.h"
 #include "circuit/circuit.h"
+#include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
 
 namespace mivo {
@@ -65,6 +67,10 @@ bool apply_plot_key_overrides(Circuit& circuit, const PlotKeyOverrides& override
 // thread's circuit read from the same file with the same overrides.
 SweepThreads batch_sweep_threads(const std::string& file, const PlotKeyOverrides& overrides,
                                  int jobs);
+// The same with each further thread's circuit taken from the file as read
+// for the swept one, without reading or parsing it again.
+SweepThreads batch_sweep_threads(std::shared_ptr<const ReadCircuitFile> file,
+                                 const PlotKeyOverrides& overrides, int jobs);
 
 // The name of a circuit's output in a folder: the circuit's name with .sNp
 // for n ports (.SNP when the name has capitals), or "-sweep.txt" (".TXT")

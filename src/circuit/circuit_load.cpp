@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "board/board_params.h"
 #include "circuit/board_update.h"
@@ -79,9 +80,9 @@ std::vector<std::string> take_message(Circuit& circuit) {
   return lines;
 }
 
-bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::string>& message) {
+bool read_circuit_file(const Circuit& circuit, const std::string& path, ReadCircuitFile& file,
+                       std::vector<std::string>& message) {
   std::error_code error;
-  std::ifstream file;
   std::string found = resolve_existing_path(path);
   // A name without an extension is a .MIV file, as on the command line.
   if (!std::filesystem::exists(found, error) && std::filesystem::path(path).extension().empty()) {
@@ -111,31 +112,45 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
     return fail_with(message, {"Disc read error", path, std::strerror(read.error_number)});
   }
 
-  FilesState& files = circuit.files;
-  files.current_file = found;
-  files.current_name = file_name_part(found);
-  // Device files are looked for beside the circuit.
-  const std::filesystem::path folder = std::filesystem::absolute(found, error).parent_path();
-  files.data_path = folder.string();
-  files.program_dir = files.data_path;
-  files.no_file_argument = false;
-
-  CircuitContents contents;
+  file.found = found;
+  CircuitContents& contents = file.contents;
+  contents = CircuitContents{};
   set_board_defaults(contents.board);
   contents.plot_key = circuit.plot_key;
   const ReadOutcome outcome = parse_circuit_text(text, circuit.max_points, contents);
   if (outcome == ReadOutcome::faulty_board) {
-    return fail_with(message, {files.current_name, "has a faulty line", "in its board section"});
+    return fail_with(message, {file_name_part(found), "has a faulty line", "in its board section"});
   }
   if (outcome != ReadOutcome::read || !contents.board_read) {
-    return fail_with(message, {"Improper Mivo file", files.current_name});
+    return fail_with(message, {"Improper Mivo file", file_name_part(found)});
   }
   for (int i = kParamO; i <= kParamM; ++i) {
     if (!contents.board.unit_ok[static_cast<std::size_t>(i)]) {
       return fail_with(message, {".MIV has bad unit", "in board line " + std::to_string(i)});
     }
   }
+  return true;
+}
 
+namespace {
+
+// The circuit's file is the one found, and device files are looked for beside it.
+void name_circuit_file(Circuit& circuit, const std::string& found) {
+  std::error_code error;
+  FilesState& files = circuit.files;
+  files.current_file = found;
+  files.current_name = file_name_part(found);
+  const std::filesystem::path folder = std::filesystem::absolute(found, error).parent_path();
+  files.data_path = folder.string();
+  files.program_dir = files.data_path;
+  files.no_file_argument = false;
+}
+
+}  // namespace
+
+bool take_circuit_file(Circuit& circuit, ReadCircuitFile file, std::vector<std::string>& message) {
+  name_circuit_file(circuit, file.found);
+  CircuitContents& contents = file.contents;
   const bool long_parts_list = contents.long_parts_list;
   take_circuit_contents(circuit, contents);
   const MessageState& messages = circuit.messages;
@@ -169,6 +184,16 @@ bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::st
   circuit.layout.interactive = true;
   circuit.parts.replay_pending = false;
   return true;
+}
+
+bool load_circuit(Circuit& circuit, const std::string& path, std::vector<std::string>& message) {
+  ReadCircuitFile file;
+  if (read_circuit_file(circuit, path, file, message)) {
+    return take_circuit_file(circuit, std::move(file), message);
+  }
+  // A file that was read but is not a circuit file is still the circuit's file.
+  if (!file.found.empty()) name_circuit_file(circuit, file.found);
+  return false;
 }
 
 }  // namespace mivo

@@ -27,6 +27,22 @@ void take_circuit_contents(Circuit& circuit, CircuitContents& contents);
 // out, the blanks around each line removed, coded messages loaded first.
 std::vector<std::string> take_message(Circuit& circuit);
 
+// A circuit file found, read and parsed, not yet taken into a circuit: what
+// the worker circuits of a sweep are loaded from without reading it again.
+struct ReadCircuitFile {
+  std::string found;  // where the file was found
+  CircuitContents contents;
+};
+
+// load_circuit's first half: finds and reads the file at path and parses its
+// records (under the circuit's point limit, from its plot key). False with
+// the message lines of a file that cannot be read or is not a circuit file.
+bool read_circuit_file(const Circuit& circuit, const std::string& path, ReadCircuitFile& file,
+                       std::vector<std::string>& message);
+// The second half: takes the records into the circuit, reads its parts and
+// replays its layout.
+bool take_circuit_file(Circuit& circuit, ReadCircuitFile file, std::vector<std::string>& message);
+
 // Reads the circuit file at path (a name without extension is a .MIV file),
 // checks its board, reads its parts and rebuilds its layout from the
 // keystroke list without drawing. Device files are looked for beside the

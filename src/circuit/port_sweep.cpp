@@ -7,6 +7,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@ namespace mivo {
 namespace {
 
 using TakePoint = std::function<void(const AnalysisState&, int)>;
+using TakeRun = std::function<void(const Circuit&, int, int)>;
 
 // The grid's points in runs. Run t < threads is thread t's own, which it
 // analyses first, so that every thread takes part whatever the timing; the
@@ -68,7 +70,7 @@ struct RunsOutcome {
 // the network is prepared and the device matrices are built there, and every
 // later point starts from what it left.
 void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run, RunsOutcome& outcome,
-                  const TakePoint& take_point) {
+                  const TakePoint& take_point, const TakeRun& take_run) {
   AnalysisState& analysis = circuit.analysis;
   LayoutState& layout = circuit.layout;
   const bool component_sweep = circuit.parts.sweep_active;
@@ -103,6 +105,7 @@ void analyse_runs(Circuit& circuit, PointRuns& runs, const NextRun& next_run, Ru
       ok = analyse(i, true);
       failed_point = i;
     }
+    if (ok && take_run) take_run(circuit, first, last);
   }
   if (!ok) {
     runs.fail();
@@ -185,16 +188,8 @@ std::vector<std::string> analysis_refusal(const Circuit& circuit) {
 
 bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
                     const std::function<void(int)>& take_point) {
-  const int points = circuit.analysis.intervals + 1;
-  PointRuns runs(points, points, 1);
-  RunsOutcome outcome;
-  bool given = false;
-  const NextRun whole = [&](int& first, int& last) {
-    return !std::exchange(given, true) && runs.own(0, first, last);
-  };
-  analyse_runs(circuit, runs, whole, outcome, [&](const AnalysisState&, int i) { take_point(i); });
-  message = std::move(outcome.message);
-  return outcome.failed_point == std::numeric_limits<int>::max();
+  return analyse_points_spread(circuit, 1, {}, message,
+                               [&](const AnalysisState&, int i) { take_point(i); });
 }
 
 int sweep_thread_count(int jobs, int points, int points_per_thread) {
@@ -204,11 +199,20 @@ int sweep_thread_count(int jobs, int points, int points_per_thread) {
 
 bool analyse_points_spread(Circuit& circuit, int threads,
                            const std::function<bool(Circuit& worker)>& ready_worker,
-                           std::vector<std::string>& message, const TakePoint& take_point) {
+                           std::vector<std::string>& message, const TakePoint& take_point,
+                           const TakeRun& take_run) {
   const int points = circuit.analysis.intervals + 1;
   threads = std::clamp(threads, 1, points);
   if (threads == 1 || !ready_worker) {
-    return analyse_points(circuit, message, [&](int i) { take_point(circuit.analysis, i); });
+    PointRuns runs(points, points, 1);
+    RunsOutcome outcome;
+    bool given = false;
+    const NextRun whole = [&](int& first, int& last) {
+      return !std::exchange(given, true) && runs.own(0, first, last);
+    };
+    analyse_runs(circuit, runs, whole, outcome, take_point, take_run);
+    message = std::move(outcome.message);
+    return outcome.failed_point == std::numeric_limits<int>::max();
   }
   // Runs short enough to share the points out evenly, long enough that
   // taking one costs nothing beside its points.
@@ -216,12 +220,24 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   const std::size_t count = static_cast<std::size_t>(threads);
   std::vector<RunsOutcome> outcomes(count);
   std::vector<char> readied(count, 0);
-  std::vector<std::jthread> workers;
+  // Thread 1 starts threads 2 and up before it readies its own circuit:
+  // starting a thread is tens of microseconds of the starter's time, which
+  // the caller then spends on its points.
+  std::jthread first_worker;
+  std::vector<std::jthread> later_workers;
 
-  const auto work = [&](std::size_t t) {
+  std::function<void(std::size_t)> work = [&](std::size_t t) {
+    if (t == 1) {
+      for (std::size_t u = 2; u < count; ++u) {
+        try {
+          later_workers.emplace_back(work, u);
+        } catch (const std::system_error&) {
+          break;  // no more threads: their runs are left to the caller
+        }
+      }
+    }
     auto worker = std::make_unique<Circuit>();
     worker->fatal = circuit.fatal;
-    worker->max_points = circuit.max_points;
     if (!ready_worker(*worker) || !same_grid(worker->analysis, circuit.analysis)) return;
     readied[t] = 1;
     bool own_done = false;
@@ -229,7 +245,7 @@ bool analyse_points_spread(Circuit& circuit, int threads,
       if (!std::exchange(own_done, true)) return runs.own(static_cast<int>(t), first, last);
       return runs.take(first, last);
     };
-    analyse_runs(*worker, runs, next, outcomes[t], take_point);
+    analyse_runs(*worker, runs, next, outcomes[t], take_point, take_run);
   };
   // Point 0 is analysed here before any worker starts: a circuit that cannot
   // be analysed fails on this thread alone. The rest of the caller's own run
@@ -244,12 +260,10 @@ bool analyse_points_spread(Circuit& circuit, int threads,
     }
     if (step == Step::rest_of_own_run) {
       step = Step::shared_runs;
-      for (std::size_t t = 1; t < count; ++t) {
-        try {
-          workers.emplace_back(work, t);
-        } catch (const std::system_error&) {
-          break;  // no more threads: their runs are left to the caller
-        }
+      try {
+        first_worker = std::jthread(work, 1);
+      } catch (const std::system_error&) {
+        // no thread: every run is left to the caller
       }
       if (runs.own(0, first, last) && last >= 1) {
         first = 1;
@@ -258,13 +272,14 @@ bool analyse_points_spread(Circuit& circuit, int threads,
     }
     return runs.take(first, last);
   };
-  analyse_runs(circuit, runs, callers, outcomes.front(), take_point);
+  analyse_runs(circuit, runs, callers, outcomes.front(), take_point, take_run);
   if (step != Step::shared_runs) {
     // Point 0 failed: no worker was started.
     message = std::move(outcomes.front().message);
     return false;
   }
-  workers.clear();  // joins them
+  if (first_worker.joinable()) first_worker.join();  // after it has started the others
+  later_workers.clear();                              // joins them
 
   // The own runs of workers that could not be readied, on the caller's
   // circuit, even after a failure: one of them may hold a lower point.
@@ -280,7 +295,7 @@ bool analyse_points_spread(Circuit& circuit, int threads,
       }
       return false;
     };
-    analyse_runs(circuit, runs, next, outcomes.emplace_back(), take_point);
+    analyse_runs(circuit, runs, next, outcomes.emplace_back(), take_point, take_run);
   }
 
   const RunsOutcome& first_failure = *std::min_element(
@@ -292,11 +307,18 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   return false;
 }
 
-bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
-                     const std::function<bool(Circuit&)>& check_key, const SweepThreads& threads) {
+namespace {
+
+// sweep_all_ports, with on_grid told the point count before any point and
+// take_run of each run of points once their rows are in sweep, on the thread
+// that analysed them.
+bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
+                 const std::function<bool(Circuit&)>& check_key, const SweepThreads& threads,
+                 const std::function<void(int points)>& on_grid, const TakeRun& take_run) {
   AnalysisState& analysis = circuit.analysis;
   int ports = 0;
   if (!set_up_port_sweep(circuit, check_key, message, ports)) return false;
+  if (on_grid) on_grid(analysis.intervals + 1);
 
   const int n = analysis.intervals;
   const bool component_sweep = circuit.parts.sweep_active;
@@ -309,19 +331,26 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
   } else {
     sweep.frequencies = analysis.point_frequencies;
   }
-  sweep.s.assign(static_cast<std::size_t>(n) + 1,
-                 std::vector<Complex>(static_cast<std::size_t>(ports * ports)));
+  // Each row is allocated by the thread that fills it, from its own arena,
+  // rather than all of them here before any thread starts.
+  const std::size_t entries = static_cast<std::size_t>(ports * ports);
+  sweep.s.assign(static_cast<std::size_t>(n) + 1, {});
   const auto ready_worker = [&](Circuit& worker) {
     std::vector<std::string> ignored;
     int worker_ports = 0;
-    return threads.load_worker(worker) &&
-           set_up_port_sweep(worker, check_key, ignored, worker_ports) && worker_ports == ports;
+    if (!threads.load_worker(worker)) return false;
+    // Raised after the load: a file read under a sweep's limit would hold
+    // stored result cells for every point (megabytes to clear, never used).
+    worker.max_points = circuit.max_points;
+    return set_up_port_sweep(worker, check_key, ignored, worker_ports) && worker_ports == ports;
   };
   const int count =
       threads.load_worker ? sweep_thread_count(threads.jobs, n + 1, threads.points_per_thread) : 1;
-  return analyse_points_spread(
-      circuit, count, ready_worker, message, [&](const AnalysisState& state, int i) {
+  const bool ok = analyse_points_spread(
+      circuit, count, ready_worker, message,
+      [&](const AnalysisState& state, int i) {
         std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
+        row.resize(entries);
         for (int r = 1; r <= ports; ++r) {
           for (int c = 1; c <= ports; ++c) {
             const Complex* s =
@@ -329,7 +358,84 @@ bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::strin
             row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
           }
         }
-      });
+      },
+      take_run);
+  // The points a failure left unanalysed keep rows of zeros.
+  if (!ok) {
+    for (std::vector<Complex>& row : sweep.s) row.resize(entries);
+  }
+  return ok;
+}
+
+// Where the rows of a version 1 Touchstone text begin: after its "!" and
+// "#" lines (a row starts with a digit, a minus or a blank).
+std::size_t touchstone_rows_start(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == '!' || text[at] == '#')) {
+    const std::size_t end = text.find('\n', at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  return at;
+}
+
+}  // namespace
+
+bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
+                     const std::function<bool(Circuit&)>& check_key, const SweepThreads& threads) {
+  return sweep_ports(circuit, sweep, message, check_key, threads, {}, {});
+}
+
+bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const TouchstoneOptions& options,
+                                std::string& text, std::vector<std::string>& message,
+                                const std::function<bool(Circuit&)>& check_key,
+                                const SweepThreads& threads) {
+  // Version 2 names the row count in its header: its rows are written here.
+  if (options.version == 2) {
+    if (!sweep_all_ports(circuit, sweep, message, check_key, threads)) return false;
+    text = joined_ports_touchstone(circuit, sweep, options);
+    return true;
+  }
+  // A run's text and where its rows start, keyed by its first point; each is
+  // written by one thread.
+  std::vector<std::string> run_text;
+  std::vector<std::size_t> rows_start;
+  std::vector<int> run_last;
+  const TakeRun take_run = [&](const Circuit& owner, int first, int last) {
+    // The run's rows are lent to a sweep of their own and given back: no
+    // other thread reads them, and the text is that of the whole sweep's rows.
+    BatchSweep part;
+    part.ports = sweep.ports;
+    part.component_sweep = sweep.component_sweep;
+    const auto from = static_cast<std::size_t>(first);
+    const auto to = static_cast<std::size_t>(last) + 1;
+    part.frequencies.assign(sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(from),
+                            sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(to));
+    part.s.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) part.s.push_back(std::move(sweep.s[i]));
+    run_text[from] = joined_ports_touchstone(owner, part, options);
+    rows_start[from] = touchstone_rows_start(run_text[from]);
+    run_last[from] = last;
+    for (std::size_t i = from; i < to; ++i) sweep.s[i] = std::move(part.s[i - from]);
+  };
+  const auto size_runs = [&](int points) {
+    run_text.assign(static_cast<std::size_t>(points), {});
+    rows_start.assign(static_cast<std::size_t>(points), 0);
+    run_last.assign(static_cast<std::size_t>(points), -1);
+  };
+  if (!sweep_ports(circuit, sweep, message, check_key, threads, size_runs, take_run)) return false;
+
+  // The first run's text has the header (which a version 1 file writes the
+  // same whatever its rows), then the other runs' rows follow: on one thread
+  // the text is the run's, not copied.
+  text = std::move(run_text.front());
+  std::size_t size = text.size();
+  for (std::size_t i = 1; i < run_text.size(); ++i) size += run_text[i].size() - rows_start[i];
+  text.reserve(size);
+  for (std::size_t i = static_cast<std::size_t>(run_last.front()) + 1; i < run_text.size();
+       i = static_cast<std::size_t>(run_last[i]) + 1) {
+    text.append(run_text[i], rows_start[i]);
+  }
+  return true;
 }
 
 std::vector<int> joined_ports(const LayoutState& layout) {

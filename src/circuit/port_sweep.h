@@ -34,9 +34,10 @@ struct SweepThreads {
   // Loads a worker circuit exactly as the swept one was loaded (file and
   // command-line changes); false when it cannot. Empty: one thread.
   std::function<bool(Circuit& worker)> load_worker;
-  // A worker circuit takes as long to load as some 150 points to analyse,
-  // and a 501-point sweep measures faster on one thread than on several.
-  int points_per_thread = 512;
+  // A thread starts some 0.2 to 0.6 ms after it is asked for on a loaded
+  // machine, some 60 points' analysis and text: a 501-point batch run is no
+  // faster on several threads, one of 1001 points is on three.
+  int points_per_thread = 256;
 };
 
 // The threads a sweep of points points takes for jobs (0: the cores this
@@ -50,11 +51,15 @@ int sweep_thread_count(int jobs, int points,
 // (a worker that cannot be readied takes none). take_point gets the analysis
 // state holding point i's result table; calls for different points come from
 // different threads at once. The failure reported is that of the lowest
-// failing point, as on one thread.
+// failing point, as on one thread. take_run, when given, is told of each run
+// of points first to last once all of them were taken, on the thread (with
+// the circuit) that analysed them.
 bool analyse_points_spread(Circuit& circuit, int threads,
                            const std::function<bool(Circuit& worker)>& ready_worker,
                            std::vector<std::string>& message,
-                           const std::function<void(const AnalysisState&, int)>& take_point);
+                           const std::function<void(const AnalysisState&, int)>& take_point,
+                           const std::function<void(const Circuit& owner, int first, int last)>&
+                               take_run = {});
 
 // Sweeps the circuit: the frequency sweep of its plot key, or the swept part
 // value's range at fd. False with the message lines of the failure. The plot
@@ -63,6 +68,13 @@ bool analyse_points_spread(Circuit& circuit, int threads,
 bool sweep_all_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& message,
                      const std::function<bool(Circuit&)>& check_key = check_plot_key,
                      const SweepThreads& threads = {});
+
+// sweep_all_ports with text set to joined_ports_touchstone of the sweep, byte
+// for byte; in version 1 each thread writes the rows of the points it analysed.
+bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const TouchstoneOptions& options,
+                                std::string& text, std::vector<std::string>& message,
+                                const std::function<bool(Circuit&)>& check_key = check_plot_key,
+                                const SweepThreads& threads = {});
 
 // The joined board connectors in order: the ports a Touchstone file holds.
 std::vector<int> joined_ports(const LayoutState& layout);

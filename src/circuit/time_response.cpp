@@ -56,8 +56,9 @@ bool sweep_harmonics(Circuit& circuit, int jobs, const std::function<bool(Circui
   const auto ready_worker = [&](Circuit& worker) {
     Message ignored;
     TimeSweep same;
-    return load_worker && load_worker(worker) &&
-           set_up_harmonics(worker, same, ignored, max_harmonic) && same.curves == sweep.curves;
+    if (!load_worker || !load_worker(worker)) return false;
+    worker.max_points = circuit.max_points;  // after the load, as in sweep_all_ports
+    return set_up_harmonics(worker, same, ignored, max_harmonic) && same.curves == sweep.curves;
   };
   const int threads = sweep_thread_count(jobs, static_cast<int>(points));
   return analyse_points_spread(

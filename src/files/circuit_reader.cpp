@@ -82,10 +82,15 @@ bool next_real(std::string_view text, std::size_t& pos, double& value) {
   if (pos >= text.size()) return false;
   const std::size_t start = pos;
   while (pos < text.size() && text[pos] != ' ') ++pos;
-  std::string token(text.substr(start, pos - start));
-  std::replace(token.begin(), token.end(), ',', '.');
+  const std::string_view token = text.substr(start, pos - start);
   int fail_position = 0;
-  return convert_decimal(token, true, value, fail_position);
+  // Only a token with a comma is copied, to read it with a point.
+  if (token.find(',') == std::string_view::npos) {
+    return convert_decimal(token, true, value, fail_position);
+  }
+  std::string pointed(token);
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  return convert_decimal(pointed, true, value, fail_position);
 }
 
 // An optionally signed decimal integer after blanks, within [low, high].
@@ -167,8 +172,9 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
 
 // The value of a key line: the first number within 22 characters after the
 // key letter, kept as its characters + , - . and digits, at most 8.
-std::string key_value(std::string_view rest) {
-  MessageState messages;
+// messages is scratch (a quiet search writes none), kept by the caller: one
+// is some thousands of instructions to make.
+std::string key_value(std::string_view rest, MessageState& messages) {
   ErrorState errors;
   errors.missing_number_quiet = true;
   const int p = find_number(rest, 1, messages, errors);
@@ -186,13 +192,14 @@ SectionEnd read_key_section(Scanner& in, CircuitContents& contents) {
   for (int k = kEntryDu; k <= kEntrySr; ++k) key.text[static_cast<std::size_t>(k)].clear();
   for (int k = kEntryS1; k <= kEntryS4; ++k) key.text[static_cast<std::size_t>(k)] = "S";
   int selection = 0;
+  MessageState messages;
   SectionEnd end = SectionEnd::end_of_file;
   for (unsigned char c = 0; next_section_char(in, c, end);) {
     const char letter = upper(c);
     if (letter != 'D' && letter != 'F' && letter != 'P' && letter != 'S') continue;
     const std::string_view rest = in.rest_after(c);
     const char second = rest.empty() ? ' ' : upper(static_cast<unsigned char>(rest[0]));
-    const std::string value = key_value(rest);
+    const std::string value = key_value(rest, messages);
     int entry = -1;
     switch (letter) {
       case 'D': entry = second == 'U' ? kEntryDu : kEntryDl; break;

@@ -232,9 +232,16 @@ bool convert_decimal(std::string_view text, bool allow_exponent, double& value,
   }
   if (i < n) return fail(i);
 
-  // The syntax is checked; strtod does the correctly rounded conversion.
-  const std::string copy(text);
-  const double result = std::strtod(copy.c_str(), nullptr);
+  // The syntax is checked; from_chars rounds correctly, as strtod does, without
+  // strtod's locale and copy. Out of its range (an overflow, or a value below
+  // the smallest normal) strtod's own answer is taken.
+  double result = 0;
+  const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    const std::string copy(text);
+    result = std::strtod(copy.c_str(), nullptr);
+  }
   if (!std::isfinite(result)) return fail(exponent_at);
   value = result;
   return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -255,18 +256,23 @@ TEST_F(BatchAnalysis, ANameWithoutExtensionIsAMivFile) {
   EXPECT_NE(out.str().find("# GHz S MA R 50"), std::string::npos);
 }
 
-// --jobs: the batch's worker circuits read the same file with the same
-// command-line changes, so every example's sweep on 4 threads (and on 3, for
-// shares of unequal length) is that of one thread.
+// --jobs: the batch's worker circuits read the same file (or take the
+// records read for the swept circuit) with the same command-line changes, so
+// every example's sweep on 4 threads (and on 3, for shares of unequal length)
+// is that of one thread.
 TEST_F(BatchAnalysis, SweepsAreTheSameOnAnyNumberOfThreads) {
   PlotKeyOverrides overrides;
   overrides.points = "501";
   overrides.to = "3";
-  auto touchstone = [&](const std::string& file, int jobs) {
+  auto touchstone = [&](const std::string& file, int jobs, bool records_shared) {
     Circuit circuit;
     std::vector<std::string> message;
     BatchSweep sweep;
+    auto read = std::make_shared<ReadCircuitFile>();
     SweepThreads threads = batch_sweep_threads(file, overrides, jobs);
+    if (records_shared && read_circuit_file(circuit, file, *read, message)) {
+      threads = batch_sweep_threads(read, overrides, jobs);
+    }
     threads.points_per_thread = 1;  // a thread however few the points
     if (!load_circuit(circuit, file, message) ||
         !apply_plot_key_overrides(circuit, overrides, message) ||
@@ -280,10 +286,12 @@ TEST_F(BatchAnalysis, SweepsAreTheSameOnAnyNumberOfThreads) {
   for (const auto& entry : fs::directory_iterator(kExamples)) {
     if (entry.path().extension() != ".MIV") continue;
     const std::string file = entry.path().string();
-    const std::string one = touchstone(file, 1);
+    const std::string one = touchstone(file, 1, false);
     if (!one.starts_with("failed")) ++analysed;
-    EXPECT_EQ(touchstone(file, 4), one) << file;
-    EXPECT_EQ(touchstone(file, 3), one) << file;
+    for (const bool shared : {false, true}) {
+      EXPECT_EQ(touchstone(file, 4, shared), one) << file << (shared ? " records shared" : "");
+      EXPECT_EQ(touchstone(file, 3, shared), one) << file << (shared ? " records shared" : "");
+    }
   }
   EXPECT_GT(analysed, 4);
 }

@@ -40,22 +40,29 @@ bool load(Circuit& circuit, const fs::path& path, const std::string& points) {
 }
 
 // The Touchstone text of the sweep of every port on jobs threads (a thread
-// for as few as one point), or "failed:" and the message lines.
+// for as few as one point), or "failed:" and the message lines. The text the
+// threads write row by row is checked against the one written of the whole
+// sweep afterwards, with the batch's options and with others.
 std::string swept(const fs::path& path, const std::string& points, int jobs,
-                  std::function<bool(Circuit&)> load_worker = {}) {
+                  std::function<bool(Circuit&)> load_worker = {},
+                  const TouchstoneOptions& options = {}) {
   if (!load_worker) load_worker = [&](Circuit& worker) { return load(worker, path, points); };
   Circuit circuit;
   BatchSweep sweep;
   std::vector<std::string> message;
+  std::string text;
   const SweepThreads threads{jobs, load_worker, 1};
   if (!load(circuit, path, points) ||
-      !sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
+      !sweep_all_ports_touchstone(circuit, sweep, options, text, message, check_plot_key,
+                                  threads)) {
     std::string failed = "failed:";
     for (const std::string& line : message) failed += " " + line;
     return failed;
   }
+  EXPECT_EQ(text, joined_ports_touchstone(circuit, sweep, options))
+      << path.filename() << " points " << points << " jobs " << jobs;
   return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
-                         circuit.files.current_name);
+                         circuit.files.current_name, options);
 }
 
 std::vector<fs::path> examples() {
@@ -110,6 +117,28 @@ TEST_F(SpreadSweep, EveryExampleGivesTheBytesOfOneThread) {
   }
   // The comparison covers the examples that do not analyse too.
   EXPECT_GT(analysed, static_cast<int>(paths.size()));
+}
+
+// The rows the threads write keep the options of the text: digits, pairs,
+// comments (and version 2, written after the sweep).
+TEST_F(SpreadSweep, TheThreadsRowsFollowTheOptions) {
+  const fs::path path = kExamples / "BRANCH.MIV";
+  struct Case {
+    int version;
+    char format;
+    int digits;
+  };
+  const Case cases[] = {{1, 'R', 12}, {1, 'D', 6}, {1, 'M', 17}, {2, 'M', 12}};
+  for (const Case& c : cases) {
+    TouchstoneOptions options;
+    options.version = c.version;
+    options.format = c.format;
+    options.digits = c.digits;
+    options.comments = {"a further line"};
+    const std::string one = swept(path, "41", 1, {}, options);
+    ASSERT_FALSE(one.starts_with("failed")) << one;
+    EXPECT_EQ(swept(path, "41", 3, {}, options), one) << c.version << c.format << c.digits;
+  }
 }
 
 // A swept part value: each worker sets the value of its own points.

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "platform/cp437.h"
@@ -70,6 +75,39 @@ TEST(ConvertDecimal, AcceptsSignDigitsPointAndReportsFailure) {
     if (!ok && !c.ok) {
       EXPECT_EQ(fail, c.fail) << c.text;
     }
+  }
+}
+
+// The value is strtod's to the bit (the conversion once was strtod): at the
+// edges of the range, where from_chars and strtod part ways, on halfway and
+// long texts, and on random decimals in every form the syntax allows.
+TEST(ConvertDecimal, GivesStrtodsValueToTheBit) {
+  const auto expect_strtod = [](const std::string& text) {
+    double value = 0;
+    int fail = 0;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(expected)) return;
+    ASSERT_TRUE(convert_decimal(text, true, value, fail)) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text;
+  };
+  for (const char* text : {"4.9e-324", "2.4e-324", "2.5e-324", "1e-400", "-1e-400", "2.2250738585072011e-308",
+                           "1.7976931348623157e308", "1.7976931348623158e308", "+0", "-0", "-.0e5",
+                           "9007199254740993", "0.1000000000000000055511151231257827021181583404541015625",
+                           "123456789012345678901234567890e-40", "1.00000000000000011102230246251565404236316680908203125"}) {
+    expect_strtod(text);
+  }
+  std::mt19937_64 random(20261226);
+  for (int k = 0; k < 20000; ++k) {
+    std::string text = (random() & 1) ? "-" : (random() & 1) ? "+" : "";
+    const int whole = static_cast<int>(random() % 20);
+    const int fraction = static_cast<int>(random() % 20);
+    for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0 || whole == 0) text += '.';
+    for (int d = 0; d < std::max(fraction, whole == 0 ? 1 : 0); ++d) {
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() & 1) text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+    expect_strtod(text);
   }
 }
 
