@@ -100,11 +100,11 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint);
 
-// Writes the files of the current layout (and the preview when asked);
-// error holds the path that failed.
+// Writes the files of the current layout (and the preview when asked) with
+// the chip footprint given (the board's fp unless a run overrides it) and
+// the board's via; error holds the path that failed.
 bool write_fabrication_files(const Board& board, const LayoutState& layout,
                              const FabricationFiles& files, bool with_preview,
-                             std::string_view name, std::string& error,
-                             Footprint footprint = kDefaultFootprint);
+                             std::string_view name, std::string& error, Footprint footprint);
 
 }  // namespace mivo

@@ -15,6 +15,7 @@
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
+#include "board/board_params.h"
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "files/file_output.h"
@@ -84,7 +85,8 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   std::string failed;
   errno = 0;
   bool written = write_fabrication_files(circuit.board, circuit.layout, files, true,
-                                         circuit.files.current_name, failed);
+                                         circuit.files.current_name, failed,
+                                         circuit.board.footprint);
   error_number = errno;
   if (written) {
     std::ifstream in(temporary, std::ios::binary);
@@ -97,7 +99,7 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   return written;
 }
 
-// The footprint a --footprint code names (the default without one); false
+// The footprint a --footprint code names (left as it is without one); false
 // with the message for a code that names none.
 bool footprint_of(const std::string& code, Footprint& footprint, std::ostream& err) {
   if (code.empty() || parse_footprint(code, footprint)) return true;
@@ -121,10 +123,12 @@ bool output_folder(const std::string& output_dir, std::filesystem::path& folder,
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint_code) {
-  Footprint footprint = kDefaultFootprint;
-  if (!footprint_of(footprint_code, footprint, err)) return 1;
+  Footprint chosen = kDefaultFootprint;
+  if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
+    // --footprint overrides the board's fp for this run.
+    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
     const std::string stem = fs::path(circuit.files.current_file).stem().string();
@@ -151,10 +155,12 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
 
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint_code) {
-  Footprint footprint = kDefaultFootprint;
-  if (!footprint_of(footprint_code, footprint, err)) return 1;
+  Footprint chosen = kDefaultFootprint;
+  if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
+    // --footprint overrides the board's fp for this run.
+    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
     const std::string path =
@@ -195,7 +201,7 @@ int run_preview_command(const std::string& file, const std::string& output, std:
     std::string failed;
     errno = 0;
     if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
-                                 circuit.files.current_name, failed)) {
+                                 circuit.files.current_name, failed, circuit.board.footprint)) {
       report_failed_write(err, failed, errno);
       return 1;
     }

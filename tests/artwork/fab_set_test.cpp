@@ -18,6 +18,7 @@
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
+#include "board/board_params.h"
 #include "layout_builder.h"
 
 namespace mivo {
@@ -100,7 +101,8 @@ class FabSet : public ::testing::Test {
   FabricationFiles write_set(const LayoutBuilder& b) {
     FabricationFiles files = fabrication_files((folder / "fab").string(), true);
     std::string failed;
-    EXPECT_TRUE(write_fabrication_files(b.board, b.layout, files, true, "FAB.MIV", failed))
+    EXPECT_TRUE(write_fabrication_files(b.board, b.layout, files, true, "FAB.MIV", failed,
+                                        b.board.footprint))
         << failed;
     return files;
   }
@@ -199,6 +201,32 @@ TEST_F(FabSet, DrillFileHasOneHolePerGroundedNodeAtItsVia) {
   EXPECT_DOUBLE_EQ(holes[0].second, 30);
   EXPECT_DOUBLE_EQ(holes[1].first, 12);
   EXPECT_DOUBLE_EQ(holes[1].second, 37.5);
+}
+
+// The board's fp, vd and vp make the set: 1206 pads are 1.6 mm long (half the
+// 3.2 mm body) and 2 mm wide at A (the line there is wider than the chip's
+// 1.7); the via's hole is the drill in the tool table, its pad the circle
+// flashed on both copper layers.
+TEST_F(FabSet, PadsAndViasFollowTheBoardsSettings) {
+  LayoutBuilder b;
+  two_parts_and_a_stub(b);
+  b.board.footprint = Footprint::f1206;
+  b.board.via_drill = 0.3;
+  b.board.via_pad = 0.7;
+  const FabricationFiles files = write_set(b);
+  const std::string copper = read_all(files.copper);
+  EXPECT_NE(copper.find("%ADD11R,1.600000X2.000000*%"), std::string::npos) << copper;
+  EXPECT_EQ(copper.find("X0.800000"), std::string::npos);  // no 0603 pad is left
+  EXPECT_NE(copper.find("%ADD10C,0.700000*%"), std::string::npos);
+  EXPECT_NE(read_all(files.ground).find("%ADD10C,0.700000*%"), std::string::npos);
+  const std::string drill = read_all(files.drill);
+  EXPECT_NE(drill.find("T1C0.300\n"), std::string::npos) << drill;
+  const Mounting m = mounting(b.layout, b.board, b.board.footprint);
+  ASSERT_EQ(m.vias.size(), 2u);
+  EXPECT_DOUBLE_EQ(m.vias[1].drill, 0.3);
+  EXPECT_DOUBLE_EQ(m.vias[1].pad, 0.7);
+  // a's 2 mm and b's 2.5 mm gaps are shorter than a 1206 body.
+  EXPECT_EQ(m.misfits, "ab");
 }
 
 TEST_F(FabSet, MaskOpensOverPadsAndFeedEndsAndSilkNamesPartsAndPorts) {

@@ -203,6 +203,23 @@ TEST_F(FabE2e, FootprintSetsThePadsOfTheChipParts) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(file_text(dir / "LCLPF.GTL"), c.pad)) << c.pad;
   }
+  // The board's fp line chooses the footprint; --footprint overrides it for
+  // the run. The file has no via lines: the drill stays 0.4 mm.
+  std::string text = read_example("LCLPF.MIV");
+  const std::size_t after_m = text.find("\r\n", text.find("\r\nm ") + 2) + 2;
+  text.insert(after_m, "fp  0805\r\n");
+  std::ofstream(dir / "FP.MIV", std::ios::binary) << text;
+  const Case by_board[] = {{{}, "%ADD12R,1.300000X1.000000*%"},
+                           {{"--footprint", "1206"}, "%ADD12R,1.700000X1.600000*%"}};
+  for (const Case& c : by_board) {
+    std::vector<std::string> args = {"--gerber", (dir / "FP.MIV").string(), "--output-dir",
+                                     dir.string()};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const RunResult r = run_mivo({.args = args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(file_text(dir / "FP.GTL"), c.pad)) << c.pad;
+    EXPECT_TRUE(contains(file_text(dir / "FP.DRL"), "T1C0.400\n"));
+  }
 }
 
 TEST_F(FabE2e, KicadBoardOfEveryExamplePassesKicadsDesignRuleCheck) {

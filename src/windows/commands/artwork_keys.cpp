@@ -227,20 +227,20 @@ void write_gerber_artwork(Program& program) {
   const Circuit& circuit = program.circuit;
   std::string failed;
   if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
-                               circuit.files.current_name, failed, kDefaultFootprint)) {
+                               circuit.files.current_name, failed, circuit.board.footprint)) {
     set_message(program.screen, "Cannot write", file_name_part(failed), "");
     return;
   }
   // Written all the same; the user hears which parts a fab cannot build as drawn.
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  const std::string misfits = mounting(circuit.layout, circuit.board, kDefaultFootprint).misfits;
+  const std::string misfits = mounting(circuit.layout, circuit.board, circuit.board.footprint).misfits;
   if (!schematic.empty() || !misfits.empty()) {
     const auto line = [](const std::string& head, const std::string& labels) {
       return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
     };
     set_message(
         program.screen, "Gerber set written", line("Schematic size: ", schematic),
-        line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
+        line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ", misfits));
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files",
@@ -261,7 +261,7 @@ void write_kicad_board(Program& program) {
     if (key != 'Y' && key != 'y') return;
   }
   const Circuit& circuit = program.circuit;
-  const std::string text = kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint,
+  const std::string text = kicad_board_text(circuit.layout, circuit.board, circuit.board.footprint,
                                             circuit.files.current_name);
   if (!replace_file(path, text, "").ok) {
     set_message(program.screen, "Cannot write", shown, "");
