@@ -163,20 +163,27 @@ int run_kicad_command(const std::string& file, const std::string& output_dir, st
     const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
-    const std::string path =
-        (folder / (fs::path(circuit.files.current_file).stem().string() + ".kicad_pcb")).string();
-    const OutputResult written = replace_file(
-        path,
-        kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name), "");
-    if (!written.ok) {
-      report_failed_write(err, path, written.error_number);
-      return 1;
+    const std::string stem = fs::path(circuit.files.current_file).stem().string();
+    const std::string path = (folder / (stem + ".kicad_pcb")).string();
+    const std::string project = (folder / (stem + ".kicad_pro")).string();
+    const std::pair<const std::string&, std::string> outputs[] = {
+        {path,
+         kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name)},
+        {project, kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint),
+                                     circuit.board, stem + ".kicad_pro")},
+    };
+    for (const auto& [target, text] : outputs) {
+      const OutputResult written = replace_file(target, text, "");
+      if (!written.ok) {
+        report_failed_write(err, target, written.error_number);
+        return 1;
+      }
     }
     for (const std::string& warning :
          fabrication_warnings(circuit.layout, circuit.board, footprint)) {
       err << "mivo: warning: " << warning << "\n";
     }
-    return report_written(out, err, path + "\n");
+    return report_written(out, err, path + "\n" + project + "\n");
   });
 }
 

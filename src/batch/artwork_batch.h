@@ -19,7 +19,8 @@ namespace mivo {
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint = "");
 
-// mivo --kicad FILE [--output-dir DIR] [--footprint CODE]: DIR/NAME.kicad_pcb.
+// mivo --kicad FILE [--output-dir DIR] [--footprint CODE]: DIR/NAME.kicad_pcb
+// and its project DIR/NAME.kicad_pro with the board's design rules.
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint = "");
 

@@ -330,6 +330,61 @@ TEST_F(FabSet, KicadBoardLoadsAndPassesItsDesignRuleCheck) {
             "footprints 4 nets 2 violations 0 unconnected 0\n");
 }
 
+// KiCad loads the project beside the board with it, and its check then
+// applies the project's rules. Port 1 feeds A (10, 10); the chip a on a
+// 1.75 mm gap runs right to B (11.75, 10); line c (20 x 2) to the grounded
+// C (31.75, 10), which port 2 feeds. a's 0603 pads, 0.8 mm from each node,
+// are 0.15 mm apart, and the via has a 0.25 mm drill in a 0.6 mm pad:
+// KiCad's own defaults (0.2 mm clearance, 0.3 mm least hole) refuse both,
+// the rules of the project pass them.
+TEST_F(FabSet, KicadProjectHoldsTheRulesTheBoardMeets) {
+  LayoutBuilder b;
+  b.board.s = 50;
+  b.board.c = 30;
+  b.board.port_line_width = 2;
+  b.board.via_drill = 0.25;
+  b.board.via_pad = 0.6;
+  b.make_ports();
+  PartRecord& a = b.part('l', 1.75, 0);
+  a.text = "a l 10nH";
+  PartRecord& c = b.part('t', 20, 2);
+  c.text = "c t 50O 90D";
+  Net& na = b.node(10, 10);
+  Net& nb = b.node(11.75, 10);
+  Net& nc = b.node(31.75, 10);
+  nc.grounded = true;
+  b.join(na, 1, kLeft);
+  b.line(a, na, nb, kRight);
+  b.line(c, nb, nc, kRight);
+  b.join(nc, 2, kRight);
+  const KicadRules rules = kicad_rules(b.layout, b.board, Footprint::f0603);
+  EXPECT_NEAR(rules.clearance, 0.15, 1e-12);
+  EXPECT_NEAR(rules.track_width, 0.2, 1e-12);  // KiCad's: every strip is wider
+  EXPECT_NEAR(rules.via_drill, 0.25, 1e-12);
+  EXPECT_NEAR(rules.via_diameter, 0.6, 1e-12);
+  EXPECT_NEAR(rules.via_annular_width, 0.175, 1e-12);
+  EXPECT_NEAR(rules.route_width, 2, 1e-12);  // the port lines' width
+  if (!have_pcbnew()) GTEST_SKIP() << "KiCad's pcbnew module is not installed (package kicad)";
+  const auto board = folder / "fab.kicad_pcb";
+  const auto project = folder / "fab.kicad_pro";
+  const auto script = folder / "check.py";
+  std::ofstream(board) << kicad_board_text(b.layout, b.board, Footprint::f0603, "FAB.MIV");
+  std::ofstream(script) << kKicadCheck << R"(
+d = board.GetDesignSettings()
+print("rules", pcbnew.ToMM(d.m_MinClearance), pcbnew.ToMM(d.m_MinThroughDrill),
+      pcbnew.ToMM(d.GetNetClasses().GetDefault().GetClearance()))
+)";
+  const std::string check =
+      "/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'";
+  const std::string without = output_of(check);
+  EXPECT_TRUE(without.starts_with("footprints 3 nets 2 violations ")) << without;
+  EXPECT_EQ(without.find("violations 0 "), std::string::npos) << without;
+  std::ofstream(project) << kicad_project_text(rules, b.board, "fab.kicad_pro");
+  // Part a and the two ports' connectors.
+  EXPECT_EQ(output_of(check),
+            "footprints 3 nets 2 violations 0 unconnected 0\nrules 0.15 0.25 0.15\n");
+}
+
 TEST(FabFootprint, CodesAndSizes) {
   Footprint f = Footprint::f0402;
   for (const char* code : {"0402", "0603", "0805", "1206"}) {

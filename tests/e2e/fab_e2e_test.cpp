@@ -236,6 +236,8 @@ os.remove(report)
 found = dict((m.group(2), m.group(1)) for m in re.finditer(r"\*\* Found (\d+) (.*) \*\*", text))
 print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violations"),
       found.get("unconnected pads"))
+# The rules came from the project beside the board.
+print(pcbnew.ToMM(board.GetDesignSettings().m_MinThroughDrill))
 )";
   for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".MIV") continue;
@@ -246,7 +248,8 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
                   .work_dir = dir});
     ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
     const fs::path board = dir / (stem + ".kicad_pcb");
-    EXPECT_TRUE(contains(r.out, board.string())) << r.out;
+    EXPECT_TRUE(contains(r.out, board.string() + "\n" + (dir / (stem + ".kicad_pro")).string()))
+        << r.out;
     // What KiCad loaded is what the file holds: its footprints and nets.
     const std::string text = file_text(board);
     int footprints = 0, nets = 0;
@@ -255,8 +258,10 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
     for (std::size_t at = 0; (at = text.find("\n  (net ", at)) != std::string::npos; ++at) ++nets;
     const Shell checked =
         shell("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + board.string() + "'");
+    // Every example's board has the default via, 0.4 mm drilled; KiCad's own
+    // least hole would be 0.3.
     EXPECT_EQ(checked.output,
-              std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n")
+              std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n0.4\n")
         << stem;
   }
   // Ctrl+K in the PLOT window writes the same board.
@@ -267,6 +272,7 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
       run_mivo({.args = {"LCLPF.MIV"}, .keys = "{F2}{Ctrl+K}board{Enter}", .work_dir = dir});
   EXPECT_TRUE(contains(key.dump, "KiCad board")) << key.dump;
   EXPECT_EQ(file_text(dir / "board.kicad_pcb"), cli);
+  EXPECT_TRUE(contains(file_text(dir / "board.kicad_pro"), "\"filename\": \"board.kicad_pro\""));
 }
 
 }  // namespace

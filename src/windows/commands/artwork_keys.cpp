@@ -252,8 +252,10 @@ void write_kicad_board(Program& program) {
       ask_artwork_path(program, "to do KiCad board", "KiCad name:(*.kicad_pcb)", ".kicad_pcb");
   if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
+  // The project beside the board holds the rules KiCad's check applies.
+  const std::string project = std::filesystem::path(path).replace_extension(".kicad_pro").string();
   std::error_code error;
-  if (std::filesystem::exists(path, error)) {
+  if (std::filesystem::exists(path, error) || std::filesystem::exists(project, error)) {
     set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength),
                 "Over write? Y/N");
     const int key = wait_key(program.screen);
@@ -261,10 +263,18 @@ void write_kicad_board(Program& program) {
     if (key != 'Y' && key != 'y') return;
   }
   const Circuit& circuit = program.circuit;
-  const std::string text = kicad_board_text(circuit.layout, circuit.board, circuit.board.footprint,
-                                            circuit.files.current_name);
+  const Footprint footprint = circuit.board.footprint;
+  const std::string text =
+      kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name);
   if (!replace_file(path, text, "").ok) {
     set_message(program.screen, "Cannot write", shown, "");
+    return;
+  }
+  const std::string rules =
+      kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint), circuit.board,
+                         file_name_part(project));
+  if (!replace_file(project, rules, "").ok) {
+    set_message(program.screen, "Cannot write", file_name_part(project), "");
     return;
   }
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
