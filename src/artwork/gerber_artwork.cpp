@@ -573,12 +573,20 @@ std::vector<std::string> fabrication_warnings(const LayoutState& layout, const B
   if (!schematic.empty()) {
     out.push_back("parts " + schematic + " are drawn at schematic (Manhattan) size, not as built");
   }
-  const std::string misfits = mounting(layout, board, footprint).misfits;
-  if (!misfits.empty()) {
+  const Mounting mount = mounting(layout, board, footprint);
+  if (!mount.misfits.empty()) {
     const FootprintSize size = footprint_size(footprint);
-    out.push_back("parts " + misfits + ": the gap does not fit " + size.name + " (" +
+    out.push_back("parts " + mount.misfits + ": the gap does not fit " + size.name + " (" +
                   decimal(size.body_length).substr(0, 3) + " to " +
                   decimal(2 * size.body_length).substr(0, 3) + " mm)");
+  }
+  const double thickness = board.h + 2 * board.mt;
+  if (!mount.vias.empty() && thickness > kViaAspectRatio * board.via_drill) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "the %.3g mm via drill is less than 1/%.0f of the %.3g mm board: set vd",
+                  board.via_drill, kViaAspectRatio, thickness);
+    out.push_back(text);
   }
   return out;
 }

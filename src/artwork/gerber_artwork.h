@@ -95,8 +95,11 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
                             std::string_view name, std::string_view created);
 
 // What a board house user must hear before sending the set: parts drawn at
-// schematic size, chip parts whose gap does not fit the footprint. One line
-// each, empty when all is well.
+// schematic size, chip parts whose gap does not fit the footprint, a via
+// drill too small for a fab to plate through the board. One line each, empty
+// when all is well.
+// A fab's usual limit of board thickness to plated hole.
+inline constexpr double kViaAspectRatio = 8;
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint);
 

@@ -31,8 +31,8 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
 // as wide as a zd line.
 inline constexpr double kKicadLeastClearance = 0.1;  // below it a fab refuses the board
 struct KicadRules {
-  double clearance = 0.2;       // copper of different nets, at most KiCad's default
-  double track_width = 0.2;     // the narrowest strip, at most KiCad's default
+  double clearance = 0.2;        // copper of different nets, at most KiCad's default
+  double track_width = 0.2;      // the narrowest strip, at most KiCad's default
   double hole_clearance = 0.25;  // a via's hole to other nets' copper
   double hole_to_hole = 0.25;
   double via_diameter = 0, via_drill = 0, via_annular_width = 0;

@@ -15,8 +15,8 @@
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
-#include "board/board_params.h"
 #include "batch/batch_analysis.h"
+#include "board/board_params.h"
 #include "circuit/circuit_load.h"
 #include "files/file_output.h"
 #include "files/output_target.h"
@@ -84,9 +84,9 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   files.preview = temporary;
   std::string failed;
   errno = 0;
-  bool written = write_fabrication_files(circuit.board, circuit.layout, files, true,
-                                         circuit.files.current_name, failed,
-                                         circuit.board.footprint);
+  bool written =
+      write_fabrication_files(circuit.board, circuit.layout, files, true,
+                              circuit.files.current_name, failed, circuit.board.footprint);
   error_number = errno;
   if (written) {
     std::ifstream in(temporary, std::ios::binary);

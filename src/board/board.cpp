@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -38,9 +38,10 @@ constexpr ParamSpec kParams[kLastBoardSetting + 1] = {
     {"lt", ' ', ' ', 0.0003, 12, 12, false}, {"cd", ' ', ' ', 5.8e7, 12, 12, false},
     {"p", ' ', ' ', 5, 11, 11, false},       {"m", ' ', ' ', 0.6, 11, 11, false},
     {"dm", ' ', ' ', 0, 8, 8, false},        {"fp", ' ', ' ', 0, 8, 8, false},
-    {"vd", 'm', 'm', kDefaultViaDrillMm, 8, 8, true},
-    {"vp", 'm', 'm', kDefaultViaPadMm, 8, 8, true},
+    {"vd", 'm', 'm', 0.4, 8, 8, true},       {"vp", 'm', 'm', 0.8, 8, 8, true},
 };
+static_assert(kParams[kSettingVd].default_value == kDefaultViaDrillMm);
+static_assert(kParams[kSettingVp].default_value == kDefaultViaPadMm);
 
 bool is_text_line(int index) {
   return (index >= kParamO && index <= kBoardParamCount) || index == kSettingVd ||
@@ -212,9 +213,8 @@ void set_fab_defaults(Board& board) {
 void set_via_defaults(Board& board) {
   for (const int i : {kSettingVd, kSettingVp}) {
     const ParamSpec& param = kParams[i];
-    board.board_line[i] =
-        build_board_line(i, default_text(i, param.default_value), param.internal_prefix,
-                         param.unit, 'z');
+    board.board_line[i] = build_board_line(i, default_text(i, param.default_value),
+                                           param.internal_prefix, param.unit, 'z');
     board.unit_ok[i] = true;
     *named_value(board, i) = param.default_value;
   }
@@ -361,8 +361,8 @@ bool check_board_lines(Board& board, BoardEditState& window, MessageState& messa
   if (all_accepted && !via_pad_rings_drill(board)) {
     // The pad is the line at fault: the cursor goes to its end.
     window.error = true;
-    window.error_column = std::clamp(
-        static_cast<int>(board.board_line[kSettingVp].size()) + 2, kFirstValueColumn, kLastColumn);
+    window.error_column = std::clamp(static_cast<int>(board.board_line[kSettingVp].size()) + 2,
+                                     kFirstValueColumn, kLastColumn);
     window.error_row = kSettingVp + 19 - window.scroll_offset;
     messages.message_lines = {"", "Via pad must be", "wider than vd"};
     all_accepted = false;

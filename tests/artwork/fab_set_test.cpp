@@ -293,6 +293,26 @@ TEST(FabWarnings, SchematicPartsAndGapsThatDoNotFitTheFootprint) {
     b.parts[1].text = c.text_b;
     EXPECT_EQ(fabrication_warnings(b.layout, b.board, c.footprint), c.warnings) << c.what;
   }
+  // The fixture's grounded nodes have vias. 0.4 mm plates through 8 x 0.4 =
+  // 3.2 mm; a 3.2 mm board with its two 35 um copper layers is thicker.
+  struct Thickness {
+    double h, drill;
+    std::vector<std::string> warnings;
+  };
+  const Thickness boards[] = {
+      {1.6, 0.4, {}},
+      {3.13, 0.4, {}},  // 3.2 mm in all
+      {3.2, 0.4, {"the 0.4 mm via drill is less than 1/8 of the 3.27 mm board: set vd"}},
+      {1.6, 0.2, {"the 0.2 mm via drill is less than 1/8 of the 1.67 mm board: set vd"}},
+  };
+  for (const Thickness& t : boards) {
+    LayoutBuilder b;
+    two_parts_and_a_stub(b);
+    b.board.h = t.h;
+    b.board.mt = 0.035;
+    b.board.via_drill = t.drill;
+    EXPECT_EQ(fabrication_warnings(b.layout, b.board, Footprint::f0603), t.warnings) << t.h;
+  }
 }
 
 // KiCad's own Python module (Debian's kicad package) loads the board and
@@ -374,8 +394,7 @@ d = board.GetDesignSettings()
 print("rules", pcbnew.ToMM(d.m_MinClearance), pcbnew.ToMM(d.m_MinThroughDrill),
       pcbnew.ToMM(d.GetNetClasses().GetDefault().GetClearance()))
 )";
-  const std::string check =
-      "/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'";
+  const std::string check = "/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'";
   const std::string without = output_of(check);
   EXPECT_TRUE(without.starts_with("footprints 3 nets 2 violations ")) << without;
   EXPECT_EQ(without.find("violations 0 "), std::string::npos) << without;

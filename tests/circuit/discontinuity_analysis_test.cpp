@@ -125,8 +125,7 @@ TEST(DiscontinuityAnalysis, OffGivesEveryExampleItsEarlierBytes) {
   for (const Case& c : cases) {
     Circuit circuit;
     std::vector<std::string> message;
-    const fs::path path =
-        fs::exists(kEarlier / c.file) ? kEarlier / c.file : kExamples / c.file;
+    const fs::path path = fs::exists(kEarlier / c.file) ? kEarlier / c.file : kExamples / c.file;
     ASSERT_TRUE(load_circuit(circuit, path.string(), message)) << c.file;
     EXPECT_EQ(circuit.board.dm, 0) << c.file;
     const std::string text = touchstone(circuit);

@@ -295,8 +295,7 @@ TEST(BoardWindow, FabSettingsAreEditedCheckedAndSaved) {
       {"pad as wide as its drill", "{Down}{Down}{Home}0.4{Enter}", "Via pad must be",
        "wider than vd", 1},
       // Refused again on F1: the window is not left.
-      {"drill beyond the pad", "{Down}{Home}0.9{Enter}{F1}", "Via pad must be", "wider than vd",
-       2},
+      {"drill beyond the pad", "{Down}{Home}0.9{Enter}{F1}", "Via pad must be", "wider than vd", 2},
       {"drill in hertz", "{Down}{End}{Left}{Left}H{Enter}", "Bad value or unit", "in vd ", 1},
   };
   for (const Case& c : refused) {

@@ -233,14 +233,15 @@ void write_gerber_artwork(Program& program) {
   }
   // Written all the same; the user hears which parts a fab cannot build as drawn.
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  const std::string misfits = mounting(circuit.layout, circuit.board, circuit.board.footprint).misfits;
+  const std::string misfits =
+      mounting(circuit.layout, circuit.board, circuit.board.footprint).misfits;
   if (!schematic.empty() || !misfits.empty()) {
     const auto line = [](const std::string& head, const std::string& labels) {
       return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
     };
-    set_message(
-        program.screen, "Gerber set written", line("Schematic size: ", schematic),
-        line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ", misfits));
+    set_message(program.screen, "Gerber set written", line("Schematic size: ", schematic),
+                line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ",
+                     misfits));
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files",
