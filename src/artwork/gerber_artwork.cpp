@@ -566,6 +566,10 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
   return out;
 }
 
+bool via_drill_too_small(const Board& board, const Mounting& mount) {
+  return !mount.vias.empty() && board.h + 2 * board.mt > kViaAspectRatio * board.via_drill;
+}
+
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint) {
   std::vector<std::string> out;
@@ -580,8 +584,8 @@ std::vector<std::string> fabrication_warnings(const LayoutState& layout, const B
                   decimal(size.body_length).substr(0, 3) + " to " +
                   decimal(2 * size.body_length).substr(0, 3) + " mm)");
   }
-  const double thickness = board.h + 2 * board.mt;
-  if (!mount.vias.empty() && thickness > kViaAspectRatio * board.via_drill) {
+  if (via_drill_too_small(board, mount)) {
+    const double thickness = board.h + 2 * board.mt;
     char text[128];
     std::snprintf(text, sizeof text,
                   "the %.3g mm via drill is less than 1/%.0f of the %.3g mm board: set vd",

@@ -100,6 +100,8 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
 // when all is well.
 // A fab's usual limit of board thickness to plated hole.
 inline constexpr double kViaAspectRatio = 8;
+// The mounting has vias and the board's drill is too small to plate them.
+bool via_drill_too_small(const Board& board, const Mounting& mount);
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint);
 

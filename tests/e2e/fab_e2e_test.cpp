@@ -220,6 +220,22 @@ TEST_F(FabE2e, FootprintSetsThePadsOfTheChipParts) {
     EXPECT_TRUE(contains(file_text(dir / "FP.GTL"), c.pad)) << c.pad;
     EXPECT_TRUE(contains(file_text(dir / "FP.DRL"), "T1C0.400\n"));
   }
+  // Ctrl+G takes the board's fp too.
+  const RunResult key =
+      run_mivo({.args = {"FP.MIV"}, .keys = "{F2}{Ctrl+G}win{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(file_text(dir / "win.gtl"), by_board[0].pad)) << key.dump;
+  // A 0.15 mm drill does not plate through LCLPF's 1.67 mm board (8:1 at most): the set is
+  // written and the drill named beside LCLPF's short gaps.
+  text.insert(text.find("fp  0805\r\n") + 10, "vd 0.15 mm\r\n");
+  std::ofstream(dir / "VD.MIV", std::ios::binary) << text;
+  const RunResult thin =
+      run_mivo({.args = {"VD.MIV"}, .keys = "{F2}{Ctrl+G}vd{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(thin.dump, "Via drill < h/8")) << thin.dump;
+  EXPECT_TRUE(contains(file_text(dir / "vd.drl"), "T1C0.150\n"));
+  const RunResult cli =
+      run_mivo({.args = {"--gerber", (dir / "VD.MIV").string()}, .dump = false, .work_dir = dir});
+  EXPECT_TRUE(contains(cli.err, "the 0.15 mm via drill is less than 1/8 of the 1.67 mm board"))
+      << cli.err;
 }
 
 TEST_F(FabE2e, KicadBoardOfEveryExamplePassesKicadsDesignRuleCheck) {

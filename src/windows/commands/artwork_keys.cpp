@@ -233,15 +233,20 @@ void write_gerber_artwork(Program& program) {
   }
   // Written all the same; the user hears which parts a fab cannot build as drawn.
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  const std::string misfits =
-      mounting(circuit.layout, circuit.board, circuit.board.footprint).misfits;
-  if (!schematic.empty() || !misfits.empty()) {
+  const Mounting mount = mounting(circuit.layout, circuit.board, circuit.board.footprint);
+  const bool thin_via = via_drill_too_small(circuit.board, mount);
+  if (!schematic.empty() || !mount.misfits.empty() || thin_via) {
     const auto line = [](const std::string& head, const std::string& labels) {
       return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
     };
-    set_message(program.screen, "Gerber set written", line("Schematic size: ", schematic),
-                line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ",
-                     misfits));
+    // Two lines for three warnings: a drill too small takes the first free one.
+    std::string second = line("Schematic size: ", schematic);
+    std::string third =
+        line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ",
+             mount.misfits);
+    std::string& free = second.empty() ? second : third;
+    if (thin_via && free.empty()) free = "Via drill < h/8";
+    set_message(program.screen, "Gerber set written", second, third);
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files",
