@@ -517,6 +517,9 @@ std::string setting_file_line(const Board& board, int index) {
   // "800 Um" is the default pad too, though not to the last bit.
   auto is_default = [](double v, double d) { return std::fabs(v - d) <= 1e-9 * d; };
   auto padded = [](std::string line) {
+    for (char& c : line) {
+      if (c == kMicro) c = 'U';  // as the file writes the other board lines
+    }
     if (line.size() < 18) line.append(18 - line.size(), ' ');
     return line;
   };

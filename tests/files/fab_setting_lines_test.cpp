@@ -43,6 +43,7 @@ TEST(FabSettingLines, EachIsWrittenOnlyOffItsDefaultAndReadsBackTheSame) {
       {kDmOn, kFp0805, kVd03, kVp06},
       {"fp  1206          {chip footprint: 0402, 0603, 0805, 1206}",
        "vp    1.200 mm    {via pad. vp>vd}"},
+      {"vd      300 Um    {plated via drill. vd>0}"},  // micrometres, read and written as U
   };
   for (const auto& lines : cases) {
     const std::string text = board_with(lines);
