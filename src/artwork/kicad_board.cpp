@@ -124,12 +124,12 @@ Nets build_nets(const LayoutState& layout) {
   return nets;
 }
 
-// The box less every mitre's triangle that reaches into it: the far side of
-// the triangle's cut is kept.
 // Boxes that only touch get a micrometre of overlap, so that KiCad sees the
 // copper of a net as one piece; far below any etching.
 constexpr double kOverlap = 0.001;
 
+// The box less every mitre's triangle that reaches into it: the far side of
+// the triangle's cut is kept.
 Polygon cut_box(const BoxMm& b, const std::vector<MitreMm>& mitres) {
   Polygon p = {{b.x1 - kOverlap, b.y1 - kOverlap},
                {b.x2 + kOverlap, b.y1 - kOverlap},
