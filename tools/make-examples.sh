@@ -44,8 +44,8 @@ make COUPLER "Branch-line coupler of 35.4 and 50 ohm quarter waves: 1 in, 2 thro
 
 make DIVIDER "Wilkinson divider: folded 70.7 ohm quarter-wave arms, 100 ohms between outputs 3, 4" \
   "du_0 dl_-40 fl_0.5 fu_1.5 pts_101 sr_1 S_11 S_31 S_41 S_43" \
-  "t_70.71O_45D;l_100O_40.936mm;t_50O_30mm;t_50O_37.5mm" \
-  '!c{Right}d{Down}a{Left}a{Down}3{Up}{Right}a{Right}a{Down}4b{Left}'
+  "t_70.71O_22D;l_100O_3.002mm;t_50O_30mm;t_50O_52.576mm;t_70.71O_24.65D;t_70.71O_18.7D" \
+  '!c{Right}d{Down}a{Left}e{Down}f{Right}e{Down}3{Up}{Left}{Up}{Right}a{Right}e{Down}f{Left}e{Down}4b{Left}'
 
 make LCLPF "Lumped L-C low-pass: 3.18 pF, 15.9 nH, 3.18 pF, third-order Butterworth, 1 GHz cut-off" \
   "du_0 dl_-40 fl_0 fu_3 pts_121 sr_1 S_11 S_21" \

@@ -354,17 +354,6 @@ FootprintSize footprint_size(Footprint footprint) {
   return {"0603", 1.6, 0.8, 0.9};
 }
 
-bool parse_footprint(std::string_view text, Footprint& footprint) {
-  for (const Footprint f :
-       {Footprint::f0402, Footprint::f0603, Footprint::f0805, Footprint::f1206}) {
-    if (text == footprint_size(f).name) {
-      footprint = f;
-      return true;
-    }
-  }
-  return false;
-}
-
 namespace {
 
 char label_of(const PartRecord& part) { return part.text.empty() ? '?' : part.text[0]; }
@@ -389,7 +378,7 @@ Mounting mounting(const LayoutState& layout, const Board& board, Footprint footp
   Mounting out;
   for (const Net* net = layout.store.first_net; net != nullptr; net = net->next) {
     if (net->is_node) {
-      if (net->grounded) out.vias.push_back({net->x, net->y, kViaPadMm, kViaDrillMm});
+      if (net->grounded) out.vias.push_back({net->x, net->y, board.via_pad, board.via_drill});
       continue;
     }
     const PartRecord* part = net->part;

@@ -103,10 +103,9 @@ std::vector<DotShape> shapes_in_dots(const LayoutState& layout, const Board& boa
 // Mounting: the pads the parts without copper are soldered to and the vias
 // that take grounded nodes through to the ground plane.
 
-// Chip sizes by their inch code; the pads are half the body long (a chip on
-// a gap of one to two body lengths then touches both), centred across.
-enum class Footprint : std::uint8_t { f0402, f0603, f0805, f1206 };
-inline constexpr Footprint kDefaultFootprint = Footprint::f0603;
+// Chip sizes by their inch code (Footprint, with the board); the pads are
+// half the body long (a chip on a gap of one to two body lengths then touches
+// both), centred across.
 struct FootprintSize {
   const char* name;
   double body_length;  // mm
@@ -114,11 +113,6 @@ struct FootprintSize {
   double pad_width;    // across it
 };
 FootprintSize footprint_size(Footprint footprint);
-// "0402", "0603", "0805" or "1206"; false for anything else.
-bool parse_footprint(std::string_view text, Footprint& footprint);
-
-inline constexpr double kViaDrillMm = 0.4;
-inline constexpr double kViaPadMm = 0.8;
 
 struct PadMm {
   BoxMm box;
@@ -128,7 +122,7 @@ struct PadMm {
 };
 struct ViaMm {
   double x = 0, y = 0;  // the grounded node
-  double pad = kViaPadMm, drill = kViaDrillMm;
+  double pad = kDefaultViaPadMm, drill = kDefaultViaDrillMm;
 };
 // Where a part letter goes on the silkscreen: beside the part, clear of its
 // pads and strip.
@@ -147,7 +141,7 @@ struct Mounting {
 // Every lumped part, transformer, attenuator and device gets a pad at each
 // terminal, running from the terminal's node into the part: the footprint's
 // pad, at least as wide as the line that meets the node. Every grounded node
-// gets a via. Parts with copper get their letter only.
+// gets a via of the board's vd and vp. Parts with copper get their letter only.
 Mounting mounting(const LayoutState& layout, const Board& board, Footprint footprint);
 
 // The labels of the laid-out parts drawn at schematic (Manhattan) size,

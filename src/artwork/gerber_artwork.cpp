@@ -183,7 +183,7 @@ std::string gerber_copper_text(const CopperPattern& copper, const Board& board,
                                std::string_view name) {
   std::string out = header("copper", name, "Copper,L1,Top");
   out += attribute("TF.FilePolarity,Positive");
-  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad, "ViaPad");
+  Apertures apertures(copper.vias.empty() ? board.via_pad : copper.vias.front().pad, "ViaPad");
   const std::string pads = flashes(apertures, copper, board, 0, true);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";
@@ -231,7 +231,7 @@ std::string gerber_ground_text(const CopperPattern& copper, const Board& board,
   out += attribute("TF.FilePolarity,Positive");
   CopperPattern vias_only;
   vias_only.vias = copper.vias;
-  Apertures apertures(copper.vias.empty() ? kViaPadMm : copper.vias.front().pad, "ViaPad");
+  Apertures apertures(copper.vias.empty() ? board.via_pad : copper.vias.front().pad, "ViaPad");
   const std::string pads = flashes(apertures, vias_only, board, 0, true);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";
@@ -253,7 +253,7 @@ std::string gerber_mask_text(const CopperPattern& copper, const std::vector<BoxM
   CopperPattern pads_only;
   pads_only.pads = copper.pads;
   // The vias stay covered; the circle is defined and not used.
-  Apertures apertures(kViaPadMm, "Other,unused");
+  Apertures apertures(board.via_pad, "Other,unused");
   const std::string pads = flashes(apertures, pads_only, board, kMaskExpansionMm, false);
   out += apertures.definitions("SMDPad,CuDef");
   out += "G01*\n";
@@ -373,7 +373,7 @@ std::string excellon_drill_text(const std::vector<ViaMm>& vias, const Board& boa
   out += "; #@! TF.Part,Single\n";
   out += "FMAT,2\n";
   out += "METRIC,TZ\n";
-  const double drill = vias.empty() ? kViaDrillMm : vias.front().drill;
+  const double drill = vias.empty() ? board.via_drill : vias.front().drill;
   char line[64];
   std::snprintf(line, sizeof line, "T1C%.3f\n", drill);
   out += line;
@@ -566,6 +566,10 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
   return out;
 }
 
+bool via_drill_too_small(const Board& board, const Mounting& mount) {
+  return !mount.vias.empty() && board.h + 2 * board.mt > kViaAspectRatio * board.via_drill;
+}
+
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint) {
   std::vector<std::string> out;
@@ -573,12 +577,20 @@ std::vector<std::string> fabrication_warnings(const LayoutState& layout, const B
   if (!schematic.empty()) {
     out.push_back("parts " + schematic + " are drawn at schematic (Manhattan) size, not as built");
   }
-  const std::string misfits = mounting(layout, board, footprint).misfits;
-  if (!misfits.empty()) {
+  const Mounting mount = mounting(layout, board, footprint);
+  if (!mount.misfits.empty()) {
     const FootprintSize size = footprint_size(footprint);
-    out.push_back("parts " + misfits + ": the gap does not fit " + size.name + " (" +
+    out.push_back("parts " + mount.misfits + ": the gap does not fit " + size.name + " (" +
                   decimal(size.body_length).substr(0, 3) + " to " +
                   decimal(2 * size.body_length).substr(0, 3) + " mm)");
+  }
+  if (via_drill_too_small(board, mount)) {
+    const double thickness = board.h + 2 * board.mt;
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "the %.3g mm via drill is less than 1/%.0f of the %.3g mm board: set vd",
+                  board.via_drill, kViaAspectRatio, thickness);
+    out.push_back(text);
   }
   return out;
 }

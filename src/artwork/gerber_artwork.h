@@ -95,16 +95,21 @@ std::string gerber_job_text(const FabricationFiles& files, const Board& board,
                             std::string_view name, std::string_view created);
 
 // What a board house user must hear before sending the set: parts drawn at
-// schematic size, chip parts whose gap does not fit the footprint. One line
-// each, empty when all is well.
+// schematic size, chip parts whose gap does not fit the footprint, a via
+// drill too small for a fab to plate through the board. One line each, empty
+// when all is well.
+// A fab's usual limit of board thickness to plated hole.
+inline constexpr double kViaAspectRatio = 8;
+// The mounting has vias and the board's drill is too small to plate them.
+bool via_drill_too_small(const Board& board, const Mounting& mount);
 std::vector<std::string> fabrication_warnings(const LayoutState& layout, const Board& board,
                                               Footprint footprint);
 
-// Writes the files of the current layout (and the preview when asked);
-// error holds the path that failed.
+// Writes the files of the current layout (and the preview when asked) with
+// the chip footprint given (the board's fp unless a run overrides it) and
+// the board's via; error holds the path that failed.
 bool write_fabrication_files(const Board& board, const LayoutState& layout,
                              const FabricationFiles& files, bool with_preview,
-                             std::string_view name, std::string& error,
-                             Footprint footprint = kDefaultFootprint);
+                             std::string_view name, std::string& error, Footprint footprint);
 
 }  // namespace mivo

@@ -124,12 +124,13 @@ Nets build_nets(const LayoutState& layout) {
   return nets;
 }
 
+// Boxes that only touch get a micrometre of overlap, so that KiCad sees the
+// copper of a net as one piece; far below any etching.
+constexpr double kOverlap = 0.001;
+
 // The box less every mitre's triangle that reaches into it: the far side of
 // the triangle's cut is kept.
 Polygon cut_box(const BoxMm& b, const std::vector<MitreMm>& mitres) {
-  // Boxes that only touch get a micrometre of overlap, so that KiCad sees
-  // the copper of a net as one piece; far below any etching.
-  constexpr double kOverlap = 0.001;
   Polygon p = {{b.x1 - kOverlap, b.y1 - kOverlap},
                {b.x2 + kOverlap, b.y1 - kOverlap},
                {b.x2 + kOverlap, b.y2 + kOverlap},
@@ -183,7 +184,166 @@ std::string value_of(const PartRecord& part) {
   return v.empty() ? std::string(1, part.type_letter) : v;
 }
 
+// The node whose net a shape's copper belongs to: a node's own, or for a
+// strip the node it starts from.
+const Net* shape_node(const ArtworkShape& shape) {
+  if (shape.source != ShapeSource::part) return shape.item;
+  const Net* node = nullptr;
+  double nearest = 0;
+  for (const Con* con = shape.item->first_con; con != nullptr; con = con->next) {
+    if (con->mate == nullptr || con->mate->owner == nullptr) continue;
+    const Net* end = con->mate->owner;
+    const double d = std::hypot(end->x - shape.x, end->y - shape.y);
+    if (node == nullptr || d < nearest) node = end, nearest = d;
+  }
+  return node;
+}
+
+BoxMm clipped(BoxMm box, double s) {
+  box.x1 = std::clamp(box.x1, 0.0, s);
+  box.x2 = std::clamp(box.x2, 0.0, s);
+  box.y1 = std::clamp(box.y1, 0.0, s);
+  box.y2 = std::clamp(box.y2, 0.0, s);
+  return box;
+}
+
+struct NetBox {
+  int code = 0;
+  BoxMm box;
+};
+
+// The top copper by net: strips, feeds and corners as the zones' boxes (a
+// mitre only takes copper away), the parts' pads and the vias' pads as squares.
+std::vector<NetBox> top_copper(const std::vector<ArtworkShape>& shapes, const Mounting& mount,
+                               const Nets& nets, int gnd, double s) {
+  std::vector<NetBox> out;
+  for (const ArtworkShape& shape : shapes) {
+    if (shape.kind == ShapeKind::mitre) continue;
+    const int code = nets.of(shape_node(shape));
+    const BoxMm box = clipped(shape_box(shape), s);
+    if (code != 0 && box.x2 > box.x1 && box.y2 > box.y1) {
+      out.push_back(
+          {code, {box.x1 - kOverlap, box.y1 - kOverlap, box.x2 + kOverlap, box.y2 + kOverlap}});
+    }
+  }
+  for (const PadMm& pad : mount.pads) out.push_back({nets.of(pad.node), pad.box});
+  for (const ViaMm& v : mount.vias) {
+    const double r = v.pad / 2;
+    out.push_back({gnd, {v.x - r, v.y - r, v.x + r, v.y + r}});
+  }
+  return out;
+}
+
+double box_gap(const BoxMm& a, const BoxMm& b) {
+  const double dx = std::max({0.0, a.x1 - b.x2, b.x1 - a.x2});
+  const double dy = std::max({0.0, a.y1 - b.y2, b.y1 - a.y2});
+  return std::hypot(dx, dy);
+}
+
+double point_gap(const BoxMm& a, double x, double y) {
+  const double dx = std::max({0.0, a.x1 - x, x - a.x2});
+  const double dy = std::max({0.0, a.y1 - y, y - a.y2});
+  return std::hypot(dx, dy);
+}
+
+// A minimum rule is met by what it is measured on: rounded down to the
+// micrometre KiCad's files count in.
+double floor_um(double mm) { return std::floor(mm * 1000 + 1e-6) / 1000; }
+
+// The code of the GND net, which the ground plane has whether or not a node
+// is grounded; appended to the names when missing.
+int gnd_code(Nets& nets) {
+  for (std::size_t i = 0; i < nets.names.size(); ++i) {
+    if (nets.names[i] == "GND") return static_cast<int>(i) + 1;
+  }
+  nets.names.push_back("GND");
+  return static_cast<int>(nets.names.size());
+}
+
 }  // namespace
+
+KicadRules kicad_rules(const LayoutState& layout, const Board& board, Footprint footprint) {
+  Nets nets = build_nets(layout);
+  const int gnd = gnd_code(nets);
+  const Mounting mount = mounting(layout, board, footprint);
+  const std::vector<ArtworkShape> shapes = artwork_shapes(layout, board);
+  const std::vector<NetBox> copper = top_copper(shapes, mount, nets, gnd, board.s);
+  KicadRules rules;
+  double gap = rules.clearance;
+  for (std::size_t i = 0; i < copper.size(); ++i) {
+    for (std::size_t k = i + 1; k < copper.size(); ++k) {
+      if (copper[i].code != copper[k].code) {
+        gap = std::min(gap, box_gap(copper[i].box, copper[k].box));
+      }
+    }
+  }
+  rules.clearance = std::max(floor_um(gap), kKicadLeastClearance);
+  for (const ArtworkShape& shape : shapes) {
+    if (shape.kind == ShapeKind::line && shape.width > 0) {
+      rules.track_width = std::min(rules.track_width, floor_um(shape.width));
+    }
+  }
+  for (std::size_t i = 0; i < mount.vias.size(); ++i) {
+    const ViaMm& v = mount.vias[i];
+    for (const NetBox& b : copper) {
+      if (b.code == gnd) continue;
+      rules.hole_clearance =
+          std::min(rules.hole_clearance, floor_um(point_gap(b.box, v.x, v.y) - v.drill / 2));
+    }
+    for (std::size_t k = i + 1; k < mount.vias.size(); ++k) {
+      const ViaMm& w = mount.vias[k];
+      const double apart = std::hypot(v.x - w.x, v.y - w.y) - (v.drill + w.drill) / 2;
+      rules.hole_to_hole = std::min(rules.hole_to_hole, floor_um(apart));
+    }
+  }
+  rules.hole_clearance = std::max(rules.hole_clearance, 0.0);
+  rules.hole_to_hole = std::max(rules.hole_to_hole, 0.0);
+  rules.via_diameter = floor_um(board.via_pad);
+  rules.via_drill = floor_um(board.via_drill);
+  rules.via_annular_width = floor_um((board.via_pad - board.via_drill) / 2);
+  rules.route_width = board.port_line_width;
+  return rules;
+}
+
+std::string kicad_project_text(const KicadRules& rules, const Board& board,
+                               std::string_view file_name) {
+  const auto entry = [](const char* key, double value) {
+    return std::string("\"") + key + "\": " + mm(value);
+  };
+  std::string name = "\"";
+  for (const char c : file_name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') name += '\\';
+    name += (u >= 32 && u < 127) ? c : '_';
+  }
+  name += "\"";
+  std::string out = "{\n";
+  out += "  \"board\": {\n";
+  out += "    \"design_settings\": {\n";
+  out += "      \"rules\": {\n";
+  out += "        " + entry("min_clearance", rules.clearance) + ",\n";
+  out += "        " + entry("min_track_width", rules.track_width) + ",\n";
+  out += "        " + entry("min_hole_clearance", rules.hole_clearance) + ",\n";
+  out += "        " + entry("min_hole_to_hole", rules.hole_to_hole) + ",\n";
+  out += "        " + entry("min_via_diameter", rules.via_diameter) + ",\n";
+  out += "        " + entry("min_through_hole_diameter", rules.via_drill) + ",\n";
+  out += "        " + entry("min_via_annular_width", rules.via_annular_width) + "\n";
+  out += "      },\n";
+  out += "      \"track_widths\": [0.0, " + mm(rules.route_width) + "],\n";
+  out += "      \"via_dimensions\": [{\"diameter\": 0.0, \"drill\": 0.0}, {" +
+         entry("diameter", board.via_pad) + ", " + entry("drill", board.via_drill) + "}]\n";
+  out += "    }\n";
+  out += "  },\n";
+  out += "  \"meta\": {\"filename\": " + name + ", \"version\": 1},\n";
+  out += "  \"net_settings\": {\n";
+  out += "    \"classes\": [{\"name\": \"Default\", " + entry("clearance", rules.clearance) + ", " +
+         entry("track_width", rules.route_width) + ", " + entry("via_diameter", board.via_pad) +
+         ", " + entry("via_drill", board.via_drill) + "}],\n";
+  out += "    \"meta\": {\"version\": 2}\n";
+  out += "  }\n";
+  out += "}\n";
+  return out;
+}
 
 std::vector<std::string> kicad_net_names(const LayoutState& layout) {
   return build_nets(layout).names;
@@ -218,14 +378,7 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
   out += "  (setup (pad_to_mask_clearance 0.05))\n";
   out += "  (net 0 \"\")\n";
   // Grounded nodes may be absent; the plane is GND all the same.
-  int gnd = 0;
-  for (std::size_t i = 0; i < nets.names.size(); ++i) {
-    if (nets.names[i] == "GND") gnd = static_cast<int>(i) + 1;
-  }
-  if (gnd == 0) {
-    nets.names.push_back("GND");
-    gnd = static_cast<int>(nets.names.size());
-  }
+  const int gnd = gnd_code(nets);
   for (std::size_t i = 0; i < nets.names.size(); ++i) {
     out += "  (net " + std::to_string(i + 1) + " " + quoted(nets.names[i]) + ")\n";
   }
@@ -324,25 +477,9 @@ std::string kicad_board_text(const LayoutState& layout, const Board& board, Foot
   }
   for (const ArtworkShape& shape : shapes) {
     if (shape.kind == ShapeKind::mitre) continue;
-    const Net* node = shape.item;
-    if (shape.source == ShapeSource::part) {
-      // A strip belongs to the net of the node it starts from.
-      node = nullptr;
-      double nearest = 0;
-      for (const Con* con = shape.item->first_con; con != nullptr; con = con->next) {
-        if (con->mate == nullptr || con->mate->owner == nullptr) continue;
-        const Net* end = con->mate->owner;
-        const double d = std::hypot(end->x - shape.x, end->y - shape.y);
-        if (node == nullptr || d < nearest) node = end, nearest = d;
-      }
-    }
-    const int code = nets.of(node);
+    const int code = nets.of(shape_node(shape));
     if (code == 0) continue;
-    BoxMm box = shape_box(shape);
-    box.x1 = std::clamp(box.x1, 0.0, s);
-    box.x2 = std::clamp(box.x2, 0.0, s);
-    box.y1 = std::clamp(box.y1, 0.0, s);
-    box.y2 = std::clamp(box.y2, 0.0, s);
+    const BoxMm box = clipped(shape_box(shape), s);
     if (!(box.x2 > box.x1 && box.y2 > box.y1)) continue;
     const Polygon p = cut_box(box, mitres);
     if (p.size() < 3) continue;

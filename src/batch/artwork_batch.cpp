@@ -16,6 +16,7 @@
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
 #include "batch/batch_analysis.h"
+#include "board/board_params.h"
 #include "circuit/circuit_load.h"
 #include "files/file_output.h"
 #include "files/output_target.h"
@@ -83,8 +84,9 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   files.preview = temporary;
   std::string failed;
   errno = 0;
-  bool written = write_fabrication_files(circuit.board, circuit.layout, files, true,
-                                         circuit.files.current_name, failed);
+  bool written =
+      write_fabrication_files(circuit.board, circuit.layout, files, true,
+                              circuit.files.current_name, failed, circuit.board.footprint);
   error_number = errno;
   if (written) {
     std::ifstream in(temporary, std::ios::binary);
@@ -97,7 +99,7 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   return written;
 }
 
-// The footprint a --footprint code names (the default without one); false
+// The footprint a --footprint code names (left as it is without one); false
 // with the message for a code that names none.
 bool footprint_of(const std::string& code, Footprint& footprint, std::ostream& err) {
   if (code.empty() || parse_footprint(code, footprint)) return true;
@@ -121,10 +123,12 @@ bool output_folder(const std::string& output_dir, std::filesystem::path& folder,
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint_code) {
-  Footprint footprint = kDefaultFootprint;
-  if (!footprint_of(footprint_code, footprint, err)) return 1;
+  Footprint chosen = kDefaultFootprint;
+  if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
+    // --footprint overrides the board's fp for this run.
+    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
     const std::string stem = fs::path(circuit.files.current_file).stem().string();
@@ -151,26 +155,35 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
 
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint_code) {
-  Footprint footprint = kDefaultFootprint;
-  if (!footprint_of(footprint_code, footprint, err)) return 1;
+  Footprint chosen = kDefaultFootprint;
+  if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
+    // --footprint overrides the board's fp for this run.
+    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
-    const std::string path =
-        (folder / (fs::path(circuit.files.current_file).stem().string() + ".kicad_pcb")).string();
-    const OutputResult written = replace_file(
-        path,
-        kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name), "");
-    if (!written.ok) {
-      report_failed_write(err, path, written.error_number);
-      return 1;
+    const std::string stem = fs::path(circuit.files.current_file).stem().string();
+    const std::string path = (folder / (stem + ".kicad_pcb")).string();
+    const std::string project = (folder / (stem + ".kicad_pro")).string();
+    const std::pair<const std::string&, std::string> outputs[] = {
+        {path,
+         kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name)},
+        {project, kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint),
+                                     circuit.board, stem + ".kicad_pro")},
+    };
+    for (const auto& [target, text] : outputs) {
+      const OutputResult written = replace_file(target, text, "");
+      if (!written.ok) {
+        report_failed_write(err, target, written.error_number);
+        return 1;
+      }
     }
     for (const std::string& warning :
          fabrication_warnings(circuit.layout, circuit.board, footprint)) {
       err << "mivo: warning: " << warning << "\n";
     }
-    return report_written(out, err, path + "\n");
+    return report_written(out, err, path + "\n" + project + "\n");
   });
 }
 
@@ -195,7 +208,7 @@ int run_preview_command(const std::string& file, const std::string& output, std:
     std::string failed;
     errno = 0;
     if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
-                                 circuit.files.current_name, failed)) {
+                                 circuit.files.current_name, failed, circuit.board.footprint)) {
       report_failed_write(err, failed, errno);
       return 1;
     }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "board/board_params.h"
 #include "parts/line_synthesis.h"
@@ -25,7 +27,7 @@ struct ParamSpec {
   bool unit_place;  // the line ends in blank, prefix and unit
 };
 
-constexpr ParamSpec kParams[kBoardParamCount + 1] = {
+constexpr ParamSpec kParams[kLastBoardSetting + 1] = {
     {"", ' ', ' ', 0, 8, 8, false},          {"d", ' ', ' ', 0, 8, 8, true},
     {"o", ' ', ' ', 2, 8, 8, true},          {"t", ' ', ' ', 0, 8, 8, true},
     {"zd", kOhm, ' ', 50, 8, 8, true},       {"fd", 'H', 'G', 1, 8, 8, true},
@@ -35,7 +37,16 @@ constexpr ParamSpec kParams[kBoardParamCount + 1] = {
     {"mt", 'm', 'm', 0.035, 8, 8, true},     {"sr", 'm', kMicro, 0, 8, 8, true},
     {"lt", ' ', ' ', 0.0003, 12, 12, false}, {"cd", ' ', ' ', 5.8e7, 12, 12, false},
     {"p", ' ', ' ', 5, 11, 11, false},       {"m", ' ', ' ', 0.6, 11, 11, false},
+    {"dm", ' ', ' ', 0, 8, 8, false},        {"fp", ' ', ' ', 0, 8, 8, false},
+    {"vd", 'm', 'm', 0.4, 8, 8, true},       {"vp", 'm', 'm', 0.8, 8, 8, true},
 };
+static_assert(kParams[kSettingVd].default_value == kDefaultViaDrillMm);
+static_assert(kParams[kSettingVp].default_value == kDefaultViaPadMm);
+
+bool is_text_line(int index) {
+  return (index >= kParamO && index <= kBoardParamCount) || index == kSettingVd ||
+         index == kSettingVp;
+}
 
 // Values beyond these magnitudes describe no board and would overflow the
 // derived quantities (skin depth, half widths), so they are refused.
@@ -85,6 +96,8 @@ auto named_value(B& board, int index) -> decltype(&board.zd) {
     case kParamCd: return &board.cd;
     case kParamP: return &board.p;
     case kParamM: return &board.m;
+    case kSettingVd: return &board.via_drill;
+    case kSettingVp: return &board.via_pad;
     default: return nullptr;
   }
 }
@@ -170,7 +183,7 @@ int round_to_int(double v) {
 }  // namespace
 
 std::string board_key(int index) {
-  if (index < 1 || index > kBoardParamCount) return "   ";
+  if (index < 1 || index > kLastBoardSetting) return "   ";
   return std::string(kParams[index].key)
       .append(3 - std::string_view(kParams[index].key).size(), ' ');
 }
@@ -188,11 +201,28 @@ void set_board_defaults(Board& board) {
     board.unit_ok[i] = true;
     if (i != kParamD) store_value(board, unused_messages, i, v, param.internal_prefix);
   }
+  set_fab_defaults(board);
+}
+
+void set_fab_defaults(Board& board) {
+  board.dm = 0;
+  board.footprint = kDefaultFootprint;
+  set_via_defaults(board);
+}
+
+void set_via_defaults(Board& board) {
+  for (const int i : {kSettingVd, kSettingVp}) {
+    const ParamSpec& param = kParams[i];
+    board.board_line[i] = build_board_line(i, default_text(i, param.default_value),
+                                           param.internal_prefix, param.unit, 'z');
+    board.unit_ok[i] = true;
+    *named_value(board, i) = param.default_value;
+  }
 }
 
 bool parse_board_line(Board& board, BoardEditState& window, MessageState& messages, int index,
                       BoardParseMode mode, std::string_view line_buffer) {
-  if (index < kParamO || index > kBoardParamCount) return false;
+  if (!is_text_line(index)) return false;
   const ParamSpec& param = kParams[index];
   const bool edit = mode == BoardParseMode::edit;
   const std::size_t n = line_buffer.size();
@@ -318,6 +348,25 @@ bool check_board_lines(Board& board, BoardEditState& window, MessageState& messa
       break;
     }
   }
+  for (const int i : {kSettingVd, kSettingVp}) {
+    if (!all_accepted) break;
+    board.unit_ok[i] = false;
+    std::string buffer = board.board_line[i];
+    if (buffer.size() < 18) buffer.append(18 - buffer.size(), ' ');
+    if (!parse_board_line(board, window, messages, i, BoardParseMode::edit, buffer)) {
+      messages.message_lines = {"", "Bad value or unit", "in " + board_key(i)};
+      all_accepted = false;
+    }
+  }
+  if (all_accepted && !via_pad_rings_drill(board)) {
+    // The pad is the line at fault: the cursor goes to its end.
+    window.error = true;
+    window.error_column = std::clamp(static_cast<int>(board.board_line[kSettingVp].size()) + 2,
+                                     kFirstValueColumn, kLastColumn);
+    window.error_row = kSettingVp + 19 - window.scroll_offset;
+    messages.message_lines = {"", "Via pad must be", "wider than vd"};
+    all_accepted = false;
+  }
   window.line_edited = false;
   return all_accepted;
 }
@@ -413,5 +462,93 @@ void toggle_discontinuity_models(Board& board, BoardEditState& window) {
 }
 
 bool discontinuity_models_on(const Board& board) { return board.dm == 1 && !board.not_microstrip; }
+
+namespace {
+
+constexpr Footprint kFootprints[] = {Footprint::f0402, Footprint::f0603, Footprint::f0805,
+                                     Footprint::f1206};
+
+// The first blank-delimited word of a file line's value.
+std::string_view first_word(std::string_view text) {
+  const std::size_t pos = text.find_first_not_of(' ');
+  if (pos == std::string_view::npos) return {};
+  const std::size_t end = text.find(' ', pos);
+  return text.substr(pos, end == std::string_view::npos ? end : end - pos);
+}
+
+}  // namespace
+
+std::string_view footprint_name(Footprint footprint) {
+  switch (footprint) {
+    case Footprint::f0402: return "0402";
+    case Footprint::f0603: return "0603";
+    case Footprint::f0805: return "0805";
+    case Footprint::f1206: return "1206";
+  }
+  return "0603";
+}
+
+bool parse_footprint(std::string_view text, Footprint& footprint) {
+  for (const Footprint f : kFootprints) {
+    if (text == footprint_name(f)) {
+      footprint = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string footprint_line(const Board& board) {
+  return "fp  " + std::string(footprint_name(board.footprint)) + " footprint";
+}
+
+bool parse_footprint_line(Board& board, std::string_view value_text) {
+  board.footprint = kDefaultFootprint;
+  return parse_footprint(first_word(value_text), board.footprint);
+}
+
+void cycle_footprint(Board& board, BoardEditState& window) {
+  const auto next = (static_cast<std::size_t>(board.footprint) + 1) % std::size(kFootprints);
+  board.footprint = kFootprints[next];
+  window.board_changed = true;
+}
+
+std::string setting_file_line(const Board& board, int index) {
+  // "800 Um" is the default pad too, though not to the last bit.
+  auto is_default = [](double v, double d) { return std::fabs(v - d) <= 1e-9 * d; };
+  auto padded = [](std::string line) {
+    for (char& c : line) {
+      if (c == kMicro) c = 'U';  // as the file writes the other board lines
+    }
+    if (line.size() < 18) line.append(18 - line.size(), ' ');
+    return line;
+  };
+  switch (index) {
+    case kSettingDm: return discontinuity_file_line(board);
+    case kSettingFp:
+      if (board.footprint == kDefaultFootprint) return {};
+      return padded("fp  " + std::string(footprint_name(board.footprint))) +
+             "{chip footprint: 0402, 0603, 0805, 1206}";
+    case kSettingVd:
+      if (is_default(board.via_drill, kDefaultViaDrillMm)) return {};
+      return padded(board.board_line[kSettingVd]) + "{plated via drill. vd>0}";
+    case kSettingVp:
+      if (is_default(board.via_pad, kDefaultViaPadMm)) return {};
+      return padded(board.board_line[kSettingVp]) + "{via pad. vp>vd}";
+    default: return {};
+  }
+}
+
+int setting_of_line(unsigned char c, std::string_view rest) {
+  if (rest.empty()) return 0;
+  const auto lower = [](unsigned char x) { return static_cast<char>(std::tolower(x)); };
+  const std::string key{lower(c), lower(static_cast<unsigned char>(rest[0]))};
+  for (int i = kSettingDm; i <= kLastBoardSetting; ++i) {
+    if (key == kParams[i].key) return i;
+  }
+  return 0;
+}
+
+bool via_pad_rings_drill(const Board& board) { return board.via_pad > board.via_drill; }
 
 }  // namespace mivo

@@ -26,7 +26,7 @@ std::string board_key(int index);
 // output). The derived quantities are left to compute_board_derived.
 void set_board_defaults(Board& board);
 
-// Parses the line buffer as parameter index (2..17). In file mode the buffer
+// Parses the line buffer as parameter index (2..17, or vd, vp). In file mode the buffer
 // is the file line less its first character; in edit mode it is the board
 // line itself. Rebuilds board_line, sets unit_ok and stores the value; an
 // edit-mode rejection instead sets window.error with window.error_column and
@@ -36,11 +36,12 @@ void set_board_defaults(Board& board);
 bool parse_board_line(Board& board, BoardEditState& window, MessageState& messages, int index,
                       BoardParseMode mode, std::string_view line_buffer);
 
-// Parses the lines zd..m in edit mode and stops at the first rejection. On a
-// rejection sets message lines 2 and 3 to "Bad value or unit" and "in " + key
-// and returns false (the window then shows the box and moves the cursor to
-// window.error_column, window.error_row when that row is visible). Clears
-// window.line_edited.
+// Parses the lines zd..m, vd and vp in edit mode and stops at the first
+// rejection. On a rejection sets message lines 2 and 3 to "Bad value or unit"
+// and "in " + key (for a via pad not larger than its drill, "Via pad must be"
+// and "wider than vd") and returns false (the window then shows the box and
+// moves the cursor to window.error_column, window.error_row when that row is
+// visible). Clears window.line_edited.
 bool check_board_lines(Board& board, BoardEditState& window, MessageState& messages);
 
 // Recomputes the quantities derived from the board parameters: layout unit,
@@ -76,5 +77,30 @@ bool parse_discontinuity_line(Board& board, std::string_view value_text);
 void toggle_discontinuity_models(Board& board, BoardEditState& window);
 // The models apply: dm is 1 and the board is microstrip.
 bool discontinuity_models_on(const Board& board);
+
+// "0402", "0603", "0805" or "1206".
+std::string_view footprint_name(Footprint footprint);
+// One of those four names; false for anything else.
+bool parse_footprint(std::string_view text, Footprint& footprint);
+// The fp line as the BOARD window shows it: "fp  0603 footprint".
+std::string footprint_line(const Board& board);
+// Reads the value of a file's fp line (the line less its key); a name that
+// is none of the four leaves the default. False when it is not one.
+bool parse_footprint_line(Board& board, std::string_view value_text);
+// Space on the fp line: 0402, 0603, 0805, 1206 and round again.
+void cycle_footprint(Board& board, BoardEditState& window);
+
+// The file line of a setting after m (dm, fp, vd, vp), or empty when the
+// setting has its default, so that a file without them reads and writes as
+// before.
+std::string setting_file_line(const Board& board, int index);
+// The key of the setting a board-section line after m starts with (its first
+// character c and the rest of the line), or 0 when it is none of them.
+int setting_of_line(unsigned char c, std::string_view rest);
+// dm, fp, vd and vp at their defaults; vd and vp alone.
+void set_fab_defaults(Board& board);
+void set_via_defaults(Board& board);
+// A via's pad must ring its hole.
+bool via_pad_rings_drill(const Board& board);
 
 }  // namespace mivo

@@ -143,8 +143,8 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
   board.laserjet_selected = false;
   BoardEditState window;
   MessageState messages;
-  board.dm = 0;  // a section without its dm line has the models off
-  bool dm_read = false;
+  set_fab_defaults(board);  // a section without the lines after m has the defaults
+  int last_setting = 0;
   int i = 0;
   contents.board_lines = 0;
   SectionEnd end = SectionEnd::end_of_file;
@@ -152,11 +152,16 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
     if (!above_blank(c)) continue;
     std::string_view line = in.rest_of_line();
     line = line.substr(0, std::min(line.size(), kBoardLineBuffer));
-    // dm may follow m, once; any other line there is out of order.
-    if (i == kBoardParamCount && !dm_read && upper(c) == 'D' && !line.empty() &&
-        upper(static_cast<unsigned char>(line[0])) == 'M') {
-      dm_read = true;
-      parse_discontinuity_line(board, line.substr(1));
+    // dm, fp, vd and vp may follow m, each once and in that order; any other
+    // line there is out of order.
+    if (const int setting = i == kBoardParamCount ? setting_of_line(c, line) : 0;
+        setting > last_setting) {
+      last_setting = setting;
+      if (setting == kSettingDm) parse_discontinuity_line(board, line.substr(1));
+      if (setting == kSettingFp) parse_footprint_line(board, line.substr(1));
+      if (setting == kSettingVd || setting == kSettingVp) {
+        parse_board_line(board, window, messages, setting, BoardParseMode::file, line);
+      }
       continue;
     }
     ++i;
@@ -167,6 +172,10 @@ SectionEnd read_board_section(Scanner& in, CircuitContents& contents) {
     if (i > 1) parse_board_line(board, window, messages, i, BoardParseMode::file, line);
   }
   if (i != kBoardParamCount) return SectionEnd::faulty;
+  if (!via_pad_rings_drill(board)) {
+    // Like any value that does not read, the pair that makes no via gets the default.
+    set_via_defaults(board);
+  }
   return end;
 }
 

@@ -96,7 +96,11 @@ void write_board_section(std::string& out, const Board& board) {
     }
     write_line(out, line + kBoardComments[i]);
   }
-  if (const std::string dm = discontinuity_file_line(board); !dm.empty()) write_line(out, dm);
+  for (int i = kSettingDm; i <= kLastBoardSetting; ++i) {
+    if (const std::string line = setting_file_line(board, i); !line.empty()) {
+      write_line(out, line);
+    }
+  }
 }
 
 void write_key_section(std::string& out, const PlotKey& key) {

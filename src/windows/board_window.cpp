@@ -21,7 +21,7 @@ constexpr int kFirstRow = 23;
 constexpr int kLastRow = 28;
 constexpr int kFirstColumn = 5;
 constexpr int kLastColumn = 17;
-constexpr int kMaxScroll = 9;  // the last row shows dm
+constexpr int kMaxScroll = kLastBoardSetting - 9;  // the last row shows vp
 constexpr int kTypeRow = 29;
 
 // The characters a board line takes: digits, sign, point, comma, blank and
@@ -41,12 +41,21 @@ bool on_dm_row(const BoardEditState& window) {
   return parameter_of_row(window, window.edit_row) == kSettingDm;
 }
 
+bool on_fp_row(const BoardEditState& window) {
+  return parameter_of_row(window, window.edit_row) == kSettingFp;
+}
+
+// dm and fp are chosen, not typed.
+bool on_text_row(const BoardEditState& window) { return !on_dm_row(window) && !on_fp_row(window); }
+
 void write_board_line(Program& program, int row) {
   const int index = parameter_of_row(program.circuit.board_edit, row);
-  if (index == kSettingDm) {
+  if (index == kSettingDm || index == kSettingFp) {
     // Cleared first: the line's length changes with the setting.
     clear_cells(program.screen, 0, 1, row - 1, 22, row - 1);
-    write_text(program.screen, 2, row, 7, discontinuity_line(program.circuit.board));
+    const Board& board = program.circuit.board;
+    write_text(program.screen, 2, row, 7,
+               index == kSettingDm ? discontinuity_line(board) : footprint_line(board));
     return;
   }
   write_text(program.screen, 2, row, 7, program.circuit.board.board_line[index] + " ");
@@ -87,7 +96,7 @@ bool check_lines(Program& program) {
 int end_column(const Program& program) {
   const int index =
       parameter_of_row(program.circuit.board_edit, program.circuit.board_edit.edit_row);
-  if (index == kSettingDm) return kFirstColumn;
+  if (index == kSettingDm || index == kSettingFp) return kFirstColumn;
   return std::min(static_cast<int>(program.circuit.board.board_line[index].size()) + 2,
                   kLastColumn);
 }
@@ -125,17 +134,23 @@ void move_down(Program& program, bool wrap) {
 // Edits the current line with one key; returns false for keys it does not know.
 bool edit_line(Program& program, int key) {
   BoardEditState& window = program.circuit.board_edit;
-  if (on_dm_row(window)) {
-    // dm is no text: space, 0 and 1 set it; other characters are refused.
+  if (!on_text_row(window)) {
+    // dm and fp are no text: space steps the setting, 0 and 1 also set dm;
+    // other characters are refused.
     Board& board = program.circuit.board;
-    const bool set = (key == '0' && board.dm == 1) || (key == '1' && board.dm != 1);
+    const bool dm = on_dm_row(window);
+    const bool set = dm && ((key == '0' && board.dm == 1) || (key == '1' && board.dm != 1));
     if (key == ' ' || set) {
-      toggle_discontinuity_models(board, window);
+      if (dm) {
+        toggle_discontinuity_models(board, window);
+      } else {
+        cycle_footprint(board, window);
+      }
       program.circuit.files.circuit_changed = true;
       write_board_line(program, window.edit_row);
       return true;
     }
-    if (key == '0' || key == '1') return true;
+    if (dm && (key == '0' || key == '1')) return true;
     if (is_board_character(key)) {
       beep(program.screen);
       return true;
@@ -256,7 +271,7 @@ void run_board_window(Program& program) {
       beep(program.screen);
     }
 
-    if (!on_dm_row(window)) {
+    if (on_text_row(window)) {
       std::string& line =
           program.circuit.board.board_line[parameter_of_row(window, window.edit_row)];
       if (line.size() > 16) {

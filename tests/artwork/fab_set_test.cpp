@@ -18,6 +18,7 @@
 
 #include "artwork/gerber_artwork.h"
 #include "artwork/kicad_board.h"
+#include "board/board_params.h"
 #include "layout_builder.h"
 
 namespace mivo {
@@ -100,7 +101,8 @@ class FabSet : public ::testing::Test {
   FabricationFiles write_set(const LayoutBuilder& b) {
     FabricationFiles files = fabrication_files((folder / "fab").string(), true);
     std::string failed;
-    EXPECT_TRUE(write_fabrication_files(b.board, b.layout, files, true, "FAB.MIV", failed))
+    EXPECT_TRUE(write_fabrication_files(b.board, b.layout, files, true, "FAB.MIV", failed,
+                                        b.board.footprint))
         << failed;
     return files;
   }
@@ -201,6 +203,32 @@ TEST_F(FabSet, DrillFileHasOneHolePerGroundedNodeAtItsVia) {
   EXPECT_DOUBLE_EQ(holes[1].second, 37.5);
 }
 
+// The board's fp, vd and vp make the set: 1206 pads are 1.6 mm long (half the
+// 3.2 mm body) and 2 mm wide at A (the line there is wider than the chip's
+// 1.7); the via's hole is the drill in the tool table, its pad the circle
+// flashed on both copper layers.
+TEST_F(FabSet, PadsAndViasFollowTheBoardsSettings) {
+  LayoutBuilder b;
+  two_parts_and_a_stub(b);
+  b.board.footprint = Footprint::f1206;
+  b.board.via_drill = 0.3;
+  b.board.via_pad = 0.7;
+  const FabricationFiles files = write_set(b);
+  const std::string copper = read_all(files.copper);
+  EXPECT_NE(copper.find("%ADD11R,1.600000X2.000000*%"), std::string::npos) << copper;
+  EXPECT_EQ(copper.find("X0.800000"), std::string::npos);  // no 0603 pad is left
+  EXPECT_NE(copper.find("%ADD10C,0.700000*%"), std::string::npos);
+  EXPECT_NE(read_all(files.ground).find("%ADD10C,0.700000*%"), std::string::npos);
+  const std::string drill = read_all(files.drill);
+  EXPECT_NE(drill.find("T1C0.300\n"), std::string::npos) << drill;
+  const Mounting m = mounting(b.layout, b.board, b.board.footprint);
+  ASSERT_EQ(m.vias.size(), 2u);
+  EXPECT_DOUBLE_EQ(m.vias[1].drill, 0.3);
+  EXPECT_DOUBLE_EQ(m.vias[1].pad, 0.7);
+  // a's 2 mm and b's 2.5 mm gaps are shorter than a 1206 body.
+  EXPECT_EQ(m.misfits, "ab");
+}
+
 TEST_F(FabSet, MaskOpensOverPadsAndFeedEndsAndSilkNamesPartsAndPorts) {
   LayoutBuilder b;
   two_parts_and_a_stub(b);
@@ -265,6 +293,26 @@ TEST(FabWarnings, SchematicPartsAndGapsThatDoNotFitTheFootprint) {
     b.parts[1].text = c.text_b;
     EXPECT_EQ(fabrication_warnings(b.layout, b.board, c.footprint), c.warnings) << c.what;
   }
+  // The fixture's grounded nodes have vias. 0.4 mm plates through 8 x 0.4 =
+  // 3.2 mm; a 3.2 mm board with its two 35 um copper layers is thicker.
+  struct Thickness {
+    double h, drill;
+    std::vector<std::string> warnings;
+  };
+  const Thickness boards[] = {
+      {1.6, 0.4, {}},
+      {3.13, 0.4, {}},  // 3.2 mm in all
+      {3.2, 0.4, {"the 0.4 mm via drill is less than 1/8 of the 3.27 mm board: set vd"}},
+      {1.6, 0.2, {"the 0.2 mm via drill is less than 1/8 of the 1.67 mm board: set vd"}},
+  };
+  for (const Thickness& t : boards) {
+    LayoutBuilder b;
+    two_parts_and_a_stub(b);
+    b.board.h = t.h;
+    b.board.mt = 0.035;
+    b.board.via_drill = t.drill;
+    EXPECT_EQ(fabrication_warnings(b.layout, b.board, Footprint::f0603), t.warnings) << t.h;
+  }
 }
 
 // KiCad's own Python module (Debian's kicad package) loads the board and
@@ -300,6 +348,60 @@ TEST_F(FabSet, KicadBoardLoadsAndPassesItsDesignRuleCheck) {
   // Parts a and b and the two ports' connectors.
   EXPECT_EQ(output_of("/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'"),
             "footprints 4 nets 2 violations 0 unconnected 0\n");
+}
+
+// KiCad loads the project beside the board with it, and its check then
+// applies the project's rules. Port 1 feeds A (10, 10); the chip a on a
+// 1.75 mm gap runs right to B (11.75, 10); line c (20 x 2) to the grounded
+// C (31.75, 10), which port 2 feeds. a's 0603 pads, 0.8 mm from each node,
+// are 0.15 mm apart, and the via has a 0.25 mm drill in a 0.6 mm pad:
+// KiCad's own defaults (0.2 mm clearance, 0.3 mm least hole) refuse both,
+// the rules of the project pass them.
+TEST_F(FabSet, KicadProjectHoldsTheRulesTheBoardMeets) {
+  LayoutBuilder b;
+  b.board.s = 50;
+  b.board.c = 30;
+  b.board.port_line_width = 2;
+  b.board.via_drill = 0.25;
+  b.board.via_pad = 0.6;
+  b.make_ports();
+  PartRecord& a = b.part('l', 1.75, 0);
+  a.text = "a l 10nH";
+  PartRecord& c = b.part('t', 20, 2);
+  c.text = "c t 50O 90D";
+  Net& na = b.node(10, 10);
+  Net& nb = b.node(11.75, 10);
+  Net& nc = b.node(31.75, 10);
+  nc.grounded = true;
+  b.join(na, 1, kLeft);
+  b.line(a, na, nb, kRight);
+  b.line(c, nb, nc, kRight);
+  b.join(nc, 2, kRight);
+  const KicadRules rules = kicad_rules(b.layout, b.board, Footprint::f0603);
+  EXPECT_NEAR(rules.clearance, 0.15, 1e-12);
+  EXPECT_NEAR(rules.track_width, 0.2, 1e-12);  // KiCad's: every strip is wider
+  EXPECT_NEAR(rules.via_drill, 0.25, 1e-12);
+  EXPECT_NEAR(rules.via_diameter, 0.6, 1e-12);
+  EXPECT_NEAR(rules.via_annular_width, 0.175, 1e-12);
+  EXPECT_NEAR(rules.route_width, 2, 1e-12);  // the port lines' width
+  if (!have_pcbnew()) GTEST_SKIP() << "KiCad's pcbnew module is not installed (package kicad)";
+  const auto board = folder / "fab.kicad_pcb";
+  const auto project = folder / "fab.kicad_pro";
+  const auto script = folder / "check.py";
+  std::ofstream(board) << kicad_board_text(b.layout, b.board, Footprint::f0603, "FAB.MIV");
+  std::ofstream(script) << kKicadCheck << R"(
+d = board.GetDesignSettings()
+print("rules", pcbnew.ToMM(d.m_MinClearance), pcbnew.ToMM(d.m_MinThroughDrill),
+      pcbnew.ToMM(d.GetNetClasses().GetDefault().GetClearance()))
+)";
+  const std::string check = "/usr/bin/python3 '" + script.string() + "' '" + board.string() + "'";
+  const std::string without = output_of(check);
+  EXPECT_TRUE(without.starts_with("footprints 3 nets 2 violations ")) << without;
+  EXPECT_EQ(without.find("violations 0 "), std::string::npos) << without;
+  std::ofstream(project) << kicad_project_text(rules, b.board, "fab.kicad_pro");
+  // Part a and the two ports' connectors.
+  EXPECT_EQ(output_of(check),
+            "footprints 3 nets 2 violations 0 unconnected 0\nrules 0.15 0.25 0.15\n");
 }
 
 TEST(FabFootprint, CodesAndSizes) {

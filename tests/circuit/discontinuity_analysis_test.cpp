@@ -103,7 +103,9 @@ Invariants invariants(const BatchSweep& sweep) {
 
 // The Touchstone text each example gave before the models existed (mivo
 // --analyse of commit 14ab7f6): its length and FNV-1a hash. With dm 0 the
-// analysis must not change by a bit.
+// analysis must not change by a bit. DIVIDER has since been laid out again
+// (its resistor on a chip's gap), so the file of that commit is kept in
+// reference/ for this comparison.
 TEST(DiscontinuityAnalysis, OffGivesEveryExampleItsEarlierBytes) {
   struct Case {
     const char* file;
@@ -119,10 +121,12 @@ TEST(DiscontinuityAnalysis, OffGivesEveryExampleItsEarlierBytes) {
       {"QWAVE.MIV", 12484, 0x6056977a8d71bb78ULL},   {"STEPLPF.MIV", 12409, 0x5174d8562b84b06bULL},
       {"STUB.MIV", 11319, 0xb0dfa343fc6cb2d8ULL},    {"WILKINS.MIV", 14582, 0x6cb64652b340d3b3ULL},
   };
+  const fs::path kEarlier = fs::path(MIVO_SOURCE_DIR) / "tests" / "circuit" / "reference";
   for (const Case& c : cases) {
     Circuit circuit;
     std::vector<std::string> message;
-    ASSERT_TRUE(load_circuit(circuit, (kExamples / c.file).string(), message)) << c.file;
+    const fs::path path = fs::exists(kEarlier / c.file) ? kEarlier / c.file : kExamples / c.file;
+    ASSERT_TRUE(load_circuit(circuit, path.string(), message)) << c.file;
     EXPECT_EQ(circuit.board.dm, 0) << c.file;
     const std::string text = touchstone(circuit);
     EXPECT_EQ(text.size(), c.bytes) << c.file;

@@ -217,10 +217,10 @@ TEST(BoardWindow, TabCyclesTheBoardType) {
 }
 
 TEST(BoardWindow, EnterWrapsAtTheLastLineAndDownBeeps) {
-  // The last line is dm, after the seventeen parameters.
+  // The last line is vp, after the seventeen parameters and dm, fp, vd.
   const std::string to_last = "x{F4}" + [] {
     std::string keys;
-    for (int i = 0; i < 14; ++i) keys += "{Down}";
+    for (int i = 0; i < 17; ++i) keys += "{Down}";
     return keys;
   }();
   const RunResult wrapped = run_mivo({.keys = to_last + "{Enter}"});
@@ -228,8 +228,11 @@ TEST(BoardWindow, EnterWrapsAtTheLastLineAndDownBeeps) {
   EXPECT_EQ(wrapped.beeps, 0);
   const RunResult beeped = run_mivo({.keys = to_last + "{Down}"});
   EXPECT_EQ(beeped.beeps, 1);
-  EXPECT_EQ(left_window_row(beeped, 27), "m     0.600");
-  EXPECT_EQ(left_window_row(beeped, 28), "dm     0 off");
+  EXPECT_EQ(left_window_row(beeped, 24), "m     0.600");
+  EXPECT_EQ(left_window_row(beeped, 25), "dm     0 off");
+  EXPECT_EQ(left_window_row(beeped, 26), "fp  0603 footprint");
+  EXPECT_EQ(left_window_row(beeped, 27), "vd    0.400 mm");
+  EXPECT_EQ(left_window_row(beeped, 28), "vp    0.800 mm");
   const RunResult top = run_mivo({.keys = "x{F4}{Up}"});
   EXPECT_EQ(top.beeps, 1);
 }
@@ -263,6 +266,50 @@ TEST(BoardWindow, DmLineTogglesAndSaysMicrostripOnly) {
 // With dm on, the = read-out of a placed line names the models at the two
 // ends of its first placement (FOLDSTUB: a through line with the stub's tee,
 // the stub's two halves with the tee, the mitred bend and the open end).
+// fp, vd and vp follow dm: Space steps the footprint, the via's lines are
+// edited as text and saved only off their defaults.
+TEST(BoardWindow, FabSettingsAreEditedCheckedAndSaved) {
+  std::string to_fp = "x{F4}";
+  for (int i = 0; i < 15; ++i) to_fp += "{Down}";
+  const auto dir = fresh_dir("board_fab");
+  const RunResult saved = run_mivo(
+      {.keys = to_fp + " {Down}{Home}0.3{Down}{Home}1.2{F2}{Ctrl+S}FAB{Enter}", .work_dir = dir});
+  EXPECT_EQ(left_window_row(saved, 26), "fp  0805 footprint");
+  EXPECT_EQ(saved.beeps, 0);
+  const std::string text = file_text(dir / "FAB.MIV");
+  EXPECT_NE(text.find("\r\nm     0.600       {mitring fraction. 0<=m<1}\r\n"
+                      "fp  0805          {chip footprint: 0402, 0603, 0805, 1206}\r\n"
+                      "vd    0.300 mm    {plated via drill. vd>0}\r\n"
+                      "vp    1.200 mm    {via pad. vp>vd}\r\n\\k"),
+            std::string::npos)
+      << text;
+
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* line2;
+    const char* line3;
+    int beeps;
+  };
+  const Case refused[] = {
+      {"pad as wide as its drill", "{Down}{Down}{Home}0.4{Enter}", "Via pad must be",
+       "wider than vd", 1},
+      // Refused again on F1: the window is not left.
+      {"drill beyond the pad", "{Down}{Home}0.9{Enter}{F1}", "Via pad must be", "wider than vd", 2},
+      {"drill in hertz", "{Down}{End}{Left}{Left}H{Enter}", "Bad value or unit", "in vd ", 1},
+  };
+  for (const Case& c : refused) {
+    const RunResult run = run_mivo({.keys = to_fp + c.keys});
+    EXPECT_NE(run.row(13).find(c.line2), std::string::npos) << c.what << "\n" << run.dump;
+    EXPECT_NE(run.row(14).find(c.line3), std::string::npos) << c.what;
+    EXPECT_EQ(run.beeps, c.beeps) << c.what;
+  }
+  // fp takes no text: a digit beeps and leaves it.
+  const RunResult digit = run_mivo({.keys = to_fp + "8"});
+  EXPECT_EQ(digit.beeps, 1);
+  EXPECT_EQ(left_window_row(digit, 28), "fp  0603 footprint");
+}
+
 TEST(BoardWindow, ReadOutOfALineNamesTheModelsAtItsEnds) {
   const std::string file = std::string(MIVO_SOURCE_DIR) + "/examples/FOLDSTUB.MIV";
   struct Case {

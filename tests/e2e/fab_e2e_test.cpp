@@ -203,6 +203,39 @@ TEST_F(FabE2e, FootprintSetsThePadsOfTheChipParts) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(file_text(dir / "LCLPF.GTL"), c.pad)) << c.pad;
   }
+  // The board's fp line chooses the footprint; --footprint overrides it for
+  // the run. The file has no via lines: the drill stays 0.4 mm.
+  std::string text = read_example("LCLPF.MIV");
+  const std::size_t after_m = text.find("\r\n", text.find("\r\nm ") + 2) + 2;
+  text.insert(after_m, "fp  0805\r\n");
+  std::ofstream(dir / "FP.MIV", std::ios::binary) << text;
+  const Case by_board[] = {{{}, "%ADD12R,1.300000X1.000000*%"},
+                           {{"--footprint", "1206"}, "%ADD12R,1.700000X1.600000*%"}};
+  for (const Case& c : by_board) {
+    std::vector<std::string> args = {"--gerber", (dir / "FP.MIV").string(), "--output-dir",
+                                     dir.string()};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const RunResult r = run_mivo({.args = args, .dump = false, .work_dir = dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(file_text(dir / "FP.GTL"), c.pad)) << c.pad;
+    EXPECT_TRUE(contains(file_text(dir / "FP.DRL"), "T1C0.400\n"));
+  }
+  // Ctrl+G takes the board's fp too.
+  const RunResult key =
+      run_mivo({.args = {"FP.MIV"}, .keys = "{F2}{Ctrl+G}win{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(file_text(dir / "win.gtl"), by_board[0].pad)) << key.dump;
+  // A 0.15 mm drill does not plate through LCLPF's 1.67 mm board (8:1 at most): the set is
+  // written and the drill named beside LCLPF's short gaps.
+  text.insert(text.find("fp  0805\r\n") + 10, "vd 0.15 mm\r\n");
+  std::ofstream(dir / "VD.MIV", std::ios::binary) << text;
+  const RunResult thin =
+      run_mivo({.args = {"VD.MIV"}, .keys = "{F2}{Ctrl+G}vd{Enter}", .work_dir = dir});
+  EXPECT_TRUE(contains(thin.dump, "Via drill < h/8")) << thin.dump;
+  EXPECT_TRUE(contains(file_text(dir / "vd.drl"), "T1C0.150\n"));
+  const RunResult cli =
+      run_mivo({.args = {"--gerber", (dir / "VD.MIV").string()}, .dump = false, .work_dir = dir});
+  EXPECT_TRUE(contains(cli.err, "the 0.15 mm via drill is less than 1/8 of the 1.67 mm board"))
+      << cli.err;
 }
 
 TEST_F(FabE2e, KicadBoardOfEveryExamplePassesKicadsDesignRuleCheck) {
@@ -219,6 +252,8 @@ os.remove(report)
 found = dict((m.group(2), m.group(1)) for m in re.finditer(r"\*\* Found (\d+) (.*) \*\*", text))
 print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violations"),
       found.get("unconnected pads"))
+# The rules came from the project beside the board.
+print(pcbnew.ToMM(board.GetDesignSettings().m_MinThroughDrill))
 )";
   for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".MIV") continue;
@@ -229,7 +264,8 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
                   .work_dir = dir});
     ASSERT_EQ(r.status, 0) << stem << ": " << r.err;
     const fs::path board = dir / (stem + ".kicad_pcb");
-    EXPECT_TRUE(contains(r.out, board.string())) << r.out;
+    EXPECT_TRUE(contains(r.out, board.string() + "\n" + (dir / (stem + ".kicad_pro")).string()))
+        << r.out;
     // What KiCad loaded is what the file holds: its footprints and nets.
     const std::string text = file_text(board);
     int footprints = 0, nets = 0;
@@ -238,8 +274,10 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
     for (std::size_t at = 0; (at = text.find("\n  (net ", at)) != std::string::npos; ++at) ++nets;
     const Shell checked =
         shell("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + board.string() + "'");
+    // Every example's board has the default via, 0.4 mm drilled; KiCad's own
+    // least hole would be 0.3.
     EXPECT_EQ(checked.output,
-              std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n")
+              std::to_string(footprints) + " " + std::to_string(nets - 1) + " 0 0\n0.4\n")
         << stem;
   }
   // Ctrl+K in the PLOT window writes the same board.
@@ -250,6 +288,7 @@ print(len(board.GetFootprints()), board.GetNetCount() - 1, found.get("DRC violat
       run_mivo({.args = {"LCLPF.MIV"}, .keys = "{F2}{Ctrl+K}board{Enter}", .work_dir = dir});
   EXPECT_TRUE(contains(key.dump, "KiCad board")) << key.dump;
   EXPECT_EQ(file_text(dir / "board.kicad_pcb"), cli);
+  EXPECT_TRUE(contains(file_text(dir / "board.kicad_pro"), "\"filename\": \"board.kicad_pro\""));
 }
 
 }  // namespace

@@ -227,20 +227,26 @@ void write_gerber_artwork(Program& program) {
   const Circuit& circuit = program.circuit;
   std::string failed;
   if (!write_fabrication_files(circuit.board, circuit.layout, files, true,
-                               circuit.files.current_name, failed, kDefaultFootprint)) {
+                               circuit.files.current_name, failed, circuit.board.footprint)) {
     set_message(program.screen, "Cannot write", file_name_part(failed), "");
     return;
   }
   // Written all the same; the user hears which parts a fab cannot build as drawn.
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  const std::string misfits = mounting(circuit.layout, circuit.board, kDefaultFootprint).misfits;
-  if (!schematic.empty() || !misfits.empty()) {
+  const Mounting mount = mounting(circuit.layout, circuit.board, circuit.board.footprint);
+  const bool thin_via = via_drill_too_small(circuit.board, mount);
+  if (!schematic.empty() || !mount.misfits.empty() || thin_via) {
     const auto line = [](const std::string& head, const std::string& labels) {
       return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
     };
-    set_message(
-        program.screen, "Gerber set written", line("Schematic size: ", schematic),
-        line(std::string("Gap not ") + footprint_size(kDefaultFootprint).name + ": ", misfits));
+    // Two lines for three warnings: a drill too small takes the first free one.
+    std::string second = line("Schematic size: ", schematic);
+    std::string third =
+        line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ",
+             mount.misfits);
+    std::string& free = second.empty() ? second : third;
+    if (thin_via && free.empty()) free = "Via drill < h/8";
+    set_message(program.screen, "Gerber set written", second, third);
     return;
   }
   show_information(program.screen, "Gerber and preview", "written to files",
@@ -252,8 +258,10 @@ void write_kicad_board(Program& program) {
       ask_artwork_path(program, "to do KiCad board", "KiCad name:(*.kicad_pcb)", ".kicad_pcb");
   if (path.empty() || !artwork_folder_exists(program, path)) return;
   const std::string shown = file_name_part(path);
+  // The project beside the board holds the rules KiCad's check applies.
+  const std::string project = std::filesystem::path(path).replace_extension(".kicad_pro").string();
   std::error_code error;
-  if (std::filesystem::exists(path, error)) {
+  if (std::filesystem::exists(path, error) || std::filesystem::exists(project, error)) {
     set_message(program.screen, "File exists!", shown.substr(0, kMessageLineLength),
                 "Over write? Y/N");
     const int key = wait_key(program.screen);
@@ -261,10 +269,18 @@ void write_kicad_board(Program& program) {
     if (key != 'Y' && key != 'y') return;
   }
   const Circuit& circuit = program.circuit;
-  const std::string text = kicad_board_text(circuit.layout, circuit.board, kDefaultFootprint,
-                                            circuit.files.current_name);
+  const Footprint footprint = circuit.board.footprint;
+  const std::string text =
+      kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name);
   if (!replace_file(path, text, "").ok) {
     set_message(program.screen, "Cannot write", shown, "");
+    return;
+  }
+  const std::string rules =
+      kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint), circuit.board,
+                         file_name_part(project));
+  if (!replace_file(project, rules, "").ok) {
+    set_message(program.screen, "Cannot write", file_name_part(project), "");
     return;
   }
   const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
