@@ -2,6 +2,7 @@
 #include "screen/key_help.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "screen/screen.h"
@@ -45,13 +46,17 @@ constexpr HelpEntry kHelp[3][7] = {
      {"Tab", "  extra parts"}},
 };
 
-constexpr const char* kBoardHelp[15] = {
+// One line a board setting in the window's order, then the type key.
+constexpr const char* kBoardHelp[] = {
     "zd: norm. impedance   ", "fd: design frequency  ", "er: diel. constant    ",
     "h : sub. thickness    ", "s : board size        ", "c : conn. separation  ",
     "r : circuit resolution", "a : artwork correction", "mt: metal thickness   ",
     "sr: surface roughness ", "lt: loss tangent      ", "cd: metal conductivity",
-    "p : photo reduct ratio", "m : mitre fraction    ", "Tab : toggle type     ",
+    "p : photo reduct ratio", "m : mitre fraction    ", "dm: discontinuities   ",
+    "fp: chip footprint    ", "vd: via drill         ", "vp: via pad           ",
+    "Tab : toggle type     ",
 };
+constexpr int kBoardHelpSettings = static_cast<int>(std::size(kBoardHelp)) - 1;
 
 void draw_ground_symbol(Screen& screen) {
   Display& display = screen.display;
@@ -95,9 +100,9 @@ void show_parts_key_help(Screen& screen) {
 
 void show_board_key_help(Screen& screen, int scroll_offset) {
   draw_frame(screen, 1, 11, 24, 21, 9, kBoardWindow, 2);
-  const int first = std::clamp(scroll_offset, 0, 6);
+  const int first = std::clamp(scroll_offset, 0, kBoardHelpSettings - 8);
   for (int i = 0; i < 8; ++i) write_text(screen, 2, 12 + i, 7, kBoardHelp[first + i]);
-  write_text(screen, 2, 20, 7, kBoardHelp[14]);
+  write_text(screen, 2, 20, 7, kBoardHelp[kBoardHelpSettings]);
 }
 
 void show_key_help(Screen& screen) {

@@ -342,6 +342,13 @@ TEST(BoardWindow, KeyHelpFollowsTheScrolling) {
   EXPECT_NE(run.row(11).find(" BOARD HELP "), std::string::npos);
   EXPECT_EQ(left_window_row(run, 12), "fd: design frequency");  // scrolled by one
   EXPECT_EQ(left_window_row(run, 20), "Tab : toggle type");
+
+  // At the last setting the box ends with the via's pad.
+  std::string down;
+  for (int i = 0; i < 30; ++i) down += "{Down}";
+  const RunResult bottom = run_mivo({.keys = "x{F4}{F10}" + down});
+  EXPECT_EQ(left_window_row(bottom, 19), "vp: via pad");
+  EXPECT_EQ(left_window_row(bottom, 20), "Tab : toggle type");
 }
 
 }  // namespace
