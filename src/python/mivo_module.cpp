@@ -133,8 +133,15 @@ int part_index(const std::string& label) {
   return label[0] - 'a';
 }
 
+// The numbered parameters, then the via's drill and pad (dm and fp have
+// values of their own kind and are handled by name).
+bool numeric_board_setting(int index) {
+  return (index >= 1 && index <= kBoardParamCount) || index == kSettingVd || index == kSettingVp;
+}
+
 int board_index(const std::string& key) {
-  for (int i = 1; i <= kBoardParamCount; ++i) {
+  for (int i = 1; i <= kLastBoardSetting; ++i) {
+    if (!numeric_board_setting(i)) continue;
     std::string name = board_key(i);
     name.erase(name.find_last_not_of(' ') + 1);
     if (name == key) return i;
@@ -144,12 +151,11 @@ int board_index(const std::string& key) {
 
 std::vector<std::string> board_keys() {
   std::vector<std::string> keys;
-  for (int i = 1; i <= kBoardParamCount; ++i) {
+  for (int i = 1; i <= kLastBoardSetting; ++i) {
     std::string name = board_key(i);
     name.erase(name.find_last_not_of(' ') + 1);
     keys.push_back(name);
   }
-  keys.push_back("dm");
   return keys;
 }
 
@@ -208,10 +214,11 @@ class PyCircuit {
   }
 
   // Board parameters.
-  double board_value(const std::string& key) const {
+  py::object board_value(const std::string& key) const {
     const std::lock_guard lock(in_use_);
-    if (key == "dm") return circuit_.board.dm;
-    return circuit_.board.value(board_index(key));
+    if (key == "dm") return py::int_(circuit_.board.dm);
+    if (key == "fp") return py::str(std::string(footprint_name(circuit_.board.footprint)));
+    return py::float_(circuit_.board.value(board_index(key)));
   }
   std::string board_line(const std::string& key) const {
     const std::lock_guard lock(in_use_);
@@ -226,6 +233,16 @@ class PyCircuit {
       if (dm != 0 && dm != 1) raise(board_error_type, {"dm is 0 or 1"});
       circuit_.board.dm = dm;
       board_changed();
+      return;
+    }
+    if (key == "fp") {
+      // The chip parts' footprint by its inch code, "0805" (or 805).
+      std::string code = py::str(value).cast<std::string>();
+      if (code.size() == 3) code.insert(0, "0");
+      if (!parse_footprint(code, circuit_.board.footprint)) {
+        raise(board_error_type, {"fp is 0402, 0603, 0805 or 1206"});
+      }
+      circuit_.files.circuit_changed = true;  // the mounting only: the sweep stands
       return;
     }
     const int index = board_index(key);
@@ -250,6 +267,14 @@ class PyCircuit {
                           BoardParseMode::edit, line)) {
       circuit_.board = before;
       raise(board_error_type, {"Bad value or unit", "in " + board_key(index)});
+    }
+    if (!via_pad_rings_drill(circuit_.board)) {
+      circuit_.board = before;
+      raise(board_error_type, {"Via pad must be", "wider than vd"});
+    }
+    if (index == kSettingVd || index == kSettingVp) {
+      circuit_.files.circuit_changed = true;  // the mounting only: the sweep stands
+      return;
     }
     board_changed();
   }

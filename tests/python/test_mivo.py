@@ -188,6 +188,30 @@ def test_the_discontinuity_setting_follows_the_board_and_can_be_set():
         on.board["dm"] = 2
 
 
+def test_the_fab_settings_are_board_keys_written_only_off_their_defaults(tmp_path):
+    c = mivo.Circuit.read(str(SOURCE / "examples" / "BRANCH.MIV"))
+    assert (c.board["fp"], c.board["vd"], c.board["vp"]) == ("0603", 0.4, 0.8)
+    assert {"dm", "fp", "vd", "vp"} <= set(c.board_keys)
+    before = c.text()
+    c.board["fp"] = "0805"
+    c.board["vd"] = 0.3
+    c.board["vp"] = "0.6 mm"
+    assert (c.board["fp"], c.board["vd"], c.board["vp"]) == ("0805", 0.3, 0.6)
+    path = tmp_path / "FAB.MIV"
+    c.write(str(path))
+    again = mivo.Circuit.read(str(path))
+    assert (again.board["fp"], again.board["vd"], again.board["vp"]) == ("0805", 0.3, 0.6)
+    # A pad that does not ring its drill and an unknown chip are refused, nothing changed.
+    with pytest.raises(mivo.BoardError):
+        again.board["vp"] = 0.3
+    with pytest.raises(mivo.BoardError):
+        again.board["fp"] = "0201"
+    assert (again.board["fp"], again.board["vp"]) == ("0805", 0.6)
+    # Back at the defaults the file is the one of before.
+    c.board["fp"], c.board["vd"], c.board["vp"] = "0603", 0.4, 0.8
+    assert c.text() == before
+
+
 def test_a_quarter_wave_transformer_optimises_to_the_geometric_mean():
     # A quarter wave matches 50 to 100 ohms when Z = sqrt(50 * 100) = 70.71 ohms.
     c = mivo.Circuit.read(str(SOURCE / "examples" / "QWAVE.MIV"))
