@@ -286,7 +286,10 @@ print(pcbnew.ToMM(board.GetDesignSettings().m_MinThroughDrill))
   fs::remove(dir / "LCLPF.kicad_pcb");
   const RunResult key =
       run_mivo({.args = {"LCLPF.MIV"}, .keys = "{F2}{Ctrl+K}board{Enter}", .work_dir = dir});
-  EXPECT_TRUE(contains(key.dump, "KiCad board")) << key.dump;
+  // Written all the same, with the lumped parts whose gaps a 0603 chip does
+  // not bridge named as Ctrl+G names them.
+  EXPECT_TRUE(contains(key.dump, "KiCad board written")) << key.dump;
+  EXPECT_TRUE(contains(key.dump, "Gap not 0603: ab")) << key.dump;
   EXPECT_EQ(file_text(dir / "board.kicad_pcb"), cli);
   EXPECT_TRUE(contains(file_text(dir / "board.kicad_pro"), "\"filename\": \"board.kicad_pro\""));
 }

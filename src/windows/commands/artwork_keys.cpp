@@ -199,6 +199,32 @@ void print_artwork(Program& program) {
   }
 }
 
+namespace {
+
+// After a fab output is written all the same, the user hears which parts a
+// fab cannot build as drawn: Manhattan parts, gaps that do not fit the chip
+// and a via drill too small for the board. False when there is none.
+bool tell_fab_warnings(Program& program, const std::string& written) {
+  const Circuit& circuit = program.circuit;
+  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
+  const Mounting mount = mounting(circuit.layout, circuit.board, circuit.board.footprint);
+  const bool thin_via = via_drill_too_small(circuit.board, mount);
+  if (schematic.empty() && mount.misfits.empty() && !thin_via) return false;
+  const auto line = [](const std::string& head, const std::string& labels) {
+    return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
+  };
+  // Two lines for three warnings: a drill too small takes the first free one.
+  std::string second = line("Schematic size: ", schematic);
+  std::string third = line(
+      std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ", mount.misfits);
+  std::string& free = second.empty() ? second : third;
+  if (thin_via && free.empty()) free = "Via drill < h/8";
+  set_message(program.screen, written, second, third);
+  return true;
+}
+
+}  // namespace
+
 void write_gerber_artwork(Program& program) {
   // The entered name without its extension names all three files.
   const std::string path =
@@ -231,24 +257,7 @@ void write_gerber_artwork(Program& program) {
     set_message(program.screen, "Cannot write", file_name_part(failed), "");
     return;
   }
-  // Written all the same; the user hears which parts a fab cannot build as drawn.
-  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  const Mounting mount = mounting(circuit.layout, circuit.board, circuit.board.footprint);
-  const bool thin_via = via_drill_too_small(circuit.board, mount);
-  if (!schematic.empty() || !mount.misfits.empty() || thin_via) {
-    const auto line = [](const std::string& head, const std::string& labels) {
-      return labels.empty() ? std::string() : (head + labels).substr(0, kMessageLineLength);
-    };
-    // Two lines for three warnings: a drill too small takes the first free one.
-    std::string second = line("Schematic size: ", schematic);
-    std::string third =
-        line(std::string("Gap not ") + footprint_size(circuit.board.footprint).name + ": ",
-             mount.misfits);
-    std::string& free = second.empty() ? second : third;
-    if (thin_via && free.empty()) free = "Via drill < h/8";
-    set_message(program.screen, "Gerber set written", second, third);
-    return;
-  }
+  if (tell_fab_warnings(program, "Gerber set written")) return;
   show_information(program.screen, "Gerber and preview", "written to files",
                    file_name_part(base) + ".*");
 }
@@ -283,12 +292,7 @@ void write_kicad_board(Program& program) {
     set_message(program.screen, "Cannot write", file_name_part(project), "");
     return;
   }
-  const std::string schematic = manhattan_parts(circuit.layout, circuit.board);
-  if (!schematic.empty()) {
-    set_message(program.screen, "KiCad board written",
-                ("Schematic size: " + schematic).substr(0, kMessageLineLength), "");
-    return;
-  }
+  if (tell_fab_warnings(program, "KiCad board written")) return;
   show_information(program.screen, "KiCad board", "written to file", shown);
 }
 
