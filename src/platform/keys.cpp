@@ -80,6 +80,11 @@ int translate_key(const RawKey& raw, bool plot_keys) {
     if (raw.scan == scan::kSpace) return ' ';  // Alt+Space is a blank
   }
   const int bios = bios_scan(raw);
+  // Ctrl+Left and Ctrl+Right keep their PC codes in the PLOT window, where
+  // the tuner takes its fine steps from them; elsewhere they have no code.
+  if (plot && !raw.shift && !raw.alt && (bios == kCtrlLeft - 128 || bios == kCtrlRight - 128)) {
+    return 128 + bios;
+  }
   if (bios <= 0 || bios > 100) return 0;
   const int code = 128 + bios;
   if (raw.shift) {
@@ -124,6 +129,16 @@ constexpr NamedKey kNamedKeys[] = {
 
 std::optional<RawKey> named_key(std::string name) {
   RawKey raw;
+  if (name.starts_with("Ctrl+")) {
+    // Ctrl with an arrow: the PLOT window's tuner takes Ctrl+Left and Right.
+    for (const char* arrow : {"Up", "Down", "Left", "Right"}) {
+      if (name.substr(5) == arrow) {
+        auto key = named_key(arrow);
+        key->ctrl = true;
+        return key;
+      }
+    }
+  }
   if (name.starts_with("Shift+")) {
     raw.shift = true;
     name.erase(0, 6);

@@ -18,6 +18,8 @@ inline constexpr int kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF6 
 inline constexpr int kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 205, kEnd = 207,
                      kDown = 208, kPgDn = 209, kIns = 210, kDel = 211;
 inline constexpr int kShiftUp = 184, kShiftLeft = 180, kShiftRight = 182, kShiftDown = 178;
+// 128 + the PC's codes 115 and 116; only the PLOT window gets them.
+inline constexpr int kCtrlLeft = 243, kCtrlRight = 244;
 inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159, kAltT = 148, kAltN = 177;
 // Print Screen: 128 + its PC make code 55 (E0 37), a code no other key gives.
 inline constexpr int kPrintScreen = 183;

@@ -41,6 +41,31 @@ TEST(Tuner, StepsReadAsTheSameValuesTyped) {
   fs::remove_all(typed.parent_path());
 }
 
+TEST(Tuner, CtrlArrowsStepATenthOfAPercent) {
+  // 60 x 1.001 x 1.001 = 60.12006 (60.1201 in six digits) and 60 x 0.999 =
+  // 59.94; `>` and `<` do the same. Outside the tuner the PLOT window ignores
+  // Ctrl with an arrow.
+  struct Case {
+    const char* keys;
+    const char* part_row;
+  };
+  const Case cases[] = {
+      {"{Ctrl+Right}{Wait}{Ctrl+Right}", "a t 60.1201\xCE\xA9~40:90 90\xC2\xB0"},
+      {">{Wait}>", "a t 60.1201\xCE\xA9~40:90 90\xC2\xB0"},
+      {"{Ctrl+Left}", "a t 59.94\xCE\xA9~40:90 90\xC2\xB0"},
+  };
+  for (const Case& c : cases) {
+    const fs::path tuned = quarter_wave("fine", "t 60O~40:90 90D");
+    const RunResult run = run_mivo({.args = {tuned.string()},
+                                    .keys = std::string("{F2}{Ctrl+T}{Wait}") + c.keys +
+                                            "{Wait}{Enter}{Wait}{Ctrl+Left}{Ctrl+Right}",
+                                    .work_dir = tuned.parent_path()});
+    EXPECT_EQ(left_window_row(run, 12), c.part_row) << c.keys << "\n" << run.dump;
+    EXPECT_EQ(run.beeps, 0) << c.keys;
+    fs::remove_all(tuned.parent_path());
+  }
+}
+
 TEST(Tuner, EscPutsBackAndEnterKeepsAsAChange) {
   struct Case {
     const char* ending;

@@ -51,6 +51,13 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
       {"keypad * types its character", RawKey{'*', scan::kPrintScreen, false, false, false}, 3,
        '*'},
       {"Ω typed directly", RawKey{234, 0, false, false, false}, 3, kOhm},
+      // Ctrl with an arrow: the PC's 115 and 116 in the PLOT window only.
+      {"Ctrl+Left in PLOT", RawKey{0, scan::kLeft, false, true, false}, 2, kCtrlLeft},
+      {"Ctrl+Right in PLOT", RawKey{0, scan::kRight, false, true, false}, 2, kCtrlRight},
+      {"Ctrl+Left in LAYOUT", RawKey{0, scan::kLeft, false, true, false}, 1, 0},
+      {"Ctrl+Right in PARTS", RawKey{0, scan::kRight, false, true, false}, 3, 0},
+      {"Ctrl+Up in PLOT", RawKey{0, scan::kUp, false, true, false}, 2, 0},
+      {"Ctrl+Shift+Left in PLOT", RawKey{0, scan::kLeft, true, true, false}, 2, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(translate_key(c.raw, c.window == 2), c.expected) << c.what;

@@ -288,7 +288,9 @@ void run_plot_window(Program& program) {
     const PlotLine& line = line_of(program, window.current);
     blink_cursor(program.screen, line.column + window.cursor_index, line.row, 7);
     const int key = wait_key(program.screen);
-    if (key == 0) continue;  // a key without a code is ignored
+    // A key without a code is ignored, and so is Ctrl with an arrow, which
+    // only the tuner takes.
+    if (key == 0 || key == key::kCtrlLeft || key == key::kCtrlRight) continue;
 
     if (is_typed_character(key) || key == key::kIns || key == key::kDel || key == key::kBackspace ||
         key == key::kHome || key == key::kEnd || key == key::kLeft || key == key::kRight) {

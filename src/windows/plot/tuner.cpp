@@ -38,7 +38,9 @@ double step_of(int key) {
     case key::kLeft: return -0.01;
     case key::kShiftRight: return 0.10;
     case key::kShiftLeft: return -0.10;
+    case key::kCtrlRight:
     case '>': return 0.001;
+    case key::kCtrlLeft:
     case '<': return -0.001;
     default: return 0;
   }
