@@ -285,7 +285,8 @@ TEST_F(ScreenTest, OverlongMessageLinesStayInsideTheBox) {
 }
 
 TEST_F(ScreenTest, BoardHelpFollowsTheScrollPosition) {
-  // Rows 12-19 show lines 1 + min(s, 6) on; row 20 always line 15.
+  // Rows 12-19 show the settings from 1 + min(s, 10) on (the last of them
+  // vp at the window's last scroll, 12); row 20 always the type key.
   struct Case {
     int scroll;
     const char* first;
@@ -293,7 +294,8 @@ TEST_F(ScreenTest, BoardHelpFollowsTheScrollPosition) {
   const Case cases[] = {{0, "zd: norm. impedance   "},
                         {3, "h : sub. thickness    "},
                         {6, "r : circuit resolution"},
-                        {8, "r : circuit resolution"},
+                        {8, "mt: metal thickness   "},
+                        {12, "lt: loss tangent      "},
                         {-2, "zd: norm. impedance   "}};
   for (const Case& c : cases) {
     start("");
