@@ -61,6 +61,9 @@ int bios_scan(const RawKey& raw) {
 int translate_key(const RawKey& raw, bool plot_keys) {
   // Shift+Tab has no character: it is the extended code 143.
   const bool shift_tab = raw.ch == kTab && raw.shift && !raw.ctrl && !raw.alt;
+  // The PC has no code of its own for Ctrl+Shift+Z: the PLOT window takes it
+  // as Alt+Z (the optimiser's global search).
+  if (plot_keys && raw.ctrl && raw.shift && !raw.alt && raw.ch == 26) return kAltZ;
   if (raw.ch != 0 && !raw.alt && !shift_tab) {
     // Ctrl+[ types an Esc character; only the Esc key itself means Esc.
     if (raw.ch == kEsc && raw.scan != scan::kEsc) return 0;
@@ -150,6 +153,12 @@ std::optional<RawKey> named_key(std::string name) {
       }
     }
     return std::nullopt;
+  }
+  if (name.starts_with("Ctrl+Shift+") && name.size() == 12 &&
+      std::isalpha(static_cast<unsigned char>(name.back()))) {
+    auto key = named_key("Ctrl+" + name.substr(11));
+    key->shift = true;
+    return key;
   }
   if ((name.starts_with("Ctrl+") || name.starts_with("Alt+")) &&
       name.size() == name.find('+') + 2) {

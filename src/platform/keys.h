@@ -20,7 +20,7 @@ inline constexpr int kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 
 inline constexpr int kShiftUp = 184, kShiftLeft = 180, kShiftRight = 182, kShiftDown = 178;
 // 128 + the PC's codes 115 and 116; only the PLOT window gets them.
 inline constexpr int kCtrlLeft = 243, kCtrlRight = 244;
-inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159, kAltT = 148, kAltN = 177;
+inline constexpr int kAltA = 158, kAltC = 174, kAltS = 159, kAltT = 148, kAltN = 177, kAltZ = 172;
 // Print Screen: 128 + its PC make code 55 (E0 37), a code no other key gives.
 inline constexpr int kPrintScreen = 183;
 inline constexpr int kMicro = 230, kOhm = 234, kDegree = 248, kParallel = 186;

@@ -124,9 +124,9 @@ Ctrl+N again, g, leaving or saving ends it.
 A value marked ~ (t 60Ω~40:90 90°) is a variable.
 Ctrl+T tunes them: arrows step, Enter keeps, Esc
 puts back; keys typed during a redraw all count.
-Ctrl+Z optimises them against the goals (Alt+Z
-searches the whole ranges first); h halts and keeps
-the best, Esc puts the values back.
+Ctrl+Z optimises them against the goals (Ctrl+Shift+Z
+or Alt+Z searches the whole ranges first); h halts
+and keeps the best, Esc puts the values back.
 ## Goals
 Ctrl+O lists the goals, one a line, up to 8:
 S11 < -20 dB 0.9 1.1 keeps |S11| under -20 dB from

@@ -159,6 +159,12 @@ TEST(Optimiser, CtrlZMeetsTheGoalsAndHHalts) {
   const RunResult halted = run_mivo({.args = {match}, .keys = "{F2}{Ctrl+Z}h{Wait}"});
   EXPECT_TRUE(contains(halted.dump, "Goal error")) << halted.dump;
   EXPECT_EQ(left_window_row(halted, 13), "b l 6nH~") << halted.dump;
+  // The global search first: Alt+Z, or Ctrl+Shift+Z, which the window takes
+  // as the same key.
+  const RunResult global = run_mivo({.args = {match}, .keys = "{F2}{Alt+Z}{Wait}"});
+  EXPECT_TRUE(contains(global.dump, "Goals met")) << global.dump;
+  const RunResult shifted = run_mivo({.args = {match}, .keys = "{F2}{Ctrl+Shift+Z}{Wait}"});
+  EXPECT_EQ(shifted.dump, global.dump);
   const RunResult none = run_mivo(
       {.args = {std::string(MIVO_SOURCE_DIR) + "/examples/QWAVE.MIV"}, .keys = "{F2}{Ctrl+Z}"});
   EXPECT_TRUE(contains(none.dump, "No design variables")) << none.dump;

@@ -58,6 +58,9 @@ TEST(KeyTranslation, TableOfKeysAndWindows) {
       {"Ctrl+Right in PARTS", RawKey{0, scan::kRight, false, true, false}, 3, 0},
       {"Ctrl+Up in PLOT", RawKey{0, scan::kUp, false, true, false}, 2, 0},
       {"Ctrl+Shift+Left in PLOT", RawKey{0, scan::kLeft, true, true, false}, 2, 0},
+      // Ctrl+Shift+Z is Alt+Z in the PLOT window, Ctrl+Z elsewhere.
+      {"Ctrl+Shift+Z in PLOT", RawKey{26, scan::of_letter('z'), true, true, false}, 2, kAltZ},
+      {"Ctrl+Shift+Z in PARTS", RawKey{26, scan::of_letter('z'), true, true, false}, 3, 26},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(translate_key(c.raw, c.window == 2), c.expected) << c.what;

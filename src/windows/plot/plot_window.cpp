@@ -33,7 +33,7 @@ namespace mivo {
 namespace {
 
 constexpr int kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlN = 14, kCtrlO = 15, kCtrlP = 16,
-              kCtrlS = 19, kCtrlT = 20, kCtrlZ = 26, kAltZ = 172;
+              kCtrlS = 19, kCtrlT = 20, kCtrlZ = 26;
 
 PlotLine& line_of(Program& program, int entry) {
   return program.plot_window.lines[static_cast<std::size_t>(entry)];
@@ -370,9 +370,9 @@ void run_plot_window(Program& program) {
         run_goals_box(program);
         break;
       case kCtrlZ:
-      case kAltZ:
+      case key::kAltZ:
         tidy_selection_line(program, window.current);
-        run_optimiser(program, key == kAltZ);
+        run_optimiser(program, key == key::kAltZ);
         break;
       case kCtrlA:
         restore_message_area(program.screen);
