@@ -194,16 +194,20 @@ bool prepare_network(AnalysisState& analysis, LayoutState& layout) {
   return true;
 }
 
-bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                const MatrixPoint& point) {
-  (void)analysis;
+bool build_part_matrices(PartsContext& parts, const MatrixPoint& point) {
   const bool saved_mode = parts.list.parse_mode;
   parts.list.parse_mode = false;
   parts.point = &point;
   const bool ok = parse_parts_list(parts) && !parts.errors.parse_error;
   parts.point = nullptr;
   parts.list.parse_mode = saved_mode;
-  if (!ok) return false;
+  return ok;
+}
+
+bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
+                const MatrixPoint& point) {
+  (void)analysis;
+  if (!build_part_matrices(parts, point)) return false;
   for (Net* net = layout.store.first_net; net != nullptr; net = net->next) {
     if (net->is_node || net->part == nullptr || net->part->s_matrix == nullptr) continue;
     const PartMatrix& s = *net->part->s_matrix;
@@ -429,16 +433,19 @@ bool shape_recorded(const AnalysisState& analysis, const LayoutState& layout) {
 
 }  // namespace
 
-void reduce_network(AnalysisState& analysis, LayoutState& layout) {
-  if (analysis.memory_error) return;
+ReductionKind reduce_network(AnalysisState& analysis, LayoutState& layout) {
+  if (analysis.memory_error) return ReductionKind::cut_short;
   if (shape_recorded(analysis, layout)) {
+    JoinProgram& program = analysis.join_program;
+    const bool marking = program.compiled && !program.ready;
     // The memory test comes where each choice made it.
     for (Con* c : analysis.join_order) {
-      if (!memory_checked(analysis)) return;
+      if (marking) program.marks.push_back(analysis.point_store.mark());
+      if (!memory_checked(analysis)) return ReductionKind::cut_short;
       join_connection(analysis, layout, *c);
     }
-    memory_checked(analysis);
-    return;
+    if (marking) program.marks.push_back(analysis.point_store.mark());
+    return memory_checked(analysis) ? ReductionKind::replayed : ReductionKind::cut_short;
   }
   std::vector<std::uintptr_t> shape;
   walk_shape(layout, [&shape](std::uintptr_t w) { shape.push_back(w); });
@@ -451,7 +458,9 @@ void reduce_network(AnalysisState& analysis, LayoutState& layout) {
     join_connection(analysis, layout, *c);
   }
   // An order cut short by memory is not the network's whole order.
-  if (!analysis.memory_error) analysis.join_shape.swap(shape);
+  if (analysis.memory_error) return ReductionKind::cut_short;
+  analysis.join_shape.swap(shape);
+  return ReductionKind::chosen;
 }
 
 void take_results(AnalysisState& analysis, const LayoutState& layout) {
