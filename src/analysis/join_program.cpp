@@ -2,6 +2,7 @@
 #include "analysis/join_program.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "analysis/analysis_state.h"
@@ -426,6 +427,50 @@ bool memory_checked(AnalysisState& analysis) {
 
 }  // namespace
 
+// Every field of the prepared network, the needs, the node models and the
+// order that the compiled program depends on.
+void program_source(const AnalysisState& analysis, std::vector<std::uint64_t>& out) {
+  out.clear();
+  const auto address = [&out](const void* p) { out.push_back(reinterpret_cast<std::uintptr_t>(p)); };
+  const auto number = [&out](long n) { out.push_back(static_cast<std::uint64_t>(n)); };
+  const LayoutSnapshot& snap = analysis.prepared;
+  number(static_cast<long>(snap.net_count));
+  number(static_cast<long>(snap.con_count));
+  address(snap.first_net);
+  for (std::size_t n = 0; n < snap.net_count; ++n) {
+    const Net& net = snap.nets[n];
+    address(net.part);
+    address(net.first_con);
+    address(net.next);
+    number(net.is_node);
+  }
+  for (std::size_t c = 0; c < snap.con_count; ++c) {
+    const Con& con = snap.cons[c];
+    address(con.owner);
+    address(con.next);
+    address(con.mate);
+    number(con.port_number);
+    number(con.terminal);
+    for (const MatrixCell* cell = con.column; cell != nullptr; cell = cell->next) {
+      number(cell->value != nullptr);
+      if (cell->value == nullptr) continue;
+      out.push_back(std::bit_cast<std::uint64_t>(cell->value->re));
+      out.push_back(std::bit_cast<std::uint64_t>(cell->value->im));
+    }
+    number(-1);
+  }
+  for (std::size_t p = 0; p < analysis.needs.measured.size(); ++p) {
+    number(analysis.needs.measured[p] * 2 + analysis.needs.driven[p]);
+  }
+  number(static_cast<long>(analysis.join_order.size()));
+  for (const Con* c : analysis.join_order) address(c);
+  for (const NodeModel& model : analysis.node_models) {
+    address(model.node);
+    number(model.ports);
+    for (int q = 0; q < model.ports; ++q) address(model.cons[static_cast<std::size_t>(q)]);
+  }
+}
+
 void discard_join_program(JoinProgram& program) {
   program.compiled = false;
   program.ready = false;
@@ -440,10 +485,24 @@ void discard_join_program(JoinProgram& program) {
   program.marks.clear();
 }
 
+bool join_program_matches(AnalysisState& analysis) {
+  JoinProgram& program = analysis.join_program;
+  if (!program.compiled || !analysis.prepared.taken) return false;
+  program_source(analysis, program.source_now);
+  return program.source_now == program.source;
+}
+
 void compile_join_program(AnalysisState& analysis, const LayoutState& layout) {
   JoinProgram& program = analysis.join_program;
+  if (join_program_matches(analysis)) {
+    program.ready = false;
+    program.marks.clear();
+    return;
+  }
   discard_join_program(program);
   if (!analysis.prepared.taken) return;
+  program_source(analysis, program.source);
+  program.source_now.reserve(program.source.size());  // the check at the next point allocates nothing
   Compiler compiler(analysis, layout);
   compiler.part_fills();
   compiler.model_fills();

@@ -63,6 +63,10 @@ struct JoinProgram {
   // The point store after the column lists were restored, before each join's
   // memory test, after the joins and after the results were taken.
   std::vector<Arena::Mark> marks;
+  // What the program was compiled from (see compile_join_program) and room
+  // for the same of the network at hand.
+  std::vector<std::uint64_t> source;
+  std::vector<std::uint64_t> source_now;
 };
 
 // Forgets the program (its storage is kept).
@@ -70,8 +74,14 @@ void discard_join_program(JoinProgram& program);
 
 // Compiles the joins of analysis.join_order on the prepared network
 // (analysis.prepared, whose records are layout's); the order must be the one
-// a reduction of that network chose.
+// a reduction of that network chose. A program compiled from the same
+// network, port needs, node models and order is kept as it is (a sweep of an
+// unchanged circuit after another), its marks to be taken again.
 void compile_join_program(AnalysisState& analysis, const LayoutState& layout);
+
+// True when the program was compiled from the network now prepared, with
+// the same port needs, node models and join order.
+bool join_program_matches(AnalysisState& analysis);
 
 // True when a point can be replayed from the program.
 bool join_program_ready(const AnalysisState& analysis);

@@ -234,7 +234,6 @@ bool begin_sweep(AnalysisState& analysis, LayoutState& layout) {
   analysis.point_store.reset();
   analysis.saved_layout = LayoutSnapshot{};
   analysis.prepared = LayoutSnapshot{};
-  discard_join_program(analysis.join_program);
   return save_layout(analysis, layout);
 }
 
@@ -249,7 +248,7 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   const bool compiled = i > 0 && join_program_ready(analysis);
   const bool marking = i > 0 && !compiled && program.compiled;
   if (i == 0) {
-    discard_join_program(program);
+    program.ready = false;  // kept for a network like the last, its marks taken again
     analysis.node_models = find_node_models(layout, parts.board);
     analysis.model_range_note.clear();
     analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
@@ -285,9 +284,11 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   if (compiled) {
     run_join_program(analysis);
   } else {
-    // A replay from the sweep before has an order as good as a fresh choice.
+    // A replay from the sweep before has an order as good as a fresh choice;
+    // the marks just taken count only for the program of this network.
     const ReductionKind kind = reduce_network(analysis, layout);
-    if (kind == ReductionKind::chosen || (kind == ReductionKind::replayed && !program.compiled)) {
+    if (kind == ReductionKind::chosen ||
+        (kind == ReductionKind::replayed && !(marking && join_program_matches(analysis)))) {
       compile_join_program(analysis, layout);
     }
   }
@@ -306,7 +307,7 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
 void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts) {
   restore_layout(analysis, layout);
   analysis.node_models.clear();  // they point into this layout's records
-  discard_join_program(analysis.join_program);
+  analysis.join_program.ready = false;
   analysis.result_table = ResultTable{};
   analysis.point_store.reset();
   analysis.sweep_store.reset();

@@ -722,8 +722,11 @@ TEST_F(JoinOrder, AChangedNetworkIsNotReplayed) {
   struct Case {
     const char* needs;  // measured then driven, ports 1 to 4
   };
-  // The unused ports leave their nets, which changes the smallest merges.
-  const Case cases[] = {{"11111111"}, {"10001000"}, {"11111111"}, {"01100110"}, {"10011000"}};
+  // The unused ports leave their nets, which changes the smallest merges; a
+  // port only measured or only driven keeps the shape but not the cells
+  // that hold values, which the compiled joins must follow.
+  const Case cases[] = {{"11111111"}, {"10001000"}, {"11111111"}, {"11110111"},
+                        {"01111111"}, {"01100110"}, {"10011000"}};
   for (const Case& c : cases) {
     PortNeeds needs;
     for (std::size_t p = 1; p <= 4; ++p) {
