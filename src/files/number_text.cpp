@@ -165,7 +165,7 @@ char* write_number_12g(char* out, double x) {
 
 void append_number_12g(std::string& text, double x) {
   char out[kNumberRoom];
-  text.append(out, write_number_12g(out, x));
+  text.append(out, static_cast<std::size_t>(write_number_12g(out, x) - out));
 }
 
 }  // namespace mivo
