@@ -335,8 +335,8 @@ class Compiler {
   std::unordered_map<const Con*, int> con_index_;
   std::vector<SimNet> nets_;
   std::vector<SimCon> cons_;
-  std::vector<int> order_;  // the net list
-  std::int32_t made_ = 0;   // the next slot a join makes
+  std::vector<int> order_;           // the net list
+  std::int32_t made_ = 0;            // the next slot a join makes
   std::vector<std::int32_t> slots_;  // the operands, in the order the joins read them
 };
 
@@ -431,7 +431,9 @@ bool memory_checked(AnalysisState& analysis) {
 // order that the compiled program depends on.
 void program_source(const AnalysisState& analysis, std::vector<std::uint64_t>& out) {
   out.clear();
-  const auto address = [&out](const void* p) { out.push_back(reinterpret_cast<std::uintptr_t>(p)); };
+  const auto address = [&out](const void* p) {
+    out.push_back(reinterpret_cast<std::uintptr_t>(p));
+  };
   const auto number = [&out](long n) { out.push_back(static_cast<std::uint64_t>(n)); };
   const LayoutSnapshot& snap = analysis.prepared;
   number(static_cast<long>(snap.net_count));
@@ -502,7 +504,8 @@ void compile_join_program(AnalysisState& analysis, const LayoutState& layout) {
   discard_join_program(program);
   if (!analysis.prepared.taken) return;
   program_source(analysis, program.source);
-  program.source_now.reserve(program.source.size());  // the check at the next point allocates nothing
+  // The check at the next point allocates nothing.
+  program.source_now.reserve(program.source.size());
   Compiler compiler(analysis, layout);
   compiler.part_fills();
   compiler.model_fills();

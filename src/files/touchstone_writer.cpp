@@ -45,8 +45,7 @@ static_assert(kValueRoom >= kNumberRoom);
 
 char* write_value(char* out, double x, int digits) {
   if (digits == 12) return write_number_12g(out, x);
-  return std::to_chars(out, out + kValueRoom, x == 0 ? 0.0 : x, std::chars_format::general,
-                       digits)
+  return std::to_chars(out, out + kValueRoom, x == 0 ? 0.0 : x, std::chars_format::general, digits)
       .ptr;
 }
 

@@ -33,8 +33,7 @@ std::string plain_rows(const BatchSweep& sweep, const TouchstoneOptions& options
     const auto pair = [&](int i, int j) {
       const Complex& s = sweep.s[q][static_cast<std::size_t>((i - 1) * n + j - 1)];
       const double magnitude = std::sqrt(s.re * s.re + s.im * s.im);
-      const double angle =
-          magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+      const double angle = magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
       double first = magnitude;
       double second = angle;
       if (options.format == 'D') first = magnitude > 0 ? 20 * std::log10(magnitude) : -999;
