@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/port_sweep.h"
+#include "board/board.h"
 #include "files/number_text.h"
+#include "files/touchstone_writer.h"
 
 #if __has_include(<fmt/format.h>)
 #define FMT_HEADER_ONLY
@@ -61,6 +64,29 @@ void BM_append_number(benchmark::State& state) {
 }
 BENCHMARK(BM_append_number<append_with_to_chars>)->Name("BM_append_number/to_chars");
 BENCHMARK(BM_append_number<append_number_12g>)->Name("BM_append_number/append_number_12g");
+
+// The network data of a 501-point four-port sweep, as the branch-line's
+// file has it: 33 numbers and 16 angles a point.
+void BM_TouchstoneRows501(benchmark::State& state) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  BatchSweep sweep;
+  sweep.ports = 4;
+  for (int q = 0; q <= 500; ++q) {
+    sweep.frequencies.push_back(0.5 + q * 0.002);
+    std::vector<Complex>& s = sweep.s.emplace_back(16);
+    for (Complex& c : s) c = {2 * unit(random) - 1, 2 * unit(random) - 1};
+  }
+  Board board;
+  board.frequency_prefix = 'G';
+  for (auto _ : state) {
+    std::string text = touchstone_text(board, "", SweepDescriptor{}, sweep, "BRANCH.MIV");
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["per_point"] = benchmark::Counter(
+      501, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TouchstoneRows501)->Unit(benchmark::kMicrosecond);
 
 #ifdef MIVO_BENCH_FMT
 void append_with_fmt(std::string& text, double x) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/complex.h"
+#include "analysis/join_program.h"
 #include "analysis/node_models.h"
 #include "analysis/stores.h"
 
@@ -119,6 +120,8 @@ struct AnalysisState {
   // network it began with, for the next point to replay (see reduce_network).
   std::vector<std::uintptr_t> join_shape;
   std::vector<Con*> join_order;
+  // Those joins compiled for the later points of the sweep.
+  JoinProgram join_program;
 
   // The discontinuity models of the sweep's nodes (found at its first point;
   // none with dm 0) and the first of them that left its range, as

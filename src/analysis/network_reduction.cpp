@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/network_reduction.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/stores.h"
@@ -194,16 +196,20 @@ bool prepare_network(AnalysisState& analysis, LayoutState& layout) {
   return true;
 }
 
-bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
-                const MatrixPoint& point) {
-  (void)analysis;
+bool build_part_matrices(PartsContext& parts, const MatrixPoint& point) {
   const bool saved_mode = parts.list.parse_mode;
   parts.list.parse_mode = false;
   parts.point = &point;
   const bool ok = parse_parts_list(parts) && !parts.errors.parse_error;
   parts.point = nullptr;
   parts.list.parse_mode = saved_mode;
-  if (!ok) return false;
+  return ok;
+}
+
+bool fill_parts(AnalysisState& analysis, LayoutState& layout, PartsContext& parts,
+                const MatrixPoint& point) {
+  (void)analysis;
+  if (!build_part_matrices(parts, point)) return false;
   for (Net* net = layout.store.first_net; net != nullptr; net = net->next) {
     if (net->is_node || net->part == nullptr || net->part->s_matrix == nullptr) continue;
     const PartMatrix& s = *net->part->s_matrix;
@@ -388,6 +394,107 @@ void join_connection(AnalysisState& analysis, LayoutState& layout, Con& c) {
   }
 }
 
+// The choices choose_connection would make one after another, without the
+// scan of every net before each: a candidate's key is its merged size and
+// its place in list order (the net's place in the net list, then the
+// connection's in its net), and a heap keeps the keys, a key made stale by
+// a join being dropped when it comes up. The net list only loses nets and a
+// join appends B's connections after A's, so the places are numbers that
+// never need to be shifted.
+class JoinChooser {
+ public:
+  explicit JoinChooser(const LayoutState& layout) {
+    int rank = 0;
+    for (Net* net = layout.store.first_net; net != nullptr; net = net->next) {
+      NetPlace& place = nets_[net];
+      place.rank = rank++;
+      for (Con* c = net->first_con; c != nullptr; c = c->next) places_[c] = place.next_place++;
+    }
+    for (Net* net = layout.store.first_net; net != nullptr; net = net->next) offer_net(*net);
+  }
+
+  // The connection choose_connection would take now; null when none is left.
+  Con* next() {
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const Key key = heap_.back();
+      heap_.pop_back();
+      Key now;
+      if (current_key(*key.con, now) && now == key) return key.con;
+    }
+    return nullptr;
+  }
+
+  // Before the join of k: k and its mate leave, B's connections get places
+  // after A's.
+  void before_join(const Con& k) {
+    Net& a_net = *k.owner;
+    Net& b_net = *k.mate->owner;
+    if (&a_net != &b_net) {
+      NetPlace& a = nets_[&a_net];
+      for (Con* c = b_net.first_con; c != nullptr; c = c->next) places_[c] = a.next_place++;
+    }
+    places_.erase(&k);
+    places_.erase(k.mate);
+  }
+  // After a join into net: every connection of it and every mate of one
+  // has a new key.
+  void after_join(Net& net) {
+    offer_net(net);
+    for (Con* c = net.first_con; c != nullptr; c = c->next) {
+      if (c->mate != nullptr) offer(*c->mate);
+    }
+  }
+
+ private:
+  struct Key {
+    int size = 0;
+    int rank = 0;
+    int place = 0;
+    Con* con = nullptr;
+    bool operator==(const Key&) const = default;
+  };
+  struct NetPlace {
+    int rank = 0;
+    int next_place = 0;
+  };
+  static bool later(const Key& x, const Key& y) {
+    if (x.size != y.size) return x.size > y.size;
+    if (x.rank != y.rank) return x.rank > y.rank;
+    return x.place > y.place;
+  }
+
+  // The key choose_connection would see; false when c is no candidate.
+  bool current_key(Con& c, Key& key) const {
+    if (c.port_number != 0 || c.mate == nullptr || c.mate->owner == nullptr || c.owner == nullptr) {
+      return false;
+    }
+    const Net* net = c.owner;
+    const Net* mate_net = c.mate->owner;
+    const int size =
+        mate_net == net ? net->con_count - 2 : net->con_count + mate_net->con_count - 2;
+    // A size of 0 would close a network that has no ports left.
+    if (size <= 0 || size >= 1000) return false;
+    const auto place = places_.find(&c);
+    if (place == places_.end()) return false;
+    key = {size, nets_.at(net).rank, place->second, &c};
+    return true;
+  }
+  void offer(Con& c) {
+    Key key;
+    if (!current_key(c, key)) return;
+    heap_.push_back(key);
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  }
+  void offer_net(Net& net) {
+    for (Con* c = net.first_con; c != nullptr; c = c->next) offer(*c);
+  }
+
+  std::unordered_map<const Net*, NetPlace> nets_;
+  std::unordered_map<const Con*, int> places_;
+  std::vector<Key> heap_;
+};
+
 // Hands word everything the choice of joins and the rewiring of a join read:
 // per listed net its address and count; per listed connection its address,
 // owner, port, mate, the mate's owner and that net's count; a 0 after a
@@ -429,29 +536,39 @@ bool shape_recorded(const AnalysisState& analysis, const LayoutState& layout) {
 
 }  // namespace
 
-void reduce_network(AnalysisState& analysis, LayoutState& layout) {
-  if (analysis.memory_error) return;
+ReductionKind reduce_network(AnalysisState& analysis, LayoutState& layout) {
+  if (analysis.memory_error) return ReductionKind::cut_short;
   if (shape_recorded(analysis, layout)) {
+    JoinProgram& program = analysis.join_program;
+    const bool marking = program.compiled && !program.ready;
     // The memory test comes where each choice made it.
     for (Con* c : analysis.join_order) {
-      if (!memory_checked(analysis)) return;
+      if (marking) program.marks.push_back(analysis.point_store.mark());
+      if (!memory_checked(analysis)) return ReductionKind::cut_short;
       join_connection(analysis, layout, *c);
     }
-    memory_checked(analysis);
-    return;
+    if (marking) program.marks.push_back(analysis.point_store.mark());
+    return memory_checked(analysis) ? ReductionKind::replayed : ReductionKind::cut_short;
   }
   std::vector<std::uintptr_t> shape;
   walk_shape(layout, [&shape](std::uintptr_t w) { shape.push_back(w); });
   analysis.join_shape.clear();
   analysis.join_order.clear();
+  JoinChooser chooser(layout);
   while (!analysis.memory_error) {
-    Con* c = choose_connection(analysis, layout);
-    if (c == nullptr) break;
+    // The memory test comes after each choice, as in choose_connection.
+    Con* c = chooser.next();
+    if (!memory_checked(analysis) || c == nullptr) break;
     analysis.join_order.push_back(c);
+    Net& net = *c->owner;
+    chooser.before_join(*c);
     join_connection(analysis, layout, *c);
+    chooser.after_join(net);
   }
   // An order cut short by memory is not the network's whole order.
-  if (!analysis.memory_error) analysis.join_shape.swap(shape);
+  if (analysis.memory_error) return ReductionKind::cut_short;
+  analysis.join_shape.swap(shape);
+  return ReductionKind::chosen;
 }
 
 void take_results(AnalysisState& analysis, const LayoutState& layout) {

@@ -22,6 +22,9 @@ namespace mivo {
 // runs out.
 bool prepare_network(AnalysisState& analysis, LayoutState& layout);
 
+// Has the matrices of all used parts built at the point; false when one
+// failed (its message is in the message lines).
+bool build_part_matrices(PartsContext& parts, const MatrixPoint& point);
 // Has the matrices of all used parts built at the point and, unless that set
 // parse_error, copies them into the columns of every instance. False when a
 // part matrix failed (its message is in the message lines).
@@ -38,7 +41,9 @@ void join_within_net(AnalysisState& analysis, LayoutState& layout, Con& k);
 // Joins until nothing is left to join or memory runs low. A network of the
 // same shape as the last one reduced to the end (every point of a sweep
 // after the first) is joined in the order recorded then, without choosing.
-void reduce_network(AnalysisState& analysis, LayoutState& layout);
+// While a compiled program waits for its marks, the replay takes them.
+enum class ReductionKind { chosen, replayed, cut_short };
+ReductionKind reduce_network(AnalysisState& analysis, LayoutState& layout);
 // Copies the port-to-port elements that are left into the result table.
 void take_results(AnalysisState& analysis, const LayoutState& layout);
 

@@ -215,14 +215,18 @@ std::string line_end_models(const Net& line, const Board& board) {
   return any ? text : std::string();
 }
 
+void note_model_range(AnalysisState& analysis, const NodeModel& model, const NodeModelMatrix& m) {
+  if (!m.in_range && analysis.model_range_note.empty()) {
+    char place[64];
+    std::snprintf(place, sizeof place, "x %.2f y %.2f mm", model.node->x, model.node->y);
+    analysis.model_range_note = std::string(node_model_name(model.kind)) + "\n" + place;
+  }
+}
+
 void fill_node_models(AnalysisState& analysis, const Board& board, double f_hz) {
   for (const NodeModel& model : analysis.node_models) {
     const NodeModelMatrix m = node_model_matrix(model, board, f_hz);
-    if (!m.in_range && analysis.model_range_note.empty()) {
-      char place[64];
-      std::snprintf(place, sizeof place, "x %.2f y %.2f mm", model.node->x, model.node->y);
-      analysis.model_range_note = std::string(node_model_name(model.kind)) + "\n" + place;
-    }
+    note_model_range(analysis, model, m);
     // Scaled as the ideal junction, so that no lossless loop is exactly singular.
     for (int q = 0; q < model.ports; ++q) {
       MatrixCell* cell = model.cons[static_cast<std::size_t>(q)]->column;

@@ -67,6 +67,8 @@ std::string line_end_models(const Net& line, const Board& board);
 // matrices, before the reduction) and notes the first node of the sweep
 // that left its model's range in analysis.model_range_note.
 void fill_node_models(AnalysisState& analysis, const Board& board, double f_hz);
+// The note of fill_node_models for one model's matrix.
+void note_model_range(AnalysisState& analysis, const NodeModel& model, const NodeModelMatrix& m);
 
 // The message box for a sweep in which a node left its model's range; empty
 // when none did.

@@ -71,6 +71,25 @@ class Arena {
     return p;
   }
 
+  // Where the next record would go, with the bytes handed out so far.
+  struct Mark {
+    std::size_t block = 0;
+    std::size_t offset = 0;
+    std::size_t used = 0;
+  };
+  Mark mark() const { return {block_, offset_, used_}; }
+  // True when the blocks a mark was taken in are still held.
+  bool can_seek(const Mark& m) const { return m.block < blocks_.size() || m.used == 0; }
+  // Moves on to a mark taken after a reset, as though the records between
+  // had been made: a replay that keeps its values elsewhere still accounts
+  // for every byte the records would have taken, and at the same places.
+  void seek(const Mark& m) {
+    budget_->used += m.used - used_;
+    block_ = m.block;
+    offset_ = m.offset;
+    used_ = m.used;
+  }
+
   // Discards every record; the blocks are kept for reuse.
   void reset();
   std::size_t used() const { return used_; }

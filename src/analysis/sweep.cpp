@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "analysis/join_program.h"
 #include "analysis/network_reduction.h"
 #include "analysis/part_matrices.h"
 #include "analysis/snapshots.h"
@@ -241,13 +242,25 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   mark_point(analysis);
   analysis.point = i;
   analysis.frequency = f;
+  JoinProgram& program = analysis.join_program;
+  // Points after the one that compiled the joins: the first one replayed on
+  // the column lists takes the marks, the rest run the program.
+  const bool compiled = i > 0 && join_program_ready(analysis);
+  const bool marking = i > 0 && !compiled && program.compiled;
   if (i == 0) {
+    program.ready = false;  // kept for a network like the last, its marks taken again
     analysis.node_models = find_node_models(layout, parts.board);
     analysis.model_range_note.clear();
     analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
     if (prepare_network(analysis, layout)) save_prepared(analysis, layout);
+  } else if (compiled) {
+    analysis.point_store.seek(program.marks[0]);  // where restore_prepared leaves it
   } else {
     restore_prepared(analysis, layout);
+    if (marking) {
+      program.marks.clear();
+      program.marks.push_back(analysis.point_store.mark());
+    }
   }
   bool parts_ok = false;
   if (!analysis.memory_error) {
@@ -255,24 +268,46 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     point.index = i;
     point.component_sweep = analysis.component_sweep;
     point.analysis = &analysis;
-    parts_ok = fill_parts(analysis, layout, parts, point);
-    if (parts_ok && !analysis.node_models.empty()) {
-      fill_node_models(analysis, parts.board, point.f_hz);
+    if (compiled) {
+      parts_ok = build_part_matrices(parts, point);
+      if (parts_ok) load_join_values(analysis, parts.board, point.f_hz);
+    } else {
+      parts_ok = fill_parts(analysis, layout, parts, point);
+      if (parts_ok && !analysis.node_models.empty()) {
+        fill_node_models(analysis, parts.board, point.f_hz);
+      }
     }
   }
   if (analysis.memory_error) return PointOutcome::memory_short;
   analysis.result_table = ResultTable{};
   if (!parts_ok) return PointOutcome::part_failed;
-  reduce_network(analysis, layout);
+  if (compiled) {
+    run_join_program(analysis);
+  } else {
+    // A replay from the sweep before has an order as good as a fresh choice;
+    // the marks just taken count only for the program of this network.
+    const ReductionKind kind = reduce_network(analysis, layout);
+    if (kind == ReductionKind::chosen ||
+        (kind == ReductionKind::replayed && !(marking && join_program_matches(analysis)))) {
+      compile_join_program(analysis, layout);
+    }
+  }
   if (!free_memory_ok(analysis)) analysis.memory_error = true;
   if (analysis.memory_error) return PointOutcome::memory_short;
-  take_results(analysis, layout);
+  if (compiled) {
+    take_program_results(analysis);
+  } else {
+    take_results(analysis, layout);
+    if (marking) program.marks.push_back(analysis.point_store.mark());
+    program.ready = marking && program.marks.size() == program.joins + 3;
+  }
   return PointOutcome::analysed;
 }
 
 void end_sweep(AnalysisState& analysis, LayoutState& layout, PartsList& parts) {
   restore_layout(analysis, layout);
   analysis.node_models.clear();  // they point into this layout's records
+  analysis.join_program.ready = false;
   analysis.result_table = ResultTable{};
   analysis.point_store.reset();
   analysis.sweep_store.reset();

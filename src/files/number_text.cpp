@@ -40,21 +40,34 @@ constexpr char kTwoDigits[] =
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596"
     "979899";
 
-void write_two(char* out, unsigned n) {
-  out[0] = kTwoDigits[2 * n];
-  out[1] = kTwoDigits[2 * n + 1];
+void write_two(char* out, unsigned n) { std::memcpy(out, kTwoDigits + 2 * n, 2); }
+
+void write_four(char* out, unsigned n) {
+  write_two(out, n / 100);
+  write_two(out + 2, n % 100);
 }
 
 // The 12 decimal digits of 10^11 <= n < 10^12, most significant first.
 void write_twelve(char* out, std::uint64_t n) {
-  const auto high = static_cast<unsigned>(n / 1'000'000);
-  const auto low = static_cast<unsigned>(n % 1'000'000);
-  write_two(out, high / 10'000);
-  write_two(out + 2, high / 100 % 100);
-  write_two(out + 4, high % 100);
-  write_two(out + 6, low / 10'000);
-  write_two(out + 8, low / 100 % 100);
-  write_two(out + 10, low % 100);
+  const auto high = static_cast<unsigned>(n / 100'000'000);
+  const auto low = static_cast<unsigned>(n % 100'000'000);
+  write_four(out, high);
+  write_four(out + 4, low / 10'000);
+  write_four(out + 8, low % 10'000);
+}
+
+// The digits of write_twelve without their trailing zeros: the first of them
+// is never 0, and a zero digit is the byte '0' in the little-endian words.
+int significant_digits(const char* digits) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t first;
+  std::uint32_t last;
+  std::memcpy(&first, digits, 8);
+  std::memcpy(&last, digits + 8, 4);
+  last ^= 0x3030'3030u;
+  if (last != 0) return 12 - std::countl_zero(last) / 8;
+  first ^= 0x3030'3030'3030'3030u;
+  return 8 - std::countl_zero(first) / 8;
 }
 
 // m * 10^k / 2^shift_right cut to an integer and rounded to nearest, ties to
@@ -65,12 +78,11 @@ struct Scaled {
 };
 Scaled scale_and_round(std::uint64_t m, int shift_right, int k) {
   const Uint128 product = kPowersOfTen[k] * m;
-  const Uint128 truncated = product >> shift_right;
-  const Uint128 rest = product & ((Uint128{1} << shift_right) - 1);
-  const Uint128 half = Uint128{1} << (shift_right - 1);
-  const bool up = rest > half || (rest == half && (truncated & 1) != 0);
-  const auto t = static_cast<std::uint64_t>(truncated);
-  return {t, t + (up ? 1 : 0)};
+  const auto truncated = static_cast<std::uint64_t>(product >> shift_right);
+  // Adding just under half, or exactly half when the kept digit is odd,
+  // carries into the kept digits exactly when rounding to nearest-even would.
+  const Uint128 nearly_half = (Uint128{1} << (shift_right - 1)) - 1 + (truncated & 1);
+  return {truncated, static_cast<std::uint64_t>((product + nearly_half) >> shift_right)};
 }
 
 // The correctly rounded 12 significant digits of |x| as an integer in
@@ -106,34 +118,27 @@ bool twelve_digits(double x, std::uint64_t& digits, int& exponent) {
   return true;
 }
 
-void append_with_to_chars(std::string& text, double x) {
-  char buffer[40];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, kDigits);
-  text.append(buffer, end.ptr);
+char* write_with_to_chars(char* out, double x) {
+  return std::to_chars(out, out + kNumberRoom, x, std::chars_format::general, kDigits).ptr;
 }
 
 }  // namespace
 
-void append_number_12g(std::string& text, double x) {
+char* write_number_12g(char* out, double x) {
   if (x == 0) {  // -0 too: a Touchstone file has no use for a signed zero
-    text += '0';
-    return;
+    *out = '0';
+    return out + 1;
   }
   std::uint64_t n;
   int e;
-  if (!twelve_digits(x, n, e)) {
-    append_with_to_chars(text, x);
-    return;
-  }
-  char digits[2 * kDigits] = {};  // room for the fixed-length copies below
+  if (!twelve_digits(x, n, e)) return write_with_to_chars(out, x);
+  char digits[2 * kDigits];  // room for the fixed-length copies below
   write_twelve(digits, n);
-  int count = kDigits;  // %g drops trailing zeros
-  while (digits[count - 1] == '0') --count;
+  std::memset(digits + kDigits, 0, kDigits);
+  const int count = significant_digits(digits);  // %g drops trailing zeros
 
   // Fixed-length copies past the end are cheaper than copying digit by digit;
-  // the length kept cuts them back.
-  char out[40];
+  // the length kept cuts them back (at most 26 bytes are touched).
   char* p = out;
   if (x < 0) *p++ = '-';
   if (e < -4 || e >= kDigits) {  // d.ddde+XX
@@ -155,7 +160,12 @@ void append_number_12g(std::string& text, double x) {
     std::memcpy(p + 1 - e, digits, kDigits);
     p += 1 - e + count;
   }
-  text.append(out, static_cast<std::size_t>(p - out));
+  return p;
+}
+
+void append_number_12g(std::string& text, double x) {
+  char out[kNumberRoom];
+  text.append(out, static_cast<std::size_t>(write_number_12g(out, x) - out));
 }
 
 }  // namespace mivo

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "files/number_text.h"
@@ -32,13 +33,25 @@ FrequencyUnit frequency_unit(char prefix) {
   }
 }
 
-double degrees(const Complex& s) {
-  return c_abs(s) == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+// The angle of s in degrees, 0 for a zero; magnitude is c_abs(s).
+double degrees(const Complex& s, double magnitude) {
+  return magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+}
+
+// The room a number takes in a row buffer: to_chars needs at most 24
+// characters at 17 digits, the 12-digit writer kNumberRoom.
+constexpr std::size_t kValueRoom = 40;
+static_assert(kValueRoom >= kNumberRoom);
+
+char* write_value(char* out, double x, int digits) {
+  if (digits == 12) return write_number_12g(out, x);
+  return std::to_chars(out, out + kValueRoom, x == 0 ? 0.0 : x, std::chars_format::general, digits)
+      .ptr;
 }
 
 // One S value as the option line's pair: " magnitude angle" (degrees),
-// " dB angle" or " real imaginary".
-void append_pair(std::string& text, const Complex& s, const TouchstoneOptions& options) {
+// " dB angle" or " real imaginary"; out has room for 2 + 2 kValueRoom bytes.
+char* write_pair(char* out, const Complex& s, const TouchstoneOptions& options) {
   const double magnitude = c_abs(s);
   double first = magnitude;
   double second = 0;
@@ -46,18 +59,18 @@ void append_pair(std::string& text, const Complex& s, const TouchstoneOptions& o
     case 'D':
       // A zero has no dB value; -999 dB reads back as 1e-50.
       first = magnitude > 0 ? 20 * std::log10(magnitude) : -999;
-      second = degrees(s);
+      second = degrees(s, magnitude);
       break;
     case 'R':
       first = s.re;
       second = s.im;
       break;
-    default: second = degrees(s); break;
+    default: second = degrees(s, magnitude); break;
   }
-  text += ' ';
-  append_number(text, first, options.digits);
-  text += ' ';
-  append_number(text, second, options.digits);
+  *out++ = ' ';
+  out = write_value(out, first, options.digits);
+  *out++ = ' ';
+  return write_value(out, second, options.digits);
 }
 
 const char* format_name(char format) { return format == 'D' ? "DB" : format == 'R' ? "RI" : "MA"; }
@@ -175,29 +188,36 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   auto at = [n](const std::vector<Complex>& s, int i, int j) -> const Complex& {
     return s[static_cast<std::size_t>((i - 1) * n + j - 1)];
   };
-  std::string f;
+  // Each line is written in one buffer and appended whole.
+  std::string line(kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1,
+                   '\0');
+  char* const start = line.data();
   for (std::size_t q = 0; q < sweep.s.size(); ++q) {
     const std::vector<Complex>& s = sweep.s[q];
-    f.clear();
-    append_number(f, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
-                  frequency_digits);
-    text += f;
+    char* p = write_value(start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
+                          frequency_digits);
+    const auto frequency_size = static_cast<std::size_t>(p - start);
     if (n <= 2) {
       // One line a frequency; a two-port in the order S11 S21 S12 S22.
-      append_pair(text, at(s, 1, 1), options);
+      p = write_pair(p, at(s, 1, 1), options);
       if (n == 2) {
-        append_pair(text, at(s, 2, 1), options);
-        append_pair(text, at(s, 1, 2), options);
-        append_pair(text, at(s, 2, 2), options);
+        p = write_pair(p, at(s, 2, 1), options);
+        p = write_pair(p, at(s, 1, 2), options);
+        p = write_pair(p, at(s, 2, 2), options);
       }
-      text += '\n';
+      *p++ = '\n';
+      text.append(start, p);
       continue;
     }
     // One matrix row a line, the frequency on the first.
     for (int i = 1; i <= n; ++i) {
-      if (i > 1) text.append(f.size(), ' ');
-      for (int j = 1; j <= n; ++j) append_pair(text, at(s, i, j), options);
-      text += '\n';
+      if (i > 1) {
+        std::memset(start, ' ', frequency_size);
+        p = start + frequency_size;
+      }
+      for (int j = 1; j <= n; ++j) p = write_pair(p, at(s, i, j), options);
+      *p++ = '\n';
+      text.append(start, p);
     }
   }
   if (n == 2 && !sweep.component_sweep) {

@@ -645,6 +645,7 @@ TEST_F(JoinOrder, RandomNetworksReduceAsTheScanBeforeEveryJoin) {
 
 // Memory running out at any join of a replayed point stops it where the scan
 // would have stopped: the reserve is tested before every join either way.
+// Point 1 replays on the column lists, point 2 runs the compiled joins.
 TEST_F(JoinOrder, MemoryRunningOutWhileReplayingStopsAtTheSameJoin) {
   set_line(0, "q 50" + kO + " 37" + kD + " 80Q");
   read_parts();
@@ -664,35 +665,40 @@ TEST_F(JoinOrder, MemoryRunningOutWhileReplayingStopsAtTheSameJoin) {
 
   const std::size_t capacity = scanned.budget.capacity;
   const std::size_t step = (full.used_after_reduction - full.used_before_reduction) / 24 + 1;
-  int short_in_reduction = 0;
-  for (std::size_t cut = full.used_before_reduction; cut <= full.used_after_reduction + 2 * step;
-       cut += step) {
-    PointRecord result[2];
-    AnalysisState* states[2] = {&scanned, &analysis};
-    for (int k = 0; k < 2; ++k) {
-      AnalysisState& a = *states[k];
-      a.memory_error = false;
-      a.budget.capacity = capacity;
-      ASSERT_TRUE(begin_sweep(a, layout));
-      const bool scan = k == 0;
-      ASSERT_EQ((scan ? scanned_point(a, layout, context, 0, 1.0)
-                      : library_point(a, layout, context, 0, 1.0))
-                    .outcome,
-                PointOutcome::analysed);
-      release_point(a);
-      // The reserve is 1024 bytes: the test fails once the joins take cut.
-      a.budget.capacity = cut + kMemoryReserve;
-      result[k] = scan ? scanned_point(a, layout, context, 1, 1.1)
-                       : library_point(a, layout, context, 1, 1.1);
-      end_sweep(a, layout, list);
+  for (const int short_point : {1, 2}) {
+    int short_in_reduction = 0;
+    for (std::size_t cut = full.used_before_reduction; cut <= full.used_after_reduction + 2 * step;
+         cut += step) {
+      PointRecord result[2];
+      AnalysisState* states[2] = {&scanned, &analysis};
+      for (int k = 0; k < 2; ++k) {
+        AnalysisState& a = *states[k];
+        a.memory_error = false;
+        a.budget.capacity = capacity;
+        ASSERT_TRUE(begin_sweep(a, layout));
+        const bool scan = k == 0;
+        for (int i = 0; i < short_point; ++i) {
+          ASSERT_EQ((scan ? scanned_point(a, layout, context, i, 1.0 + 0.1 * i)
+                          : library_point(a, layout, context, i, 1.0 + 0.1 * i))
+                        .outcome,
+                    PointOutcome::analysed);
+          release_point(a);
+        }
+        // The reserve is 1024 bytes: the test fails once the joins take cut.
+        a.budget.capacity = cut + kMemoryReserve;
+        const double f = 1.0 + 0.1 * short_point;
+        result[k] = scan ? scanned_point(a, layout, context, short_point, f)
+                         : library_point(a, layout, context, short_point, f);
+        end_sweep(a, layout, list);
+      }
+      EXPECT_TRUE(result[0] == result[1]) << "point " << short_point << " cut at " << cut;
+      if (result[0].outcome == PointOutcome::memory_short && !result[0].joins.empty()) {
+        ++short_in_reduction;
+      }
     }
-    EXPECT_TRUE(result[0] == result[1]) << "cut at " << cut;
-    if (result[0].outcome == PointOutcome::memory_short && !result[0].joins.empty()) {
-      ++short_in_reduction;
-    }
+    EXPECT_GT(short_in_reduction, 10) << "point " << short_point;
   }
   analysis.budget.capacity = capacity;
-  EXPECT_GT(short_in_reduction, 10);
 }
 
 // A network that differs from the one recorded, even in one connection's
@@ -716,8 +722,11 @@ TEST_F(JoinOrder, AChangedNetworkIsNotReplayed) {
   struct Case {
     const char* needs;  // measured then driven, ports 1 to 4
   };
-  // The unused ports leave their nets, which changes the smallest merges.
-  const Case cases[] = {{"11111111"}, {"10001000"}, {"11111111"}, {"01100110"}, {"10011000"}};
+  // The unused ports leave their nets, which changes the smallest merges; a
+  // port only measured or only driven keeps the shape but not the cells
+  // that hold values, which the compiled joins must follow.
+  const Case cases[] = {{"11111111"}, {"10001000"}, {"11111111"}, {"11110111"},
+                        {"01111111"}, {"01100110"}, {"10011000"}};
   for (const Case& c : cases) {
     PortNeeds needs;
     for (std::size_t p = 1; p <= 4; ++p) {
