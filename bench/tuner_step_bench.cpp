@@ -39,10 +39,15 @@ void BM_TunerStepDivider501(benchmark::State& state) {
   program.circuit.messages.message_column = 1;
   set_board_defaults(program.circuit.board);
   recompute_board(program.circuit);
-  // A copy whose first line's impedance is a variable: t 70.71O~ 45D.
+  // A copy whose first line's impedance is a variable: t 70.71O~ 22D.
   std::ifstream example(std::string(MIVO_SOURCE_DIR) + "/examples/DIVIDER.MIV", std::ios::binary);
   std::string file{std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()};
-  file.replace(file.find("t 70.71O 45D"), 12, "t 70.71O~ 45D");
+  const std::size_t line = file.find("\nt 70.71O ");
+  if (line == std::string::npos) {
+    state.SkipWithError("DIVIDER.MIV has no 70.71 ohm line");
+    return;
+  }
+  file.insert(line + 9, "~");  // after the unit letter
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mivo-tuner-bench";
   std::filesystem::create_directories(dir);
   std::string path = (dir / "DIVIDER.MIV").string();
