@@ -338,7 +338,11 @@ bool parse_board_line(Board& board, BoardEditState& window, MessageState& messag
 bool check_board_lines(Board& board, BoardEditState& window, MessageState& messages) {
   bool all_accepted = true;
   window.error = false;
-  for (int i = kParamZd; i <= kParamM; ++i) {
+  // The numbered lines zd..m, then the via's drill and pad.
+  std::vector<int> checked;
+  for (int i = kParamZd; i <= kParamM; ++i) checked.push_back(i);
+  checked.insert(checked.end(), {kSettingVd, kSettingVp});
+  for (const int i : checked) {
     board.unit_ok[i] = false;
     std::string buffer = board.board_line[i];
     if (buffer.size() < 18) buffer.append(18 - buffer.size(), ' ');
@@ -346,16 +350,6 @@ bool check_board_lines(Board& board, BoardEditState& window, MessageState& messa
       messages.message_lines = {"", "Bad value or unit", "in " + board_key(i)};
       all_accepted = false;
       break;
-    }
-  }
-  for (const int i : {kSettingVd, kSettingVp}) {
-    if (!all_accepted) break;
-    board.unit_ok[i] = false;
-    std::string buffer = board.board_line[i];
-    if (buffer.size() < 18) buffer.append(18 - buffer.size(), ' ');
-    if (!parse_board_line(board, window, messages, i, BoardParseMode::edit, buffer)) {
-      messages.message_lines = {"", "Bad value or unit", "in " + board_key(i)};
-      all_accepted = false;
     }
   }
   if (all_accepted && !via_pad_rings_drill(board)) {

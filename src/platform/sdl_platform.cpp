@@ -123,6 +123,7 @@ struct SdlWindow {
 
 SdlWindow* g_x11_window = nullptr;
 XErrorHandler g_previous_error_handler = nullptr;
+void (*g_display_gone)() = nullptr;  // set before the window is made
 
 int on_x11_error(Display* display, XErrorEvent* error) {
   SdlWindow* sdl = g_x11_window;
@@ -138,11 +139,18 @@ int on_x11_error(Display* display, XErrorEvent* error) {
 
 int on_x11_io_error(Display* /*display*/) {
   // Xlib exits when this returns: the program ends from here.
-  if (g_x11_window != nullptr) {
-    g_x11_window->lost = true;
-    if (g_x11_window->display_gone != nullptr) g_x11_window->display_gone();
-  }
+  if (g_x11_window != nullptr) g_x11_window->lost = true;
+  if (g_display_gone != nullptr) g_display_gone();
   _exit(128 + SIGHUP);
+}
+
+// Before the window is shown: a connection that breaks as soon as the window
+// appears (another client may kill it at once) ends the same way.
+void watch_x11_connection(SdlWindow& sdl) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  g_display_gone = sdl.display_gone;
+  XSetIOErrorHandler(on_x11_io_error);
 }
 
 void watch_x11(SdlWindow& sdl) {
@@ -154,7 +162,7 @@ void watch_x11(SdlWindow& sdl) {
   sdl.x11_window = info.info.x11.window;
   g_x11_window = &sdl;
   g_previous_error_handler = XSetErrorHandler(on_x11_error);
-  XSetIOErrorHandler(on_x11_io_error);
+  XSetIOErrorHandler(on_x11_io_error);  // again, should SDL have set its own meanwhile
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -213,6 +221,7 @@ class SdlVideo final : public VideoOutput {
       error = "no display to open a window on (is DISPLAY set?)";
       return false;
     }
+    watch_x11_connection(*sdl_);
     sdl_->window =
         SDL_CreateWindow("Mivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLogicalWidth,
                          kLogicalHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);

@@ -5,48 +5,19 @@
 
 #include <cmath>
 
-#include "../../support/network_builder.h"
 #include "analysis/sweep.h"
-#include "board/board_params.h"
-#include "circuit/board_update.h"
-#include "parts/parts_list.h"
 #include "plot_fixture.h"
 #include "windows/plot/markers.h"
 
 namespace mivo {
 namespace {
 
-class FigureReadouts : public PlotFixture {
- protected:
-  // Port 1 - node - part a - node - port 2, plotted as S21 and S11.
-  void start_circuit(const std::string& part_line) {
-    start();
-    set_board_defaults(program->circuit.board);
-    recompute_board(program->circuit);
-    PartRecord& part = program->circuit.parts.parts[0];
-    part.text = "a " + part_line;
-    part.changed = true;
-    program->circuit.parts.parse_mode = true;
-    PartsContext context = parts_context(*program);
-    ASSERT_TRUE(parse_parts_list(context)) << program->screen.messages.message_lines[1];
-    LayoutBuilder build{program->circuit.layout, program->circuit.parts};
-    Net& n1 = build.node();
-    Net& n2 = build.node();
-    build.join_port(n1, 1);
-    build.join_port(n2, 2);
-    build.place(0, {&n1, &n2});
-    set_line(kEntryS1, "S21");
-    set_line(kEntryS2, "S11");
-    program->plot_window.current = kEntryS1;
-    run_plot(*program, true, false, false, false);
-    ASSERT_TRUE(program->circuit.plot_valid) << program->circuit.messages.message_lines[0];
-  }
-};
+class FigureReadouts : public PlotFixture {};
 
 // A quarter wave at fd = 1 GHz delays by 0.25 ns at every frequency: on the
 // delay axis of 0 to 2 ns that is an eighth of the height above the bottom.
 TEST_F(FigureReadouts, DelayPlotOfAnIdealLine) {
-  start_circuit("t 50\xEA 90\xF8");
+  start_two_port("t 50\xEA 90\xF8");
   const std::string du = program->circuit.plot_key.text[kEntryDu];
   const std::string dl = program->circuit.plot_key.text[kEntryDl];
   toggle_delay_mode(*program);
@@ -81,7 +52,7 @@ TEST_F(FigureReadouts, DelayPlotOfAnIdealLine) {
 }
 
 TEST_F(FigureReadouts, DelayReadoutAtTheMarker) {
-  start_circuit("t 50\xEA 90\xF8");
+  start_two_port("t 50\xEA 90\xF8");
   place_markers(*program, 0);
   show_figure_readout(*program, Readout::delay);
   EXPECT_NE(row(27).find("S21 τ 0.25 ns"), std::string::npos) << row(27);
@@ -93,7 +64,7 @@ TEST_F(FigureReadouts, DelayReadoutAtTheMarker) {
 // |S21| = 10^-0.3, a little more than 1/2: K 2.116, mu 3.981); its NF at
 // 290 K is its loss, 6 dB.
 TEST_F(FigureReadouts, StabilityAndNoiseOfAnAttenuator) {
-  start_circuit("a 6dB");
+  start_two_port("a 6dB");
   place_markers(*program, 0);
   show_figure_readout(*program, Readout::stability);
   const double s21 = std::pow(10, -0.3);

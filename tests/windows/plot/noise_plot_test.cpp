@@ -6,11 +6,7 @@
 
 #include <cmath>
 
-#include "../../support/network_builder.h"
 #include "analysis/sweep.h"
-#include "board/board_params.h"
-#include "circuit/board_update.h"
-#include "parts/parts_list.h"
 #include "plot_fixture.h"
 #include "windows/plot/figure_readouts.h"
 #include "windows/plot/markers.h"
@@ -21,29 +17,6 @@ namespace {
 
 class NoisePlot : public PlotFixture {
  protected:
-  // Port 1 - node - part a - node - port 2, plotted as S21 and S11.
-  void start_circuit(const std::string& part_line) {
-    start();
-    set_board_defaults(program->circuit.board);
-    recompute_board(program->circuit);
-    PartRecord& part = program->circuit.parts.parts[0];
-    part.text = "a " + part_line;
-    part.changed = true;
-    program->circuit.parts.parse_mode = true;
-    PartsContext context = parts_context(*program);
-    ASSERT_TRUE(parse_parts_list(context)) << program->screen.messages.message_lines[1];
-    LayoutBuilder build{program->circuit.layout, program->circuit.parts};
-    Net& n1 = build.node();
-    Net& n2 = build.node();
-    build.join_port(n1, 1);
-    build.join_port(n2, 2);
-    build.place(0, {&n1, &n2});
-    set_line(kEntryS1, "S21");
-    set_line(kEntryS2, "S11");
-    program->plot_window.current = kEntryS1;
-    run_plot(*program, true, false, false, false);
-    ASSERT_TRUE(program->circuit.plot_valid) << program->circuit.messages.message_lines[0];
-  }
   const std::string& key_text(int entry) const {
     return program->circuit.plot_key.text[static_cast<std::size_t>(entry)];
   }
@@ -52,7 +25,7 @@ class NoisePlot : public PlotFixture {
 // A matched 6 dB attenuator at 290 K has NF = its loss, 6 dB, at every
 // frequency: on the NF axis of 0 to 10 dB that is 6/10 of the height.
 TEST_F(NoisePlot, AnAttenuatorPlotsItsLossOnItsOwnAxis) {
-  start_circuit("a 6dB");
+  start_two_port("a 6dB");
   const std::string du = key_text(kEntryDu);
   const std::string dl = key_text(kEntryDl);
   toggle_noise_mode(*program);
@@ -88,7 +61,7 @@ TEST_F(NoisePlot, AnAttenuatorPlotsItsLossOnItsOwnAxis) {
 // g from the NF plot goes to the delay plot, Ctrl+N from the delay plot to
 // NF, and leaving the window (end_delay_mode) ends either with the dB limits.
 TEST_F(NoisePlot, TheThreeAxesSwapLimitsWithoutLosingAny) {
-  start_circuit("a 6dB");
+  start_two_port("a 6dB");
   const std::string du = key_text(kEntryDu);
   toggle_noise_mode(*program);
   toggle_delay_mode(*program);
@@ -108,7 +81,7 @@ TEST_F(NoisePlot, TheThreeAxesSwapLimitsWithoutLosingAny) {
 
 // A lossless line has no noise at all: NF 0 dB lies on the bottom edge.
 TEST_F(NoisePlot, ALosslessLineSitsOnZero) {
-  start_circuit("t 50\xEA 90\xF8");
+  start_two_port("t 50\xEA 90\xF8");
   toggle_noise_mode(*program);
   const std::vector<double> nf = noise_figures_db(*program);
   ASSERT_EQ(nf.size(), 51u);

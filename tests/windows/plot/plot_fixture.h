@@ -11,6 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "../../support/network_builder.h"
+#include "board/board_params.h"
+#include "circuit/board_update.h"
+#include "parts/parts_list.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "windows/plot/plot_draw.h"
@@ -34,6 +38,34 @@ class PlotFixture : public ::testing::Test {
     program->screen.current_window = kPlotWindow;
     sync_plot_lines(*program);
     derive_plot_values(*program);
+  }
+  // Port 1 - node - part a - node - port 2, to be plotted as S21 and S11.
+  void lay_out_two_port(const std::string& part_line, std::string_view script = "") {
+    start(script);
+    set_board_defaults(program->circuit.board);
+    recompute_board(program->circuit);
+    PartRecord& part = program->circuit.parts.parts[0];
+    part.text = "a " + part_line;
+    part.changed = true;
+    program->circuit.parts.parse_mode = true;
+    PartsContext context = parts_context(*program);
+    ASSERT_TRUE(parse_parts_list(context)) << program->screen.messages.message_lines[1];
+    LayoutBuilder build{program->circuit.layout, program->circuit.parts};
+    Net& n1 = build.node();
+    Net& n2 = build.node();
+    build.join_port(n1, 1);
+    build.join_port(n2, 2);
+    build.place(0, {&n1, &n2});
+    set_line(kEntryS1, "S21");
+    set_line(kEntryS2, "S11");
+    program->plot_window.current = kEntryS1;
+  }
+  // The same, plotted.
+  void start_two_port(const std::string& part_line) {
+    lay_out_two_port(part_line);
+    if (HasFatalFailure()) return;
+    run_plot(*program, true, false, false, false);
+    ASSERT_TRUE(program->circuit.plot_valid) << program->circuit.messages.message_lines[0];
   }
   // Sets the line of entry as if typed, and the key text the same.
   void set_line(int entry, const std::string& value) {

@@ -18,27 +18,8 @@ namespace {
 
 class PlotRunTest : public PlotFixture {
  protected:
-  void start_circuit(std::string_view script = "") {
-    start(script);
-    set_board_defaults(program->circuit.board);
-    recompute_board(program->circuit);
-    PartRecord& part = program->circuit.parts.parts[0];
-    part.text = "a a 6dB";
-    part.changed = true;
-    program->circuit.parts.parse_mode = true;
-    PartsContext context = parts_context(*program);
-    ASSERT_TRUE(parse_parts_list(context)) << program->circuit.messages.message_lines[1];
-    // Port 1 - node - attenuator - node - port 2.
-    LayoutBuilder build{program->circuit.layout, program->circuit.parts};
-    Net& n1 = build.node();
-    Net& n2 = build.node();
-    build.join_port(n1, 1);
-    build.join_port(n2, 2);
-    build.place(0, {&n1, &n2});
-    set_line(kEntryS1, "S21");
-    set_line(kEntryS2, "S11");
-    program->plot_window.current = kEntryS1;
-  }
+  // The circuit through a 6 dB attenuator, not yet plotted.
+  void start_circuit(std::string_view script = "") { lay_out_two_port("a 6dB", script); }
 };
 
 TEST_F(PlotRunTest, PlotDrawsEachCurveWhereItsResultsMap) {
