@@ -109,20 +109,23 @@ TEST(Window, AKeyDoesNotBorrowTheShiftOfTheNextKey) {
   std::vector<Key> keys = start;
   keys.push_back(named("Right"));
   keys.push_back({"shift+Right", "{Shift+Right}"});
-  const std::vector<std::uint32_t> expected = [&] {
+  const auto headless_of = [&](const std::vector<Key>& typed) {
     const std::filesystem::path dir = fresh_dir("window_shift");
     std::ofstream(dir / "LIM.MIV", std::ios::binary) << circuit;
     const RunResult headless = run_mivo(
-        {.args = {"LIM.MIV"}, .keys = script_of(keys), .dump = false, .screenshot = true,
+        {.args = {"LIM.MIV"}, .keys = script_of(typed), .dump = false, .screenshot = true,
          .work_dir = dir});
     std::vector<std::uint32_t> pixels = read_screenshot(headless.screenshot);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     std::filesystem::remove_all(headless.screenshot.parent_path(), ignored);
     return pixels;
-  }();
+  };
+  const std::vector<std::uint32_t> expected = headless_of(keys);
   WindowRun run(*g_server, {"LIM.MIV"}, {{"LIM.MIV", circuit}});
   ASSERT_TRUE(run.has_window());
+  // The circuit read and shown, so that the program waits for its first key.
+  ASSERT_EQ(wait_for_image(run, headless_of({}), 20), "");
   ASSERT_TRUE(run.type(xdotool_names(start), 2));
   std::this_thread::sleep_for(500ms);
   ::kill(run.pid(), SIGSTOP);
