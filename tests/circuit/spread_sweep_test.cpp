@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analysis/sweep.h"
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
-#include "analysis/sweep.h"
 #include "files/touchstone_writer.h"
 
 namespace mivo {
