@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The branch-line example's sweep of every port on one thread and spread over
-// the cores, as the batch analysis runs it (the worker circuits' loading
-// included), without and with the Touchstone text: 501 points, the PLOT
+// the cores, as the batch analysis runs it (the worker circuits taken from
+// the records read once, included), without and with the Touchstone text: 501 points, the PLOT
 // window's limit, and up to 10 001 points, past it (the limit raised after
 // the load, as the batch raises it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,24 @@ bool load_branch_line(Circuit& circuit, int points) {
   return apply_plot_key_overrides(circuit, overrides, message);
 }
 
+// The batch's threads: each worker takes the records read once for the
+// swept circuit, with the point count replaced.
+SweepThreads batch_threads(int points, int jobs) {
+  Circuit reader;
+  auto file = std::make_shared<ReadCircuitFile>();
+  std::vector<std::string> message;
+  if (!read_circuit_file(reader, kBranchLine, *file, message)) return {jobs, {}};
+  PlotKeyOverrides overrides;
+  overrides.points = std::to_string(points);
+  return batch_sweep_threads(std::move(file), overrides, jobs);
+}
+
 // Arguments: points, jobs. A number of jobs is that many threads whatever
 // the points; 0 is the batch's default (every core, bounded by the points).
 void BM_SweepBranchLine(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
-  SweepThreads threads{jobs,
-                       [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  SweepThreads threads = batch_threads(points, jobs);
   if (jobs != kEveryCore) threads.points_per_thread = 1;
   os::retain_freed_memory();  // as the batch run does
   for (auto _ : state) {
@@ -85,8 +97,7 @@ BENCHMARK(BM_SweepBranchLine)
 void BM_SweepBranchLineTouchstone(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
-  SweepThreads threads{jobs,
-                       [points](Circuit& worker) { return load_branch_line(worker, points); }};
+  SweepThreads threads = batch_threads(points, jobs);
   if (jobs != kEveryCore) threads.points_per_thread = 1;
   os::retain_freed_memory();
   for (auto _ : state) {

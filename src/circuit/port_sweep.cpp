@@ -24,17 +24,27 @@ using TakePoint = std::function<void(const AnalysisState&, int)>;
 using TakeRun = std::function<void(const Circuit&, int, int)>;
 
 // The grid's points in runs. Run t < threads is thread t's own, which it
-// analyses first, so that every thread takes part whatever the timing; the
-// rest go to the threads in increasing order as they get to them (one slowed
-// by the rest of the machine takes fewer), until none is left or a point has
-// failed. Every run below a failed point was taken before it and is finished:
+// analyses first, so that every thread ready in time takes part; the rest go
+// to the threads in increasing order as they get to them (one slowed by the
+// rest of the machine takes fewer), until none is left or a point has failed.
+// An own run its thread has not begun when the rest are gone is taken by
+// another: a thread late to start holds back nobody. Own runs are taken even
+// after a failure and every run below a failed point was taken before it, so
 // the lowest failed point is the one a single thread would have stopped at.
 class PointRuns {
  public:
   PointRuns(int points, int run, int threads)
-      : points_(points), run_(run), next_(std::min(points, run * threads)) {}
-  // Run k, first to last; false when it is past the grid.
-  bool own(int k, int& first, int& last) const {
+      : points_(points),
+        run_(run),
+        owners_(threads),
+        next_(std::min(points, run * threads)),
+        claimed_(static_cast<std::size_t>(threads)) {}
+  // Run k, first to last, unless another thread took it; false too when it
+  // is past the grid.
+  bool own(int k, int& first, int& last) {
+    if (claimed_[static_cast<std::size_t>(k)].exchange(true, std::memory_order_relaxed)) {
+      return false;
+    }
     first = k * run_;
     last = std::min(points_, first + run_) - 1;
     return first < points_;
@@ -46,13 +56,35 @@ class PointRuns {
     last = std::min(points_, first + run_) - 1;
     return first < points_;
   }
+  // The lowest own run its thread has not begun.
+  bool steal(int& first, int& last) {
+    for (int k = 0; k < owners_; ++k) {
+      if (!claimed_[static_cast<std::size_t>(k)].load(std::memory_order_relaxed) &&
+          own(k, first, last)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Whether a thread that readied its circuit now would find nothing to do.
+  bool gone() const {
+    if (!failed_.load(std::memory_order_relaxed) &&
+        next_.load(std::memory_order_relaxed) < points_) {
+      return false;
+    }
+    return std::all_of(claimed_.begin(), claimed_.end(), [](const std::atomic<bool>& claimed) {
+      return claimed.load(std::memory_order_relaxed);
+    });
+  }
   void fail() { failed_.store(true, std::memory_order_relaxed); }
 
  private:
   const int points_;
   const int run_;
+  const int owners_;
   std::atomic<int> next_;
   std::atomic<bool> failed_{false};
+  std::vector<std::atomic<bool>> claimed_;
 };
 
 using NextRun = std::function<bool(int& first, int& last)>;
@@ -219,82 +251,56 @@ bool analyse_points_spread(Circuit& circuit, int threads,
   PointRuns runs(points, std::clamp(points / (threads * 8), 1, 64), threads);
   const std::size_t count = static_cast<std::size_t>(threads);
   std::vector<RunsOutcome> outcomes(count);
-  std::vector<char> readied(count, 0);
-  // Thread 1 starts threads 2 and up before it readies its own circuit:
-  // starting a thread is tens of microseconds of the starter's time, which
-  // the caller then spends on its points.
-  std::jthread first_worker;
-  std::vector<std::jthread> later_workers;
-
-  std::function<void(std::size_t)> work = [&](std::size_t t) {
-    if (t == 1) {
-      for (std::size_t u = 2; u < count; ++u) {
-        try {
-          later_workers.emplace_back(work, u);
-        } catch (const std::system_error&) {
-          break;  // no more threads: their runs are left to the caller
-        }
-      }
-    }
+  // The caller starts every thread. A thread started by a thread that has
+  // just started itself is put on its starter's core (which looks idle) and
+  // waits there until the starter is done; a tree of starters, or a first
+  // worker starting the rest, left a worker or more idle for most of a sweep.
+  std::vector<std::jthread> workers;
+  workers.reserve(count);
+  const std::function<void(std::size_t)> work = [&](std::size_t t) {
+    if (runs.gone()) return;
     auto worker = std::make_unique<Circuit>();
     worker->fatal = circuit.fatal;
     if (!ready_worker(*worker) || !same_grid(worker->analysis, circuit.analysis)) return;
-    readied[t] = 1;
+    if (runs.gone()) return;
     bool own_done = false;
     const NextRun next = [&](int& first, int& last) {
-      if (!std::exchange(own_done, true)) return runs.own(static_cast<int>(t), first, last);
-      return runs.take(first, last);
+      if (!std::exchange(own_done, true) && runs.own(static_cast<int>(t), first, last)) {
+        return true;
+      }
+      return runs.take(first, last) || runs.steal(first, last);
     };
     analyse_runs(*worker, runs, next, outcomes[t], take_point, take_run);
   };
-  // Point 0 is analysed here before any worker starts: a circuit that cannot
-  // be analysed fails on this thread alone. The rest of the caller's own run
-  // goes on while the workers load, then runs as they come.
-  enum class Step { point_0, rest_of_own_run, shared_runs };
-  Step step = Step::point_0;
+  // The caller's own run begins the grid, taken before any worker starts:
+  // the workers load while it analyses point 0, which each of them analyses
+  // for itself.
+  int own_first = 0;
+  int own_last = -1;
+  runs.own(0, own_first, own_last);
+  for (std::size_t t = 1; t < count; ++t) {
+    try {
+      workers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // no more threads: their runs are left to the others
+    }
+  }
+  bool own_done = false;
   const NextRun callers = [&](int& first, int& last) {
-    if (step == Step::point_0) {
-      step = Step::rest_of_own_run;
-      first = last = 0;
+    if (!std::exchange(own_done, true)) {
+      first = own_first;
+      last = own_last;
       return true;
     }
-    if (step == Step::rest_of_own_run) {
-      step = Step::shared_runs;
-      try {
-        first_worker = std::jthread(work, 1);
-      } catch (const std::system_error&) {
-        // no thread: every run is left to the caller
-      }
-      if (runs.own(0, first, last) && last >= 1) {
-        first = 1;
-        return true;
-      }
-    }
-    return runs.take(first, last);
+    return runs.take(first, last) || runs.steal(first, last);
   };
   analyse_runs(circuit, runs, callers, outcomes.front(), take_point, take_run);
-  if (step != Step::shared_runs) {
-    // Point 0 failed: no worker was started.
-    message = std::move(outcomes.front().message);
-    return false;
-  }
-  if (first_worker.joinable()) first_worker.join();  // after it has started the others
-  later_workers.clear();                              // joins them
+  workers.clear();  // joins them
 
-  // The own runs of workers that could not be readied, on the caller's
+  // The own runs of workers that were never readied, on the caller's
   // circuit, even after a failure: one of them may hold a lower point.
-  std::vector<int> orphans;
-  for (std::size_t t = 1; t < count; ++t) {
-    if (!readied[t]) orphans.push_back(static_cast<int>(t));
-  }
-  if (!orphans.empty() && !circuit.analysis.memory_error) {
-    std::size_t k = 0;
-    const NextRun next = [&](int& first, int& last) {
-      while (k < orphans.size()) {
-        if (runs.own(orphans[k++], first, last)) return true;
-      }
-      return false;
-    };
+  if (!runs.gone() && !circuit.analysis.memory_error) {
+    const NextRun next = [&](int& first, int& last) { return runs.steal(first, last); };
     analyse_runs(circuit, runs, next, outcomes.emplace_back(), take_point, take_run);
   }
 
@@ -425,13 +431,22 @@ bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const Touch
   if (!sweep_ports(circuit, sweep, message, check_key, threads, size_runs, take_run)) return false;
 
   // The first run's text has the header (which a version 1 file writes the
-  // same whatever its rows), then the other runs' rows follow: on one thread
-  // the text is the run's, not copied.
-  text = std::move(run_text.front());
-  std::size_t size = text.size();
-  for (std::size_t i = 1; i < run_text.size(); ++i) size += run_text[i].size() - rows_start[i];
+  // same whatever its rows), then the other runs' rows follow, in one
+  // allocation: on one thread the text is the run's, not copied.
+  const std::size_t after_first = static_cast<std::size_t>(run_last.front()) + 1;
+  if (after_first == run_text.size()) {
+    text = std::move(run_text.front());
+    return true;
+  }
+  std::size_t size = run_text.front().size();
+  for (std::size_t i = after_first; i < run_text.size();
+       i = static_cast<std::size_t>(run_last[i]) + 1) {
+    size += run_text[i].size() - rows_start[i];
+  }
+  text.clear();
   text.reserve(size);
-  for (std::size_t i = static_cast<std::size_t>(run_last.front()) + 1; i < run_text.size();
+  text.append(run_text.front());
+  for (std::size_t i = after_first; i < run_text.size();
        i = static_cast<std::size_t>(run_last[i]) + 1) {
     text.append(run_text[i], rows_start[i]);
   }

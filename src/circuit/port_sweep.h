@@ -48,12 +48,14 @@ int sweep_thread_count(int jobs, int points,
 // analyse_points spread over threads: the caller's circuit analyses the first
 // points and takes its share of the rest; each other thread takes its share
 // on a worker circuit that ready_worker loads and sets up with the same grid
-// (a worker that cannot be readied takes none). take_point gets the analysis
-// state holding point i's result table; calls for different points come from
-// different threads at once. The failure reported is that of the lowest
-// failing point, as on one thread. take_run, when given, is told of each run
-// of points first to last once all of them were taken, on the thread (with
-// the circuit) that analysed them.
+// (a worker that cannot be readied takes none, and a share its thread has
+// not begun when the rest are taken goes to a thread that is ready: nobody
+// waits for a late one). take_point gets the analysis state holding point
+// i's result table; calls for different points come from different threads
+// at once. The failure reported is that of the lowest failing point, as on
+// one thread. take_run, when given, is told of each run of points first to
+// last once all of them were taken, on the thread (with the circuit) that
+// analysed them.
 bool analyse_points_spread(Circuit& circuit, int threads,
                            const std::function<bool(Circuit& worker)>& ready_worker,
                            std::vector<std::string>& message,

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analysis/sweep.h"
 #include "batch/batch_analysis.h"
 #include "circuit/circuit_load.h"
 #include "circuit/port_sweep.h"
@@ -186,6 +189,72 @@ TEST_F(SpreadSweep, WorkersThatCannotBeUsedLeaveTheirPointsToTheCaller) {
   EXPECT_EQ(swept(path, "201", 4,
                   [&](Circuit& worker) { return load(worker, path, ++loads == 2 ? "7" : "201"); }),
             one);
+}
+
+// The branch-line's 201-point grid with S21 wanted, as a sweep sets it up.
+bool branch_line_grid(Circuit& circuit) {
+  if (!load(circuit, kExamples / "BRANCH.MIV", "201") || !check_plot_key(circuit) ||
+      !frequency_grid(circuit.analysis, circuit.plot_key, circuit.max_points, circuit.messages,
+                      circuit.errors)) {
+    return false;
+  }
+  circuit.analysis.needs = PortNeeds{};
+  circuit.analysis.needs.driven[1] = true;
+  circuit.analysis.needs.measured[2] = true;
+  set_point_frequencies(circuit.analysis, circuit.plot_key.fu, circuit.board.fd, false, false);
+  return true;
+}
+
+// A worker slow to load holds back none of its points: the others take its
+// own share while it loads, each point once, and it finds nothing left. Had
+// its share waited for it, the load below would wait out its deadline.
+TEST_F(SpreadSweep, ALateWorkersShareIsTakenByTheOthers) {
+  Circuit alone;
+  ASSERT_TRUE(branch_line_grid(alone));
+  const std::size_t points = static_cast<std::size_t>(alone.analysis.intervals) + 1;
+  std::vector<std::string> message;
+  std::vector<Complex> s21_alone(points);
+  ASSERT_TRUE(analyse_points(alone, message, [&](int i) {
+    s21_alone[static_cast<std::size_t>(i)] = *alone.analysis.result_table[2][1];
+  })) << message.front();
+
+  for (const int threads : {2, 3, 4}) {
+    Circuit circuit;
+    ASSERT_TRUE(branch_line_grid(circuit));
+    std::vector<Complex> s21(points);
+    std::vector<std::atomic<int>> taken(points);
+    std::atomic<int> taken_in_all = 0;
+    std::atomic<int> loads = 0;
+    std::atomic<bool> waited_out = false;
+    const auto ready_worker = [&](Circuit& worker) {
+      if (++loads == 1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (taken_in_all < static_cast<int>(points)) {
+          if (std::chrono::steady_clock::now() > deadline) {
+            waited_out = true;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      return branch_line_grid(worker);
+    };
+    ASSERT_TRUE(analyse_points_spread(circuit, threads, ready_worker, message,
+                                      [&](const AnalysisState& analysis, int i) {
+                                        const auto at = static_cast<std::size_t>(i);
+                                        s21[at] = *analysis.result_table[2][1];
+                                        ++taken[at];
+                                        ++taken_in_all;
+                                      }))
+        << message.front();
+    EXPECT_FALSE(waited_out) << threads << " threads";
+    for (std::size_t i = 0; i < points; ++i) {
+      EXPECT_EQ(taken[i], 1) << "point " << i << ", " << threads << " threads";
+      // Each point's result depends on the circuit and the point alone.
+      EXPECT_EQ(s21[i].re, s21_alone[i].re) << "point " << i << ", " << threads << " threads";
+      EXPECT_EQ(s21[i].im, s21_alone[i].im) << "point " << i << ", " << threads << " threads";
+    }
+  }
 }
 
 // Threads are asked for (0: every core) and bounded by the points.
