@@ -93,13 +93,13 @@ Scaled scale_and_round(std::uint64_t m, int shift_right, int k) {
   const Uint128 product = Uint128{kPowersOfFive[k]} * m;
   const int shift = shift_right - k;  // at least 13 in the fast range
   // The integer and the first bit after it; the bits below count only at a
-  // tie with an even last digit.
+  // tie with an even last digit. 5^k is odd, so the product's lowest set bit
+  // is m's: some bit below the half is set when that lies below it.
   const auto with_half = static_cast<std::uint64_t>(product >> (shift - 1));
   const std::uint64_t truncated = with_half >> 1;
   std::uint64_t rounded = truncated;
-  if ((with_half & 1) != 0) {
-    const Uint128 below = product & ((Uint128{1} << (shift - 1)) - 1);
-    if ((truncated & 1) != 0 || below != 0) ++rounded;
+  if ((with_half & 1) != 0 && ((truncated & 1) != 0 || std::countr_zero(m) < shift - 1)) {
+    ++rounded;
   }
   return {truncated, rounded};
 }
@@ -110,22 +110,27 @@ Scaled scale_and_round(std::uint64_t m, int shift_right, int k) {
 bool twelve_digits(double x, std::uint64_t& digits, int& exponent) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  if (biased == 0 || biased == 0x7ff) return false;
+  // 2^-37 <= |x| < 2^40 holds the fast range; zeros, subnormals, infinities
+  // and NaN lie outside it.
+  if (static_cast<unsigned>(biased - (1023 - 37)) > 37 + 39) return false;
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int binary_exponent = biased - 1023;  // 2^b <= |x| < 2^(b+1)
-  // floor(b log10 2), exact for |b| < 1650; the decimal exponent is it or
-  // one more, which the comparison with the table settles.
+  // floor(b log10 2), exact for |b| < 1650, lies in -12 .. 11 here; the
+  // decimal exponent is it or one more, which the comparison with the table
+  // settles.
   int e = (binary_exponent * 78913) >> 18;
-  if (e < -kDigits || e > kDigits - 1) return false;
   if (std::fabs(x) >= kDecades[e + kDigits + 1]) ++e;
-  if (e < -(kDigits - 1) || e > kDigits - 1) return false;
+  const auto outside = [](int exponent) {
+    return static_cast<unsigned>(exponent + kDigits - 1) > 2 * (kDigits - 1);
+  };
+  if (outside(e)) return false;
   const int shift_right = 52 - binary_exponent;  // |x| = m / 2^shift_right
   Scaled s = scale_and_round(m, shift_right, kDigits - 1 - e);
   // A kDecades entry that lies below its 10^n is itself guessed a decade high;
   // one more step keeps the digits within [10^11, 10^12) whatever the table.
-  if (s.truncated >= kPastHighest12 || s.truncated < kLowest12) {
+  if (s.truncated - kLowest12 >= kPastHighest12 - kLowest12) {
     e += s.truncated < kLowest12 ? -1 : 1;
-    if (e < -(kDigits - 1) || e > kDigits - 1) return false;
+    if (outside(e)) return false;
     s = scale_and_round(m, shift_right, kDigits - 1 - e);
   }
   if (s.rounded == kPastHighest12) {  // 999999999999.5 carries into the next decade
@@ -144,13 +149,13 @@ char* write_with_to_chars(char* out, double x) {
 }  // namespace
 
 char* write_number_12g(char* out, double x) {
-  if (x == 0) {  // -0 too: a Touchstone file has no use for a signed zero
-    *out = '0';
-    return out + 1;
-  }
   std::uint64_t n;
   int e;
-  if (!twelve_digits(x, n, e)) return write_with_to_chars(out, x);
+  if (!twelve_digits(x, n, e)) {
+    if (x != 0) return write_with_to_chars(out, x);
+    *out = '0';  // -0 too: a Touchstone file has no use for a signed zero
+    return out + 1;
+  }
   char digits[2 * kDigits];  // room for the fixed-length copies below
   const int count = write_twelve(digits, n);
   std::memset(digits + kDigits, 0, kDigits);
