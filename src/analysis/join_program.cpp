@@ -518,11 +518,9 @@ void compile_join_program(AnalysisState& analysis, const LayoutState& layout) {
 
 bool join_program_ready(const AnalysisState& analysis) {
   const JoinProgram& program = analysis.join_program;
-  if (!program.ready) return false;
-  for (const Arena::Mark& m : program.marks) {
-    if (!analysis.point_store.can_seek(m)) return false;
-  }
-  return true;
+  // The marks were taken in order through one point, each in the block of
+  // the one before or a later one: the blocks of the last hold them all.
+  return program.ready && analysis.point_store.can_seek(program.marks.back());
 }
 
 void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) {
@@ -555,6 +553,20 @@ void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) 
 bool run_join_program(AnalysisState& analysis) {
   JoinProgram& program = analysis.join_program;
   Reader in{program.code.data(), program.operands.data()};
+  // The store only grows through a point, so when the last test passes every
+  // test before it passes too, and the joins run without them.
+  analysis.point_store.seek(program.marks[program.joins + 1]);
+  if (free_memory_ok(analysis)) {
+    for (std::size_t k = 0; k < program.joins; ++k) {
+      if (in.next_count() == kNets) {
+        run_join_nets(in);
+      } else {
+        run_join_within_net(in);
+      }
+    }
+    return true;
+  }
+  // Otherwise test by test, so that the point fails at the join it failed at.
   for (std::size_t k = 0; k < program.joins; ++k) {
     analysis.point_store.seek(program.marks[k + 1]);
     if (!memory_checked(analysis)) return false;
