@@ -156,15 +156,13 @@ char* write_number_12g(char* out, double x) {
     *out = '0';  // -0 too: a Touchstone file has no use for a signed zero
     return out + 1;
   }
-  char digits[2 * kDigits];  // room for the fixed-length copies below
-  const int count = write_twelve(digits, n);
-  std::memset(digits + kDigits, 0, kDigits);
-
   // Fixed-length copies past the end are cheaper than copying digit by digit;
   // the length kept cuts them back (at most 26 bytes are touched).
   char* p = out;
   if (x < 0) *p++ = '-';
   if (e < -4 || e >= kDigits) {  // d.ddde+XX
+    char digits[kDigits];
+    const int count = write_twelve(digits, n);
     p[0] = digits[0];
     p[1] = '.';
     std::memcpy(p + 2, digits + 1, kDigits - 1);
@@ -173,15 +171,16 @@ char* write_number_12g(char* out, double x) {
     p[1] = e < 0 ? '-' : '+';
     write_two(p + 2, static_cast<unsigned>(e < 0 ? -e : e));
     p += 4;
-  } else if (e >= 0) {  // ddd.ddd
-    std::memcpy(p, digits, kDigits);
+  } else if (e >= 0) {  // ddd.ddd: the digits after the point move on by one
+    const int count = write_twelve(p, n);
+    char tail[kDigits];
+    std::memcpy(tail, p + e + 1, kDigits);
+    std::memcpy(p + e + 2, tail, kDigits);
     p[e + 1] = '.';
-    std::memcpy(p + e + 2, digits + e + 1, kDigits);
     p += count > e + 1 ? count + 1 : e + 1;
   } else {  // 0.000ddd
-    std::memcpy(p, "0.000", 5);
-    std::memcpy(p + 1 - e, digits, kDigits);
-    p += 1 - e + count;
+    std::memcpy(p, "0.000000", 8);
+    p += 1 - e + write_twelve(p + 1 - e, n);
   }
   return p;
 }
