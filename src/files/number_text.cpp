@@ -157,12 +157,16 @@ char* write_number_12g(char* out, double x) {
     return out + 1;
   }
   // Fixed-length copies past the end are cheaper than copying digit by digit;
-  // the length kept cuts them back (at most 26 bytes are touched).
+  // the length kept cuts them back (at most 26 bytes are touched). The digits
+  // go straight to their place but in the exponent form.
   char* p = out;
   if (x < 0) *p++ = '-';
-  if (e < -4 || e >= kDigits) {  // d.ddde+XX
-    char digits[kDigits];
-    const int count = write_twelve(digits, n);
+  const bool exponent_form = e < -4 || e >= kDigits;
+  char exponent_digits[kDigits];
+  if (e < 0 && !exponent_form) std::memcpy(p, "0.000000", 8);
+  char* const digits = exponent_form ? exponent_digits : e >= 0 ? p : p + 1 - e;
+  const int count = write_twelve(digits, n);
+  if (exponent_form) {  // d.ddde+XX
     p[0] = digits[0];
     p[1] = '.';
     std::memcpy(p + 2, digits + 1, kDigits - 1);
@@ -172,15 +176,13 @@ char* write_number_12g(char* out, double x) {
     write_two(p + 2, static_cast<unsigned>(e < 0 ? -e : e));
     p += 4;
   } else if (e >= 0) {  // ddd.ddd: the digits after the point move on by one
-    const int count = write_twelve(p, n);
     char tail[kDigits];
     std::memcpy(tail, p + e + 1, kDigits);
     std::memcpy(p + e + 2, tail, kDigits);
     p[e + 1] = '.';
     p += count > e + 1 ? count + 1 : e + 1;
   } else {  // 0.000ddd
-    std::memcpy(p, "0.000000", 8);
-    p += 1 - e + write_twelve(p + 1 - e, n);
+    p += 1 - e + count;
   }
   return p;
 }
