@@ -25,6 +25,7 @@ namespace mivo {
 struct AnalysisState;
 struct Board;
 struct LayoutState;
+struct PartMatrix;
 struct PartRecord;
 
 struct JoinProgram {
@@ -67,6 +68,9 @@ struct JoinProgram {
   // for the same of the network at hand.
   std::vector<std::uint64_t> source;
   std::vector<std::uint64_t> source_now;
+  // The part matrices of the points replayed, one per part of the list, kept
+  // from point to point so that the cells a part does not use are zeroed once.
+  std::vector<PartMatrix> part_matrices;
 };
 
 // Forgets the program (its storage is kept).

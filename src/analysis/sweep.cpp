@@ -269,6 +269,10 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     point.component_sweep = analysis.component_sweep;
     point.analysis = &analysis;
     if (compiled) {
+      std::vector<PartMatrix>& kept = program.part_matrices;
+      if (kept.size() != parts.list.parts.size()) kept.assign(parts.list.parts.size(), {});
+      point.kept = kept.data();
+      point.first_part = parts.list.parts.data();
       parts_ok = build_part_matrices(parts, point);
       if (parts_ok) load_join_values(analysis, parts.board, point.f_hz);
     } else {
