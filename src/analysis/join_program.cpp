@@ -95,8 +95,15 @@ class Compiler {
         for (int r : net.cons) {
           if (cell == column.size()) break;
           if (column[cell] != 0) {
-            program_.part_fills.push_back({column[cell], static_cast<std::int16_t>(con(r).terminal),
-                                           static_cast<std::int16_t>(con(q).terminal), net.part});
+            const int row = con(r).terminal;
+            const int col = con(q).terminal;
+            const PartMatrix* s = net.part->s_matrix;
+            const int size = s != nullptr ? s->n : 0;
+            const bool inside = row >= 1 && row <= size && col >= 1 && col <= size;
+            program_.part_fills.push_back(
+                {column[cell], static_cast<std::int16_t>(row), static_cast<std::int16_t>(col),
+                 net.part, static_cast<std::int16_t>(size),
+                 static_cast<std::int16_t>(inside ? (col - 1) * size + row - 1 : -1)});
           }
           ++cell;
         }
@@ -530,6 +537,10 @@ void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) 
   for (const JoinProgram::PartFill& fill : program.part_fills) {
     const PartMatrix* s = fill.part->s_matrix;
     if (s == nullptr) continue;
+    if (s->n == fill.compiled_size) {
+      v[fill.slot] = fill.cell >= 0 ? s->s[static_cast<std::size_t>(fill.cell)] : kZero;
+      continue;
+    }
     const int r = fill.row_terminal;
     const int q = fill.column_terminal;
     const bool inside = r >= 1 && r <= s->n && q >= 1 && q <= s->n;

@@ -40,6 +40,10 @@ struct JoinProgram {
     std::int16_t row_terminal;
     std::int16_t column_terminal;
     const PartRecord* part;
+    // The cell of a matrix of the size the part had when compiled (-1: a
+    // terminal it lacks, read as 0); another size takes the terminals.
+    std::int16_t compiled_size;
+    std::int16_t cell;
   };
   std::vector<PartFill> part_fills;
   struct ModelFill {
