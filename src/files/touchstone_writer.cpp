@@ -199,9 +199,9 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   const auto write_rows = [&](auto pair) {
     for (std::size_t q = 0; q < sweep.s.size(); ++q) {
       const std::vector<Complex>& s = sweep.s[q];
-      char* p = write_value(
-          start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
-          frequency_digits);
+      char* p =
+          write_value(start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
+                      frequency_digits);
       const auto frequency_size = static_cast<std::size_t>(p - start);
       if (n <= 2) {
         // One line a frequency; a two-port in the order S11 S21 S12 S22.
