@@ -95,8 +95,15 @@ class Compiler {
         for (int r : net.cons) {
           if (cell == column.size()) break;
           if (column[cell] != 0) {
-            program_.part_fills.push_back({column[cell], static_cast<std::int16_t>(con(r).terminal),
-                                           static_cast<std::int16_t>(con(q).terminal), net.part});
+            const int row = con(r).terminal;
+            const int col = con(q).terminal;
+            const PartMatrix* s = net.part->s_matrix;
+            const int size = s != nullptr ? s->n : 0;
+            const bool inside = row >= 1 && row <= size && col >= 1 && col <= size;
+            program_.part_fills.push_back(
+                {column[cell], static_cast<std::int16_t>(row), static_cast<std::int16_t>(col),
+                 net.part, static_cast<std::int16_t>(size),
+                 static_cast<std::int16_t>(inside ? (col - 1) * size + row - 1 : -1)});
           }
           ++cell;
         }
@@ -518,11 +525,9 @@ void compile_join_program(AnalysisState& analysis, const LayoutState& layout) {
 
 bool join_program_ready(const AnalysisState& analysis) {
   const JoinProgram& program = analysis.join_program;
-  if (!program.ready) return false;
-  for (const Arena::Mark& m : program.marks) {
-    if (!analysis.point_store.can_seek(m)) return false;
-  }
-  return true;
+  // The marks were taken in order through one point, each in the block of
+  // the one before or a later one: the blocks of the last hold them all.
+  return program.ready && analysis.point_store.can_seek(program.marks.back());
 }
 
 void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) {
@@ -532,6 +537,10 @@ void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) 
   for (const JoinProgram::PartFill& fill : program.part_fills) {
     const PartMatrix* s = fill.part->s_matrix;
     if (s == nullptr) continue;
+    if (s->n == fill.compiled_size) {
+      v[fill.slot] = fill.cell >= 0 ? s->s[static_cast<std::size_t>(fill.cell)] : kZero;
+      continue;
+    }
     const int r = fill.row_terminal;
     const int q = fill.column_terminal;
     const bool inside = r >= 1 && r <= s->n && q >= 1 && q <= s->n;
@@ -555,6 +564,20 @@ void load_join_values(AnalysisState& analysis, const Board& board, double f_hz) 
 bool run_join_program(AnalysisState& analysis) {
   JoinProgram& program = analysis.join_program;
   Reader in{program.code.data(), program.operands.data()};
+  // The store only grows through a point, so when the last test passes every
+  // test before it passes too, and the joins run without them.
+  analysis.point_store.seek(program.marks[program.joins + 1]);
+  if (free_memory_ok(analysis)) {
+    for (std::size_t k = 0; k < program.joins; ++k) {
+      if (in.next_count() == kNets) {
+        run_join_nets(in);
+      } else {
+        run_join_within_net(in);
+      }
+    }
+    return true;
+  }
+  // Otherwise test by test, so that the point fails at the join it failed at.
   for (std::size_t k = 0; k < program.joins; ++k) {
     analysis.point_store.seek(program.marks[k + 1]);
     if (!memory_checked(analysis)) return false;

@@ -25,6 +25,7 @@ namespace mivo {
 struct AnalysisState;
 struct Board;
 struct LayoutState;
+struct PartMatrix;
 struct PartRecord;
 
 struct JoinProgram {
@@ -39,6 +40,10 @@ struct JoinProgram {
     std::int16_t row_terminal;
     std::int16_t column_terminal;
     const PartRecord* part;
+    // The cell of a matrix of the size the part had when compiled (-1: a
+    // terminal it lacks, read as 0); another size takes the terminals.
+    std::int16_t compiled_size;
+    std::int16_t cell;
   };
   std::vector<PartFill> part_fills;
   struct ModelFill {
@@ -67,6 +72,9 @@ struct JoinProgram {
   // for the same of the network at hand.
   std::vector<std::uint64_t> source;
   std::vector<std::uint64_t> source_now;
+  // The part matrices of the points replayed, one per part of the list, kept
+  // from point to point so that the cells a part does not use are zeroed once.
+  std::vector<PartMatrix> part_matrices;
 };
 
 // Forgets the program (its storage is kept).

@@ -20,6 +20,10 @@ struct MatrixPoint {
   int index = 0;
   bool component_sweep = false;
   const AnalysisState* analysis = nullptr;
+  // Where the matrices go instead, by the part's place in the list from
+  // first_part (the store still takes their bytes); null: in the store.
+  PartMatrix* kept = nullptr;
+  const PartRecord* first_part = nullptr;
 };
 
 MatrixPoint matrix_point(const Board& board, double f, Arena& store);

@@ -249,6 +249,8 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
   const bool marking = i > 0 && !compiled && program.compiled;
   if (i == 0) {
     program.ready = false;  // kept for a network like the last, its marks taken again
+    // Allocated here, as nothing is after the first point.
+    program.part_matrices.resize(parts.list.parts.size());
     analysis.node_models = find_node_models(layout, parts.board);
     analysis.model_range_note.clear();
     analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
@@ -269,6 +271,8 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     point.component_sweep = analysis.component_sweep;
     point.analysis = &analysis;
     if (compiled) {
+      point.kept = program.part_matrices.data();
+      point.first_part = parts.list.parts.data();
       parts_ok = build_part_matrices(parts, point);
       if (parts_ok) load_join_values(analysis, parts.board, point.f_hz);
     } else {

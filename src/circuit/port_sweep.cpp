@@ -357,11 +357,13 @@ bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& 
       [&](const AnalysisState& state, int i) {
         std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
         row.resize(entries);
-        for (int r = 1; r <= ports; ++r) {
-          for (int c = 1; c <= ports; ++c) {
-            const Complex* s =
-                state.result_table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            row[static_cast<std::size_t>((r - 1) * ports + c - 1)] = s != nullptr ? *s : Complex{};
+        // Through a pointer and a local count, which the stores cannot change.
+        Complex* out = row.data();
+        const auto n = static_cast<std::size_t>(ports);
+        for (std::size_t r = 1; r <= n; ++r) {
+          for (std::size_t c = 1; c <= n; ++c) {
+            const Complex* s = state.result_table[r][c];
+            *out++ = s != nullptr ? *s : Complex{};
           }
         }
       },

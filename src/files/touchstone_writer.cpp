@@ -49,28 +49,31 @@ char* write_value(char* out, double x, int digits) {
       .ptr;
 }
 
-// One S value as the option line's pair: " magnitude angle" (degrees),
-// " dB angle" or " real imaginary"; out has room for 2 + 2 kValueRoom bytes.
-char* write_pair(char* out, const Complex& s, const TouchstoneOptions& options) {
-  const double magnitude = c_abs(s);
-  double first = magnitude;
-  double second = 0;
-  switch (options.format) {
-    case 'D':
+// One S value as the option line's pair (format letter Format): " magnitude
+// angle" (degrees), " dB angle" or " real imaginary"; out has room for
+// 2 + 2 kValueRoom bytes. The letter is a template argument so that a row
+// does not ask for it at every pair.
+template <char Format>
+char* write_pair(char* out, const Complex& s, int digits) {
+  double first;
+  double second;
+  if constexpr (Format == 'R') {
+    first = s.re;
+    second = s.im;
+  } else {
+    const double magnitude = c_abs(s);
+    if constexpr (Format == 'D') {
       // A zero has no dB value; -999 dB reads back as 1e-50.
       first = magnitude > 0 ? 20 * std::log10(magnitude) : -999;
-      second = degrees(s, magnitude);
-      break;
-    case 'R':
-      first = s.re;
-      second = s.im;
-      break;
-    default: second = degrees(s, magnitude); break;
+    } else {
+      first = magnitude;
+    }
+    second = degrees(s, magnitude);
   }
   *out++ = ' ';
-  out = write_value(out, first, options.digits);
+  out = write_value(out, first, digits);
   *out++ = ' ';
-  return write_value(out, second, options.digits);
+  return write_value(out, second, digits);
 }
 
 const char* format_name(char format) { return format == 'D' ? "DB" : format == 'R' ? "RI" : "MA"; }
@@ -192,33 +195,49 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   std::string line(kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1,
                    '\0');
   char* const start = line.data();
-  for (std::size_t q = 0; q < sweep.s.size(); ++q) {
-    const std::vector<Complex>& s = sweep.s[q];
-    char* p = write_value(start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
-                          frequency_digits);
-    const auto frequency_size = static_cast<std::size_t>(p - start);
-    if (n <= 2) {
-      // One line a frequency; a two-port in the order S11 S21 S12 S22.
-      p = write_pair(p, at(s, 1, 1), options);
-      if (n == 2) {
-        p = write_pair(p, at(s, 2, 1), options);
-        p = write_pair(p, at(s, 1, 2), options);
-        p = write_pair(p, at(s, 2, 2), options);
+  const int digits = options.digits;
+  const auto write_rows = [&](auto pair) {
+    for (std::size_t q = 0; q < sweep.s.size(); ++q) {
+      const std::vector<Complex>& s = sweep.s[q];
+      char* p =
+          write_value(start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
+                      frequency_digits);
+      const auto frequency_size = static_cast<std::size_t>(p - start);
+      if (n <= 2) {
+        // One line a frequency; a two-port in the order S11 S21 S12 S22.
+        p = pair(p, at(s, 1, 1));
+        if (n == 2) {
+          p = pair(p, at(s, 2, 1));
+          p = pair(p, at(s, 1, 2));
+          p = pair(p, at(s, 2, 2));
+        }
+        *p++ = '\n';
+        text.append(start, p);
+        continue;
       }
-      *p++ = '\n';
-      text.append(start, p);
-      continue;
-    }
-    // One matrix row a line, the frequency on the first.
-    for (int i = 1; i <= n; ++i) {
-      if (i > 1) {
-        std::memset(start, ' ', frequency_size);
-        p = start + frequency_size;
+      // One matrix row a line, the frequency on the first; the blanks under
+      // it are written at the longest a frequency takes, and cut back.
+      for (int i = 1; i <= n; ++i) {
+        if (i > 1) {
+          std::memset(start, ' ', kValueRoom);
+          p = start + frequency_size;
+        }
+        for (int j = 1; j <= n; ++j) p = pair(p, at(s, i, j));
+        *p++ = '\n';
+        text.append(start, p);
       }
-      for (int j = 1; j <= n; ++j) p = write_pair(p, at(s, i, j), options);
-      *p++ = '\n';
-      text.append(start, p);
     }
+  };
+  switch (options.format) {
+    case 'D':
+      write_rows([digits](char* p, const Complex& s) { return write_pair<'D'>(p, s, digits); });
+      break;
+    case 'R':
+      write_rows([digits](char* p, const Complex& s) { return write_pair<'R'>(p, s, digits); });
+      break;
+    default:
+      write_rows([digits](char* p, const Complex& s) { return write_pair<'M'>(p, s, digits); });
+      break;
   }
   if (n == 2 && !sweep.component_sweep) {
     append_noise_data(text, noise, board.zd, unit.factor, version2, options.digits);

@@ -172,6 +172,28 @@ TEST(NumberText, MillionRandomNumbersWriteAsPrintfDoes) {
     while (r >= high || (p == 0 && r % 10 != 5));
     return std::ldexp(static_cast<double>(r), p) * (random() % 2 ? 1 : -1);
   });
+  // The neighbours of such ties: the half bit set and a bit below it, the
+  // case decided by the lowest set bit of the mantissa alone.
+  expect_printf_identity("beside ties", 100'000, [&] {
+    const int p = -static_cast<int>(random() % 16);
+    std::uint64_t five_power = 1;
+    for (int i = 0; i < -p; ++i) five_power *= 5;
+    const std::uint64_t low = (1'000'000'000'000 + five_power - 1) / five_power;
+    const std::uint64_t high = 10'000'000'000'000 / five_power;
+    const std::uint64_t r = low + random() % (high - low);
+    const double tie = std::ldexp(static_cast<double>(r), p);
+    return std::nextafter(tie, random() % 2 ? 0.0 : 1e300);
+  });
+  // Twelve digits, each 0 half the time: zeros inside and at the ends of the
+  // four- and eight-digit groups, and trailing runs of every length.
+  expect_printf_identity("sparse digits", 100'000, [&] {
+    std::uint64_t mantissa = 1 + random() % 9;
+    for (int i = 1; i < 12; ++i) mantissa = mantissa * 10 + (random() % 2 ? random() % 10 : 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa),
+                  static_cast<int>(random() % 24) - 22);
+    return std::strtod(text, nullptr);
+  });
 }
 
 }  // namespace
