@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "analysis/analysis_state.h"
+#include "analysis/join_arithmetic.h"
 #include "analysis/node_models.h"
 #include "layout/layout_model.h"
 #include "parts/part_record.h"
@@ -15,7 +16,6 @@ namespace mivo {
 namespace {
 
 const Complex kZero{0, 0};
-const Complex kOne{1, 0};
 
 // The two joins in JoinProgram's code (kinds and counts) and operands.
 //   join of two nets: kNets; operands s_kk, s_ll; then the count of A's
@@ -359,13 +359,10 @@ struct Reader {
 void run_join_nets(Reader& in) {
   const Complex s_kk = in.next();
   const Complex s_ll = in.next();
-  Complex denominator;
-  c_mul(denominator, s_kk, s_ll);
-  const Complex f = c_recip(c_sub(kOne, denominator));
-  Complex s_ll_f;
-  c_mul(s_ll_f, s_ll, f);
-  Complex s_kk_f;
-  c_mul(s_kk_f, s_kk, f);
+  const NetJoin join = net_join(s_kk, s_ll);
+  const Complex& f = join.f;
+  const Complex& s_ll_f = join.s_ll_f;
+  const Complex& s_kk_f = join.s_kk_f;
   for (std::int32_t columns = in.next_count(); columns > 0; --columns) {
     const Complex s_ks = in.next();
     Complex t;
@@ -400,23 +397,13 @@ void run_join_within_net(Reader& in) {
   const Complex s_yx = in.next();
   const Complex s_xy = in.next();
   const Complex s_yy = in.next();
-  const Complex one_minus_xy = c_sub(kOne, s_xy);
-  const Complex one_minus_yx = c_sub(kOne, s_yx);
-  Complex loop;
-  c_mul(loop, one_minus_xy, one_minus_yx);
-  c_mul_sub(loop, s_yy, s_xx);
-  const Complex g = c_recip(loop);
+  const SelfJoin join = self_join(s_xx, s_yx, s_xy, s_yy);
   for (std::int32_t columns = in.next_count(); columns > 0; --columns) {
     const Complex s_xh = in.next();
     const Complex s_yh = in.next();
     Complex u;
-    c_mul(u, s_xh, one_minus_yx);
-    c_mul_add(u, s_yh, s_xx);
-    c_mul(u, g, u);
     Complex w;
-    c_mul(w, s_yh, one_minus_xy);
-    c_mul_add(w, s_xh, s_yy);
-    c_mul(w, g, w);
+    self_join_weights(join, s_xh, s_yh, u, w);
     for (std::int32_t n = in.next_count(); n > 0; --n, in.operand += 3) {
       Complex sum;
       c_mul(sum, *in.operand[1], u);

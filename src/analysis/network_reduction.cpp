@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/join_arithmetic.h"
 #include "analysis/stores.h"
 #include "messages/exit_codes.h"
 #include "parts/parts_list.h"
@@ -21,7 +22,6 @@ void network_fatal(const AnalysisState& analysis, int code) {
 namespace {
 
 const Complex kZero{0, 0};
-const Complex kOne{1, 0};
 
 const Complex& value_of(const MatrixCell* cell) {
   return cell != nullptr && cell->value != nullptr ? *cell->value : kZero;
@@ -257,13 +257,10 @@ void join_nets(AnalysisState& analysis, LayoutState& layout, Con& k) {
   const int b = get_kL_from_con(analysis, b_net, l);
   const Complex s_kk = value_of(get_s_and_remove(analysis, a, k.column));
   const Complex s_ll = value_of(get_s_and_remove(analysis, b, l.column));
-  Complex denominator;
-  c_mul(denominator, s_kk, s_ll);
-  const Complex f = c_recip(c_sub(kOne, denominator));  // needed once for the whole join
-  Complex s_ll_f;
-  c_mul(s_ll_f, s_ll, f);
-  Complex s_kk_f;
-  c_mul(s_kk_f, s_kk, f);
+  const NetJoin join = net_join(s_kk, s_ll);  // needed once for the whole join
+  const Complex& f = join.f;
+  const Complex& s_ll_f = join.s_ll_f;
+  const Complex& s_kk_f = join.s_kk_f;
 
   // Columns of A: the loop through B adds to A's own elements, and B's rows
   // are appended.
@@ -349,25 +346,15 @@ void join_within_net(AnalysisState& analysis, LayoutState& layout, Con& k) {
   get_c_and_remove(analysis, px, net);
   get_c_and_remove(analysis, py, net);
 
-  const Complex one_minus_xy = c_sub(kOne, s_xy);
-  const Complex one_minus_yx = c_sub(kOne, s_yx);
-  Complex loop;
-  c_mul(loop, one_minus_xy, one_minus_yx);
-  c_mul_sub(loop, s_yy, s_xx);
-  const Complex g = c_recip(loop);
+  const SelfJoin join = self_join(s_xx, s_yx, s_xy, s_yy);
 
   for (Con* h = net.first_con; h != nullptr; h = h->next) {
     if (!maintained(analysis, *h)) continue;
     const Complex s_xh = value_of(get_s_and_remove(analysis, px, h->column));
     const Complex s_yh = value_of(get_s_and_remove(analysis, py, h->column));
     Complex u;
-    c_mul(u, s_xh, one_minus_yx);
-    c_mul_add(u, s_yh, s_xx);
-    c_mul(u, g, u);
     Complex v;
-    c_mul(v, s_yh, one_minus_xy);
-    c_mul_add(v, s_xh, s_yy);
-    c_mul(v, g, v);
+    self_join_weights(join, s_xh, s_yh, u, v);
     const MatrixCell* ry = y.column;
     const MatrixCell* rx = x.column;
     for (MatrixCell* r = h->column; r != nullptr; r = r->next) {
