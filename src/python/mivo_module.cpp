@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_options.h"
 #include "batch/batch_table.h"
 #include "board/board_params.h"
 #include "circuit/board_update.h"
@@ -481,7 +482,8 @@ class PyCircuit {
     {
       py::gil_scoped_release release;
       const std::lock_guard lock(in_use_);
-      ok = sweep_harmonics(circuit_, 1, {}, sweep, message);
+      // As many harmonics as the batch table takes, not only the window's 256.
+      ok = sweep_harmonics(circuit_, 1, {}, sweep, message, kBatchMaxPoints);
       if (ok) {
         response = time_response(circuit_, sweep, kind == "step");
         for (int k : sweep.curves) {

@@ -160,9 +160,13 @@ def test_one_circuit_shared_by_threads_is_used_by_one_at_a_time():
         assert list(pool.map(work, range(16))) == [alone] * 16
 
 
-@pytest.mark.parametrize("kind", ["step", "impulse"])
-def test_time_responses_equal_the_batch_table(kind, tmp_path):
-    path = SOURCE / "examples" / "QWAVE.MIV"
+@pytest.mark.parametrize("kind,fu", [("step", "2"), ("impulse", "2"), ("step", "30")])
+def test_time_responses_equal_the_batch_table(kind, fu, tmp_path):
+    # At fu 30 GHz the grid of df = 0.1 GHz runs to harmonic 300, past the
+    # window's 256: the batch table and the module both take 1024 samples.
+    path = tmp_path / "QWAVE.MIV"
+    text = (SOURCE / "examples" / "QWAVE.MIV").read_bytes()
+    path.write_bytes(text.replace(b"\nfu  2   {", b"\nfu  " + fu.encode() + b"   {"))
     out = tmp_path / "t.txt"
     done = subprocess.run([EXE, "--analyse", str(path), "--time", kind, "--output", str(out)],
                           capture_output=True, text=True)
@@ -170,6 +174,7 @@ def test_time_responses_equal_the_batch_table(kind, tmp_path):
     rows = [line.split() for line in out.read_text().splitlines() if not line.startswith("!")]
     table = np.array([[float(x) for x in row] for row in rows])
     response = mivo.Circuit.read(str(path)).time_response(kind)
+    assert len(response["t"]) == (512 if fu == "2" else 1024)
     assert np.allclose(response["t"], table[:, 0], rtol=1e-11)
     for column, values in enumerate(response["values"].values(), start=1):
         assert np.allclose(values, table[:, column], rtol=1e-11, atol=1e-15)
