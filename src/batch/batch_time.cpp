@@ -64,6 +64,14 @@ std::uint64_t batch_time_bytes(std::uint64_t harmonics, int samples, int curves)
   return harmonics * c * 16 + n * (c * (16 + 8 + 8) + 8) + n * (c + 1) * 20;
 }
 
+bool batch_time_fits(std::uint64_t harmonics, int samples, int curves, std::uint64_t free_bytes,
+                     std::vector<std::string>& message) {
+  // A system that does not say what is free is not refused.
+  if (free_bytes == 0 || batch_time_bytes(harmonics, samples, curves) <= free_bytes) return true;
+  message = {"Not enough memory", "for " + std::to_string(harmonics) + " harmonics"};
+  return false;
+}
+
 int run_batch_time_response(const std::string& file, bool step,
                             const std::optional<std::string>& output, std::ostream& out,
                             std::ostream& err) {
@@ -75,13 +83,9 @@ int run_batch_time_response(const std::string& file, bool step,
   // what it holds is checked against free memory before the sweep.
   const auto fits = [&circuit, &sweep, &message] {
     if (!set_up_harmonics(circuit, sweep, message, kBatchMaxPoints)) return false;
-    const std::uint64_t free_bytes = os::free_memory_bytes();
-    const std::uint64_t points = static_cast<std::uint64_t>(sweep.k1 - sweep.k0) + 1;
-    const std::uint64_t needed =
-        batch_time_bytes(points, time_samples_for(sweep.k1), static_cast<int>(sweep.curves.size()));
-    if (free_bytes == 0 || needed <= free_bytes) return true;
-    message = {"Not enough memory", "for " + std::to_string(points) + " harmonics"};
-    return false;
+    return batch_time_fits(static_cast<std::uint64_t>(sweep.k1 - sweep.k0) + 1,
+                           time_samples_for(sweep.k1), static_cast<int>(sweep.curves.size()),
+                           os::free_memory_bytes(), message);
   };
   const auto load_worker = [&file](Circuit& worker) {
     std::vector<std::string> ignored;

@@ -10,12 +10,17 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mivo {
 
 // About how many bytes a time response of harmonics, samples a period and
 // curves holds with its table; more than the free memory is refused.
 std::uint64_t batch_time_bytes(std::uint64_t harmonics, int samples, int curves);
+// True when that fits in free_bytes (0: not known, taken as fitting); else
+// false with "Not enough memory" / "for N harmonics".
+bool batch_time_fits(std::uint64_t harmonics, int samples, int curves, std::uint64_t free_bytes,
+                     std::vector<std::string>& message);
 
 // Returns the process status (0 when the table was written); messages go to
 // err, the table to PATH or to out.

@@ -18,6 +18,7 @@
 #include "analysis/two_port_figures.h"
 #include "batch/batch_analysis.h"
 #include "batch/batch_table.h"
+#include "batch/batch_time.h"
 
 namespace mivo {
 namespace {
@@ -372,6 +373,16 @@ TEST_F(AnalysisFigures, ASweepThatDoesNotFitIsRefused) {
   ASSERT_EQ(message.size(), 3u);
   EXPECT_EQ(message[0], "Not enough memory");
   EXPECT_EQ(message[1], "for 100001 points");
+
+  // The same for a time response's harmonics and the samples of its period.
+  message.clear();
+  const std::uint64_t time_bytes = batch_time_bytes(10000, 32768, 4);
+  EXPECT_GT(time_bytes, batch_time_bytes(256, 512, 4));
+  EXPECT_TRUE(batch_time_fits(10000, 32768, 4, time_bytes, message));
+  EXPECT_TRUE(batch_time_fits(10000, 32768, 4, 0, message));  // free memory not known
+  EXPECT_TRUE(message.empty());
+  EXPECT_FALSE(batch_time_fits(10000, 32768, 4, time_bytes - 1, message));
+  EXPECT_EQ(message, (std::vector<std::string>{"Not enough memory", "for 10000 harmonics"}));
 }
 
 // Connector 2 of the 4-connector Wilkinson divider is not joined: a 3-port
