@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "layout_builder.h"
+#include "../../artwork/layout_builder.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "windows/program.h"
