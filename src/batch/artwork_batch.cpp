@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -99,12 +100,18 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
   return written;
 }
 
-// The footprint a --footprint code names (left as it is without one); false
-// with the message for a code that names none.
-bool footprint_of(const std::string& code, Footprint& footprint, std::ostream& err) {
-  if (code.empty() || parse_footprint(code, footprint)) return true;
-  err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << code << "\n";
-  return false;
+// The footprint a --footprint code names (none without a code); false with
+// the message for a code that names none.
+bool footprint_of(const std::string& code, std::optional<Footprint>& footprint,
+                  std::ostream& err) {
+  if (code.empty()) return true;
+  Footprint named = kDefaultFootprint;
+  if (!parse_footprint(code, named)) {
+    err << "mivo: --footprint takes 0402, 0603, 0805 or 1206, not " << code << "\n";
+    return false;
+  }
+  footprint = named;
+  return true;
 }
 
 // The folder of a fabrication output (the current one without a name), made
@@ -123,12 +130,12 @@ bool output_folder(const std::string& output_dir, std::filesystem::path& folder,
 
 int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                        std::ostream& err, const std::string& footprint_code) {
-  Footprint chosen = kDefaultFootprint;
+  std::optional<Footprint> chosen;
   if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
     // --footprint overrides the board's fp for this run.
-    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
+    const Footprint footprint = chosen.value_or(circuit.board.footprint);
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
     const std::string stem = fs::path(circuit.files.current_file).stem().string();
@@ -155,12 +162,12 @@ int run_gerber_command(const std::string& file, const std::string& output_dir, s
 
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint_code) {
-  Footprint chosen = kDefaultFootprint;
+  std::optional<Footprint> chosen;
   if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
     namespace fs = std::filesystem;
     // --footprint overrides the board's fp for this run.
-    const Footprint footprint = footprint_code.empty() ? circuit.board.footprint : chosen;
+    const Footprint footprint = chosen.value_or(circuit.board.footprint);
     fs::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
     const std::string stem = fs::path(circuit.files.current_file).stem().string();

@@ -146,16 +146,26 @@ void put_back(Program& program, const std::vector<std::string>& texts, bool was_
 
 }  // namespace
 
+namespace {
+
+// The circuit's design variables (and goals, when asked); false with the
+// reason in the message box.
+bool design_or_message(Program& program, bool with_goals,
+                       std::vector<DesignVariable>& variables) {
+  std::vector<std::string> message;
+  if (design_ready(program.circuit, variables, with_goals, message)) return true;
+  message.resize(3);
+  set_message(program.screen, message[0], message[1], message[2]);
+  return false;
+}
+
+}  // namespace
+
 void run_tuner(Program& program) {
   Screen& screen = program.screen;
   restore_message_area(screen);
   std::vector<DesignVariable> variables;
-  std::vector<std::string> message;
-  if (!design_ready(program.circuit, variables, false, message)) {
-    message.resize(3);
-    set_message(screen, message[0], message[1], message[2]);
-    return;
-  }
+  if (!design_or_message(program, false, variables)) return;
   const bool was_changed = program.circuit.files.circuit_changed;
   const std::vector<std::string> start_texts = part_texts(program);
   std::vector<double> numbers;
@@ -218,12 +228,7 @@ void run_optimiser(Program& program, bool global) {
   Screen& screen = program.screen;
   restore_message_area(screen);
   std::vector<DesignVariable> variables;
-  std::vector<std::string> message;
-  if (!design_ready(program.circuit, variables, true, message)) {
-    message.resize(3);
-    set_message(screen, message[0], message[1], message[2]);
-    return;
-  }
+  if (!design_or_message(program, true, variables)) return;
   const bool was_changed = program.circuit.files.circuit_changed;
   const std::vector<std::string> start_texts = part_texts(program);
 
