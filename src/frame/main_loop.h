@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main loop that runs one window at a time, and the keys every window shares.
+// The main loop that runs one window at a time.
 #pragma once
 
 #include "windows/program.h"
@@ -8,14 +8,5 @@ namespace mivo {
 
 // Runs windows until the last key is a confirmed Esc.
 void run_main_loop(Program& program);
-
-// Esc in any window: offers to save, asks "Exit?" and leaves Esc in last_key
-// when confirmed, else the window's own function key so that it resumes.
-void confirm_exit(Program& program);
-
-// The keys every window knows in the same way (F1..F4 leave, Esc asks to
-// exit, F5/F6 colour, F10 key help); returns true when the key was one of them.
-// leave is set when the window is to return to the main loop.
-bool handle_common_key(Program& program, int key, bool& leave);
 
 }  // namespace mivo

@@ -71,31 +71,6 @@ int max_points_for(std::uint64_t free_bytes) {
   return points - 250 > 501 ? 501 : static_cast<int>(points - 250);
 }
 
-void start_graphics(Program& program) {
-  std::string error;
-  if (!program.screen.display.open_graphics(error)) {
-    program.graphics_error_text = error;
-    stop_program(program, kExitGraphicsError);
-  }
-  Screen& screen = program.screen;
-  screen.graphics_active = true;
-  program.circuit.messages.message_column = 1;
-  program.screen.display.set_palette(13, 30);
-  program.screen.display.set_palette(5, 38);
-  apply_background(program.screen);
-  for (int window = kLayoutWindow; window <= kBoardWindow; ++window)
-    draw_window(program.screen, window);
-  write_file_line(program.screen);
-  update_clock(program.screen);
-  // Result cells for points 0 .. max_points, kept for the run.
-  for (auto& line : program.circuit.results.lines) {
-    line.assign(static_cast<std::size_t>(program.circuit.max_points) + 1, ResultCell{});
-  }
-  program.parts_window.current = 0;  // the parts window's cursor starts at part a
-  program.circuit.errors = {};
-  program.circuit.board_edit.error = false;
-}
-
 [[noreturn]] void run_program(Program& program) {
   program.screen.windows = make_window_table(program);
   program.screen.display.enter_text_mode();

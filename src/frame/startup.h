@@ -10,9 +10,6 @@ namespace mivo {
 // Runs Mivo to its end; returns the process status.
 [[noreturn]] void run_program(Program& program);
 
-// Opens the 640 x 480 screen and draws the windows (run once, by the reader
-// after the first board section).
-void start_graphics(Program& program);
 
 // free memory div 266 - 250, at most 501; below 50 there is not enough memory.
 int max_points_for(std::uint64_t free_bytes);

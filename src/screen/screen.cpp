@@ -128,12 +128,6 @@ int act_on_stop_signal(Screen& screen, int signal_number) {
   std::_Exit(128 + signal_number);
 }
 
-// Ends the run through the frame's exit handler.
-[[noreturn]] void stop_run(Screen& screen, int code) {
-  if (screen.stop) screen.stop(code);
-  std::_Exit(code);
-}
-
 // Sleeps in the keyboard's wait until a key or a stop signal is waiting
 // (true) or the clock reaches deadline_ms (false); with until_shown, also
 // until the window becomes visible (false). A frame drawn meanwhile is
@@ -163,6 +157,11 @@ bool wait_until(Screen& screen, std::uint64_t deadline_ms, bool until_shown = fa
 }
 
 }  // namespace
+
+void stop_run(Screen& screen, int code) {
+  if (screen.stop) screen.stop(code);
+  std::_Exit(code);
+}
 
 bool key_waiting(Screen& screen) {
   if (peek_stop_signal() != 0 || screen.platform.keyboard->key_waiting()) return true;

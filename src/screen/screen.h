@@ -27,6 +27,10 @@ void show_window_key(Screen& screen, int colour);
 // The title colour of a window (1..4).
 int window_colour(int window);
 
+// Ends the run with the code through the screen's stop callback (the exit
+// handler the program wired to it); without one, the process ends with it.
+[[noreturn]] void stop_run(Screen& screen, int code);
+
 bool key_waiting(Screen& screen);
 // Waits for a key and translates it; Ctrl+Break ends the program.
 int read_key(Screen& screen);

@@ -6,7 +6,7 @@
 
 #include "board/board_params.h"
 #include "circuit/board_update.h"
-#include "frame/main_loop.h"
+#include "windows/common_keys.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
 #include "screen/key_help.h"

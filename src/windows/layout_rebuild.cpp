@@ -2,7 +2,6 @@
 #include "windows/layout_rebuild.h"
 
 #include "circuit/circuit_load.h"
-#include "frame/exit_handler.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 
@@ -10,7 +9,7 @@ namespace mivo {
 
 LayoutContext make_layout_context(Program& program) {
   LayoutContext context = make_layout_context(program.circuit, program.screen.long_parts_list);
-  context.fatal = [&program](int code) { stop_program(program, code); };
+  context.fatal = [&program](int code) { stop_run(program.screen, code); };
   return context;
 }
 

@@ -9,7 +9,7 @@
 
 #include "analysis/node_models.h"
 #include "board/board_params.h"
-#include "frame/main_loop.h"
+#include "windows/common_keys.h"
 #include "parts/values.h"
 #include "platform/keys.h"
 #include "screen/key_help.h"

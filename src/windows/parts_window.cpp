@@ -11,7 +11,7 @@
 #include "board/board_params.h"
 #include "circuit/board_update.h"
 #include "files/paths.h"
-#include "frame/main_loop.h"
+#include "windows/common_keys.h"
 #include "parts/design_variables.h"
 #include "parts/device_files.h"
 #include "parts/line_models.h"

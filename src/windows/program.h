@@ -25,7 +25,8 @@ struct RunOptions {
 };
 
 struct Program {
-  // The screen's callbacks end the run through the exit handler.
+  // The screen's callbacks end the run through the exit handler; the frame,
+  // which owns that handler, defines this constructor.
   explicit Program(Platform& platform_services);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -47,6 +48,10 @@ struct Program {
   std::string graphics_error_text;  // codes 4 and 5
   std::string faulty_board_key;     // code 8: key of the last board line counted
 };
+
+// Opens the 640 x 480 screen and draws the windows (run once, by the reader
+// after the first board section).
+void start_graphics(Program& program);
 
 // The parts reader's view of the program's circuit.
 inline PartsContext parts_context(Program& program) {

@@ -40,9 +40,9 @@ const std::map<std::string, std::set<std::string>>& allowed() {
     t["batch"] = with(kModel, {"platform", "circuit"});
     t["python"] = with(kModel, {"platform", "circuit", "batch"});
     const std::set<std::string> windows =
-        with(kModel, {"platform", "circuit", "screen", "windows", "frame"});
+        with(kModel, {"platform", "circuit", "screen", "windows"});
     t["windows"] = windows;
-    t["frame"] = with(windows, {"batch"});
+    t["frame"] = with(windows, {"batch", "frame"});
     return t;
   }();
   return table;
@@ -113,26 +113,30 @@ TEST(Layering, EveryIncludeUnderSrcIsAllowedByTheLayerTable) {
 }
 
 // The checker itself: a model file that includes the screen or the program
-// object, and a batch file that includes a window, are caught.
+// object, a batch file that includes a window, and a window that includes
+// the frame, are caught.
 TEST(Layering, AForbiddenIncludeIsReported) {
   const fs::path root = fs::temp_directory_path() / ("mivo_layering_" + std::to_string(::getpid()));
   fs::create_directories(root / "parts");
   fs::create_directories(root / "batch");
   fs::create_directories(root / "screen");
+  fs::create_directories(root / "windows");
   std::ofstream(root / "parts" / "values.cpp")
       << "#include \"parts/values.h\"\n#include \"screen/screen.h\"\n"
          "#include \"windows/program.h\"\n#include \"board/board.h\"\n";
   std::ofstream(root / "batch" / "run.cpp") << "#include \"windows/plot/plot_window.h\"\n";
   std::ofstream(root / "screen" / "screen.cpp") << "#include \"frame/exit_handler.h\"\n";
+  std::ofstream(root / "windows" / "board_window.cpp") << "#include \"frame/main_loop.h\"\n";
   const std::vector<std::string> wrong = forbidden_includes(root);
   fs::remove_all(root);
-  ASSERT_EQ(wrong.size(), 4u);
+  ASSERT_EQ(wrong.size(), 5u);
   std::string all;
   for (const std::string& line : wrong) all += line + "\n";
   EXPECT_NE(all.find("parts -> screen"), std::string::npos) << all;
   EXPECT_NE(all.find("parts -> windows"), std::string::npos) << all;
   EXPECT_NE(all.find("batch -> windows"), std::string::npos) << all;
   EXPECT_NE(all.find("screen -> frame"), std::string::npos) << all;
+  EXPECT_NE(all.find("windows -> frame"), std::string::npos) << all;
 }
 
 // No model or batch file names the program object.

@@ -19,8 +19,7 @@
 #include "files/file_input.h"
 #include "files/file_output.h"
 #include "files/paths.h"
-#include "frame/exit_handler.h"
-#include "frame/startup.h"
+#include "messages/exit_codes.h"
 #include "parts/line_synthesis.h"
 #include "parts/parts_list.h"
 #include "platform/keys.h"
@@ -102,7 +101,7 @@ void take_contents(Program& program, CircuitContents& contents) {
   const OutputResult written = replace_file("SETUP.MIV", new_settings_file_text(), "");
   assign_message(program.circuit.messages, "",
                  written.ok ? "Made SETUP.MIV" : "Can't make SETUP.MIV", "");
-  stop_program(program, kExitSettingsMade);
+  stop_run(program.screen, kExitSettingsMade);
 }
 
 // On the 25-row text screen the message box stands where the exit handler
@@ -142,7 +141,7 @@ void report_read_error(Program& program, const std::string& path, const InputRes
     }
     std::cerr << "mivo: " << (read.too_large ? "file too large: " : "disc read error in ") << path
               << ": " << std::strerror(read.error_number) << "\n";
-    stop_program(program, kExitDiskRead);
+    stop_run(program.screen, kExitDiskRead);
   }
   set_message(program.screen, what, name, "Circuit kept");
 }
@@ -231,13 +230,13 @@ bool read_circuit_file(Program& program, std::string& path, bool start_graphics_
     if (outcome == ReadOutcome::faulty_board) {
       program.faulty_board_key =
           contents.board_lines <= kBoardParamCount ? board_key(contents.board_lines) : "";
-      stop_program(program, kExitFaultyBoard);
+      stop_run(program.screen, kExitFaultyBoard);
     }
     if (contents.board_read && start_graphics_flag && !program.screen.graphics_active) {
       start_graphics(program);
     }
     if (settings && (outcome != ReadOutcome::read || !contents.board_read || retries > 1)) {
-      stop_program(program, kExitImproperSettings);
+      stop_run(program.screen, kExitImproperSettings);
     }
     if (contents.board_read) report_bad_units(program, contents.board);
 

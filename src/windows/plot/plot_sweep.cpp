@@ -7,7 +7,6 @@
 #include "analysis/node_models.h"
 #include "analysis/sweep.h"
 #include "circuit/port_sweep.h"
-#include "frame/exit_handler.h"
 #include "screen/screen.h"
 #include "screen/text_entry.h"
 #include "windows/plot/goal_bars.h"
@@ -26,7 +25,7 @@ bool says_count(std::string_view text, int count) {
 }
 
 void fatal_to_exit_handler(void* context, int code) {
-  stop_program(*static_cast<Program*>(context), code);
+  stop_run(static_cast<Program*>(context)->screen, code);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "analysis/sweep.h"
 #include "circuit/plot_check.h"
-#include "frame/main_loop.h"
+#include "windows/common_keys.h"
 #include "parts/values.h"
 #include "platform/keys.h"
 #include "screen/line_editor.h"

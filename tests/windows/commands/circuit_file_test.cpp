@@ -13,7 +13,6 @@
 #include "../../files/circuit_fixture.h"
 #include "board/board_params.h"
 #include "files/paths.h"
-#include "frame/startup.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "windows/commands/file_dialogues.h"
