@@ -102,8 +102,7 @@ bool write_preview_to_descriptor(Circuit& circuit, int fd, int& error_number) {
 
 // The footprint a --footprint code names (none without a code); false with
 // the message for a code that names none.
-bool footprint_of(const std::string& code, std::optional<Footprint>& footprint,
-                  std::ostream& err) {
+bool footprint_of(const std::string& code, std::optional<Footprint>& footprint, std::ostream& err) {
   if (code.empty()) return true;
   Footprint named = kDefaultFootprint;
   if (!parse_footprint(code, named)) {
@@ -126,72 +125,81 @@ bool output_folder(const std::string& output_dir, std::filesystem::path& folder,
   return false;
 }
 
-}  // namespace
-
-int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
-                       std::ostream& err, const std::string& footprint_code) {
+// Runs a fabrication output on a circuit of its own: --footprint (when
+// given) stands in for the board's fp, the folder is made when missing, and
+// work writes the files named after the circuit's stem, putting their paths
+// in written. The footprint's misfits are warned of once the files are out.
+template <typename Work>
+int with_fabrication_circuit(const std::string& file, const std::string& output_dir,
+                             const std::string& footprint_code, std::ostream& out,
+                             std::ostream& err, Work work) {
   std::optional<Footprint> chosen;
   if (!footprint_of(footprint_code, chosen, err)) return 1;
   return with_circuit(file, err, [&](Circuit& circuit) {
-    namespace fs = std::filesystem;
-    // --footprint overrides the board's fp for this run.
     const Footprint footprint = chosen.value_or(circuit.board.footprint);
-    fs::path folder;
+    std::filesystem::path folder;
     if (!output_folder(output_dir, folder, err)) return 1;
-    const std::string stem = fs::path(circuit.files.current_file).stem().string();
-    const bool lower = std::none_of(stem.begin(), stem.end(),
-                                    [](unsigned char c) { return std::isupper(c) != 0; });
-    FabricationFiles files = fabrication_files((folder / stem).string(), lower);
-    files.preview.clear();
-    std::string failed;
-    errno = 0;
-    if (!write_fabrication_files(circuit.board, circuit.layout, files, false,
-                                 circuit.files.current_name, failed, footprint)) {
-      report_failed_write(err, failed, errno);
-      return 1;
-    }
+    const std::string stem = std::filesystem::path(circuit.files.current_file).stem().string();
+    std::string written;
+    if (!work(circuit, footprint, folder / stem, written)) return 1;
     for (const std::string& warning :
          fabrication_warnings(circuit.layout, circuit.board, footprint)) {
       err << "mivo: warning: " << warning << "\n";
     }
-    std::string written;
-    for (const std::string& path : files.paths()) written += path + "\n";
     return report_written(out, err, written);
   });
 }
 
+}  // namespace
+
+int run_gerber_command(const std::string& file, const std::string& output_dir, std::ostream& out,
+                       std::ostream& err, const std::string& footprint_code) {
+  return with_fabrication_circuit(
+      file, output_dir, footprint_code, out, err,
+      [&](Circuit& circuit, const Footprint& footprint, const std::filesystem::path& stem,
+          std::string& written) {
+        const std::string name = stem.filename().string();
+        const bool lower = std::none_of(name.begin(), name.end(),
+                                        [](unsigned char c) { return std::isupper(c) != 0; });
+        FabricationFiles files = fabrication_files(stem.string(), lower);
+        files.preview.clear();
+        std::string failed;
+        errno = 0;
+        if (!write_fabrication_files(circuit.board, circuit.layout, files, false,
+                                     circuit.files.current_name, failed, footprint)) {
+          report_failed_write(err, failed, errno);
+          return false;
+        }
+        for (const std::string& path : files.paths()) written += path + "\n";
+        return true;
+      });
+}
+
 int run_kicad_command(const std::string& file, const std::string& output_dir, std::ostream& out,
                       std::ostream& err, const std::string& footprint_code) {
-  std::optional<Footprint> chosen;
-  if (!footprint_of(footprint_code, chosen, err)) return 1;
-  return with_circuit(file, err, [&](Circuit& circuit) {
-    namespace fs = std::filesystem;
-    // --footprint overrides the board's fp for this run.
-    const Footprint footprint = chosen.value_or(circuit.board.footprint);
-    fs::path folder;
-    if (!output_folder(output_dir, folder, err)) return 1;
-    const std::string stem = fs::path(circuit.files.current_file).stem().string();
-    const std::string path = (folder / (stem + ".kicad_pcb")).string();
-    const std::string project = (folder / (stem + ".kicad_pro")).string();
-    const std::pair<const std::string&, std::string> outputs[] = {
-        {path,
-         kicad_board_text(circuit.layout, circuit.board, footprint, circuit.files.current_name)},
-        {project, kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint),
-                                     circuit.board, stem + ".kicad_pro")},
-    };
-    for (const auto& [target, text] : outputs) {
-      const OutputResult written = replace_file(target, text, "");
-      if (!written.ok) {
-        report_failed_write(err, target, written.error_number);
-        return 1;
-      }
-    }
-    for (const std::string& warning :
-         fabrication_warnings(circuit.layout, circuit.board, footprint)) {
-      err << "mivo: warning: " << warning << "\n";
-    }
-    return report_written(out, err, path + "\n" + project + "\n");
-  });
+  return with_fabrication_circuit(
+      file, output_dir, footprint_code, out, err,
+      [&](Circuit& circuit, const Footprint& footprint, const std::filesystem::path& stem,
+          std::string& written) {
+        const std::string name = stem.filename().string();
+        const std::string path = stem.string() + ".kicad_pcb";
+        const std::string project = stem.string() + ".kicad_pro";
+        const std::pair<const std::string&, std::string> outputs[] = {
+            {path, kicad_board_text(circuit.layout, circuit.board, footprint,
+                                    circuit.files.current_name)},
+            {project, kicad_project_text(kicad_rules(circuit.layout, circuit.board, footprint),
+                                         circuit.board, name + ".kicad_pro")},
+        };
+        for (const auto& [target, text] : outputs) {
+          const OutputResult result = replace_file(target, text, "");
+          if (!result.ok) {
+            report_failed_write(err, target, result.error_number);
+            return false;
+          }
+        }
+        written = path + "\n" + project + "\n";
+        return true;
+      });
 }
 
 int run_preview_command(const std::string& file, const std::string& output, std::ostream& out,

@@ -29,6 +29,15 @@ std::string error_text(double error) {
   return buffer;
 }
 
+// load_design, its refusal told on err.
+bool load_design_told(const std::string& file, Circuit& circuit, std::vector<Goal>& goals,
+                      std::vector<DesignVariable>& variables, std::ostream& err) {
+  std::vector<std::string> message;
+  if (load_design(circuit, file, goals, variables, message)) return true;
+  report(err, file, message);
+  return false;
+}
+
 }  // namespace
 
 bool load_design(Circuit& circuit, const std::string& file, std::vector<Goal>& goals,
@@ -55,11 +64,7 @@ int run_batch_optimise(const OptimiseRequest& request, std::ostream& out, std::o
   Circuit circuit;
   std::vector<Goal> goals;
   std::vector<DesignVariable> variables;
-  std::vector<std::string> message;
-  if (!load_design(circuit, request.file, goals, variables, message)) {
-    report(err, request.file, message);
-    return kNoDesign;
-  }
+  if (!load_design_told(request.file, circuit, goals, variables, err)) return kNoDesign;
   OptimiseSettings settings;
   settings.global = request.global;
   settings.max_evaluations = request.max_evaluations;
@@ -96,11 +101,7 @@ int run_batch_yield(const YieldRequest& request, std::ostream& out, std::ostream
   Circuit circuit;
   std::vector<Goal> goals;
   std::vector<DesignVariable> variables;
-  std::vector<std::string> message;
-  if (!load_design(circuit, request.file, goals, variables, message)) {
-    report(err, request.file, message);
-    return kNoDesign;
-  }
+  if (!load_design_told(request.file, circuit, goals, variables, err)) return kNoDesign;
   const std::string path = circuit.files.current_file;
   auto load = [&path](Circuit& c, std::vector<std::string>& m) {
     c.fatal = end_batch_run;
