@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "circuit/port_sweep.h"
+#include "platform/shared_library.h"
 
 namespace mivo {
 
@@ -19,6 +20,48 @@ constexpr int kSearchDigits = 10;
 constexpr double kUnreadable = 1e12;
 // How far past a bound the margin still counts, in dB.
 constexpr double kMarginCap = 60.0;
+
+// NLopt 2's soname (Debian's libnlopt0).
+constexpr const char* kNloptLibrary = "libnlopt.so.0";
+
+// The NLopt calls the search makes, looked up the first time a design is
+// optimised: an analysis or an artwork run maps none of NLopt.
+struct NloptCalls {
+  decltype(&nlopt_create) create = nullptr;
+  decltype(&nlopt_destroy) destroy = nullptr;
+  decltype(&nlopt_set_lower_bounds) set_lower_bounds = nullptr;
+  decltype(&nlopt_set_upper_bounds) set_upper_bounds = nullptr;
+  decltype(&nlopt_set_min_objective) set_min_objective = nullptr;
+  decltype(&nlopt_set_maxeval) set_maxeval = nullptr;
+  decltype(&nlopt_set_xtol_rel) set_xtol_rel = nullptr;
+  decltype(&nlopt_set_initial_step) set_initial_step = nullptr;
+  decltype(&nlopt_optimize) optimize = nullptr;
+  decltype(&nlopt_force_stop) force_stop = nullptr;
+  decltype(&nlopt_srand) srand = nullptr;
+  bool loaded = false;  // the library opened and has every call
+};
+
+const NloptCalls& nlopt_calls() {
+  static const NloptCalls calls = [] {
+    NloptCalls c;
+    std::string reason;  // the message names the library, which says enough
+    void* library = open_library(kNloptLibrary, reason);
+    if (library == nullptr) return c;
+    c.loaded = look_up(library, "nlopt_create", c.create) &&
+               look_up(library, "nlopt_destroy", c.destroy) &&
+               look_up(library, "nlopt_set_lower_bounds", c.set_lower_bounds) &&
+               look_up(library, "nlopt_set_upper_bounds", c.set_upper_bounds) &&
+               look_up(library, "nlopt_set_min_objective", c.set_min_objective) &&
+               look_up(library, "nlopt_set_maxeval", c.set_maxeval) &&
+               look_up(library, "nlopt_set_xtol_rel", c.set_xtol_rel) &&
+               look_up(library, "nlopt_set_initial_step", c.set_initial_step) &&
+               look_up(library, "nlopt_optimize", c.optimize) &&
+               look_up(library, "nlopt_force_stop", c.force_stop) &&
+               look_up(library, "nlopt_srand", c.srand);
+    return c;
+  }();
+  return calls;
+}
 
 struct Search {
   Search(Circuit& c, const std::vector<DesignVariable>& v, const std::vector<Goal>& g,
@@ -70,23 +113,24 @@ double objective(unsigned n, const double* u, double* /*gradient*/, void* data) 
   const bool go_on = !s.progress || s.progress(s.evaluations, s.best_error);
   if ((!go_on || s.evaluations >= s.max_evaluations) && s.running != nullptr) {
     s.halted = !go_on;
-    nlopt_force_stop(s.running);
+    nlopt_calls().force_stop(s.running);
   }
   return value;
 }
 
 // One NLopt run from the best point so far, over the unit cube.
 void run_stage(Search& s, nlopt_algorithm algorithm, int evaluations) {
+  const NloptCalls& nlopt = nlopt_calls();
   const unsigned n = static_cast<unsigned>(s.variables.size());
-  nlopt_opt opt = nlopt_create(algorithm, n);
+  nlopt_opt opt = nlopt.create(algorithm, n);
   if (opt == nullptr) return;
   const std::vector<double> lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
-  nlopt_set_lower_bounds(opt, lower.data());
-  nlopt_set_upper_bounds(opt, upper.data());
-  nlopt_set_min_objective(opt, objective, &s);
-  nlopt_set_maxeval(opt, std::max(evaluations, 1));
-  nlopt_set_xtol_rel(opt, 1e-9);
-  nlopt_set_initial_step(opt, step.data());
+  nlopt.set_lower_bounds(opt, lower.data());
+  nlopt.set_upper_bounds(opt, upper.data());
+  nlopt.set_min_objective(opt, objective, &s);
+  nlopt.set_maxeval(opt, std::max(evaluations, 1));
+  nlopt.set_xtol_rel(opt, 1e-9);
+  nlopt.set_initial_step(opt, step.data());
   std::vector<double> u(n);
   for (unsigned k = 0; k < n; ++k) {
     const DesignVariable& v = s.variables[k];
@@ -94,9 +138,9 @@ void run_stage(Search& s, nlopt_algorithm algorithm, int evaluations) {
   }
   s.running = opt;
   double value = 0;
-  nlopt_optimize(opt, u.data(), &value);
+  nlopt.optimize(opt, u.data(), &value);
   s.running = nullptr;
-  nlopt_destroy(opt);
+  nlopt.destroy(opt);
 }
 
 }  // namespace
@@ -129,6 +173,11 @@ OptimiseOutcome optimise_design(Circuit& circuit, const std::vector<DesignVariab
                                 const std::vector<Goal>& goals, const OptimiseSettings& settings,
                                 const std::function<bool(int, double)>& progress) {
   OptimiseOutcome outcome;
+  const NloptCalls& nlopt = nlopt_calls();
+  if (!nlopt.loaded) {
+    outcome.message = {"The optimiser needs", kNloptLibrary, "(NLopt), not found"};
+    return outcome;
+  }
   for (const DesignVariable& v : variables) outcome.start.push_back(v.mark.number);
   const DesignEvaluation first =
       evaluate_design(circuit, variables, outcome.start, goals, kSearchDigits);
@@ -146,7 +195,7 @@ OptimiseOutcome optimise_design(Circuit& circuit, const std::vector<DesignVariab
   s.best_error = first.error;
   s.evaluations = 1;
   if (settings.global) {
-    nlopt_srand(1);  // the same search on every run
+    nlopt.srand(1);  // the same search on every run
     run_stage(s, NLOPT_GN_CRS2_LM, s.max_evaluations / 2);
   }
   // BOBYQA needs two variables at least; one is searched by Nelder-Mead.

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/png_writer.h"
 
-#include <dlfcn.h>
 #include <png.h>
 
 #include <array>
 #include <csetjmp>
 #include <cstdio>
+
+#include "platform/shared_library.h"
 
 namespace mivo {
 
@@ -33,23 +34,14 @@ struct PngCalls {
   bool loaded = false;
 };
 
-template <typename Function>
-bool look_up(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 const PngCalls& png_calls(std::string& error) {
   static PngCalls calls;
   static std::string load_error;
   static bool tried = false;
   if (!tried) {
     tried = true;
-    void* library = dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* reason = dlerror();
-      load_error = reason != nullptr ? reason : kPngLibrary;
-    } else {
+    void* library = open_library(kPngLibrary, load_error);
+    if (library != nullptr) {
       calls.loaded = look_up(library, "png_create_write_struct", calls.create_write_struct) &&
                      look_up(library, "png_create_info_struct", calls.create_info_struct) &&
                      look_up(library, "png_destroy_write_struct", calls.destroy_write_struct) &&

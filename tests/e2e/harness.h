@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,6 +69,19 @@ std::string left_window_row(const RunResult& run, int r);
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path fresh_dir(const std::string& name);
+
+#ifdef MIVO_FAULT_SHIM
+// The environment of a run under the fault shim (tests/fault_shim), with the
+// settings that turn its faults on.
+inline std::vector<std::string> shim_env(std::vector<std::string> faults) {
+  faults.push_back(std::string("LD_PRELOAD=") + MIVO_FAULT_SHIM);
+  // The sanitizer runtime, where there is one, need not come first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  faults.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                   ":verify_asan_link_order=0");
+  return faults;
+}
+#endif
 
 }  // namespace mivo::test
 

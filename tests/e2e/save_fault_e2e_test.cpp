@@ -47,16 +47,6 @@ std::string large_circuit() {
   return text;
 }
 
-// The environment of a run under the fault shim.
-std::vector<std::string> shim_env(std::vector<std::string> faults) {
-  faults.push_back(std::string("LD_PRELOAD=") + MIVO_FAULT_SHIM);
-  // The sanitizer runtime, where there is one, need not come first.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  faults.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                   ":verify_asan_link_order=0");
-  return faults;
-}
-
 // mivo itself ignores SIGXFSZ here (the harness's shell does not), so that
 // the write fails with EFBIG instead of the signal ending mivo (status 153).
 TEST(SaveFaults, FileSizeLimitFailsTheSaveAndTheProgramGoesOn) {

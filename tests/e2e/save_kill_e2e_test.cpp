@@ -114,12 +114,7 @@ class SaveLoop {
     env.push_back("MIVO_SAVE_LOOP=" + circuit.string());
     if (saves >= 0) env.push_back("MIVO_SAVE_COUNT=" + std::to_string(saves));
     if (without_links) {
-      env.push_back(std::string("LD_PRELOAD=") + MIVO_FAULT_SHIM);
-      env.push_back("MIVO_FAULT_NO_LINKS=1");
-      // The sanitizer runtime, where there is one, need not come first.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                    ":verify_asan_link_order=0");
+      for (std::string& e : shim_env({"MIVO_FAULT_NO_LINKS=1"})) env.push_back(std::move(e));
     }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

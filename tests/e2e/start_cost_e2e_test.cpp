@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a run loads: headless and batch runs never map the window and sound
-// libraries, libpng only comes with a screenshot, and a window run without
-// its module says so and ends with the driver status.
+// libraries, libpng only comes with a screenshot, NLopt only with the
+// optimiser, and a window run without its module, or an optimiser without
+// NLopt, says so.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 
@@ -42,6 +46,40 @@ TEST(StartCost, WindowWithoutItsModuleEndsWithTheDriverStatus) {
   EXPECT_EQ(run.status, 4);
   EXPECT_TRUE(contains(run.err, "VGA Driver Problem: cannot load ")) << run.err;
   EXPECT_TRUE(contains(run.err, "/mivo-sdl.so")) << run.err;
+}
+
+// The batch analysis maps no NLopt; --optimise opens it (MATCH's goals are
+// met, status 0); without it, --optimise says so, ends with status 1 and
+// leaves the circuit file as it was.
+TEST(StartCost, OnlyTheOptimiserOpensNlopt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fresh_dir("nlopt");
+  const fs::path examples = fs::path(MIVO_SOURCE_DIR) / "examples";
+  const RunResult analysed = run_mivo({.args = {"--analyse", (examples / "BRANCH.MIV").string(),
+                                                "--output", (dir / "B.s4p").string()},
+                                       .dump = false,
+                                       .env = kLoaderTrace});
+  EXPECT_EQ(analysed.status, 0) << analysed.err;
+  ASSERT_TRUE(contains(analysed.err, "libc.so")) << "the loader trace is missing";
+  EXPECT_FALSE(contains(analysed.err, "libnlopt")) << analysed.err;
+
+  const std::string match = file_text(examples / "MATCH.MIV");
+  std::ofstream(dir / "MATCH.MIV", std::ios::binary) << match;
+  const std::vector<std::string> optimise = {"--optimise", (dir / "MATCH.MIV").string(), "--output",
+                                             (dir / "OUT.MIV").string()};
+  const RunResult optimised = run_mivo({.args = optimise, .dump = false, .env = kLoaderTrace});
+  EXPECT_EQ(optimised.status, 0) << optimised.err;
+  EXPECT_TRUE(contains(optimised.err, "libnlopt.so.0")) << optimised.err;
+  EXPECT_TRUE(contains(optimised.out, "every goal met")) << optimised.out;
+  fs::remove(dir / "OUT.MIV");
+
+  const RunResult missing = run_mivo(
+      {.args = optimise, .dump = false, .env = shim_env({"MIVO_FAULT_NO_LIBRARY=libnlopt.so.0"})});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "The optimiser needs")) << missing.err;
+  EXPECT_TRUE(contains(missing.err, "libnlopt.so.0")) << missing.err;
+  EXPECT_FALSE(fs::exists(dir / "OUT.MIV"));
+  EXPECT_EQ(file_text(dir / "MATCH.MIV"), match);
 }
 
 }  // namespace
