@@ -58,11 +58,16 @@ class TimedKeyboard final : public Keyboard {
 
 constexpr int kRightScan = 77;
 
+bool contains_text(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 class TunerKeys : public PlotFixture {
  protected:
   // QWAVE with its line's 60 ohms a variable, read and laid out by replay as
   // the window does, plotted; then the timed keys.
-  void start_circuit(std::deque<TimedKeyboard::Timed> keys) {
+  void start_circuit(std::deque<TimedKeyboard::Timed> keys,
+                     const std::vector<std::string>& goals = {}) {
     start();
     set_board_defaults(program->circuit.board);
     recompute_board(program->circuit);
@@ -81,6 +86,7 @@ class TunerKeys : public PlotFixture {
     program->screen.current_window = kLayoutWindow;
     run_layout_window(*program);
     program->screen.current_window = kPlotWindow;
+    if (!goals.empty()) set_goal_lines(program->circuit, goals);
     run_plot(*program, true, false, false, false);
     ASSERT_TRUE(program->circuit.plot_valid);
     auto keyboard = std::make_unique<TimedKeyboard>(std::move(keys));
@@ -112,6 +118,21 @@ TEST_F(TunerKeys, AKeyDuringTheRedrawMakesItStaleAndCountsAsTyped) {
   EXPECT_EQ(program->screen.display.pixels(), after_burst);
   // The stale redraw stopped at once: fewer polls than two whole redraws.
   EXPECT_LT(polls, timed->work_polls);
+}
+
+// The goal status on the key box's edge after the tuner: a step swept and
+// plotted leaves the status of its sweep; a step whose sweep the plot key
+// refuses (its points line made faulty after the plot) leaves none, as its
+// curves are no longer valid.
+TEST_F(TunerKeys, TheGoalStatusFollowsTheLastStepsSweep) {
+  for (const bool refused : {false, true}) {
+    start_circuit({{kRightScan, 0}, {0, 0}}, {"S11 < -20 dB 0.9 1.1"});
+    ASSERT_TRUE(contains_text(row(9), "Goal")) << row(9);
+    if (refused) set_line(kEntryPts, "0");
+    run_tuner(*program);
+    EXPECT_EQ(program->circuit.plot_valid, !refused);
+    EXPECT_EQ(contains_text(row(9), "Goal"), !refused) << row(9);
+  }
 }
 
 }  // namespace
