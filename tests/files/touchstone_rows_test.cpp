@@ -86,7 +86,7 @@ BatchSweep random_sweep(std::mt19937_64& random, int ports) {
   sweep.ports = ports;
   for (int q = 0; q < 7; ++q) {
     sweep.frequencies.push_back(std::pow(10.0, -3 + 15 * unit(random)));
-    std::vector<Complex>& s = sweep.s.emplace_back(static_cast<std::size_t>(ports * ports));
+    const SweepRows::Row s = sweep.s.emplace_back(static_cast<std::size_t>(ports * ports));
     for (Complex& c : s) c = {value(), value()};
   }
   return sweep;
