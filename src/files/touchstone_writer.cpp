@@ -206,10 +206,11 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   auto at = [n](SweepRows::ConstRow s, int i, int j) -> const Complex& {
     return s[static_cast<std::size_t>((i - 1) * n + j - 1)];
   };
-  // Each line is written in one buffer and appended whole.
-  std::string line(kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1,
-                   '\0');
-  char* const start = line.data();
+  // A point's lines are written in one buffer and appended together.
+  const std::size_t line_room =
+      kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1;
+  std::string lines(static_cast<std::size_t>(n <= 2 ? 1 : n) * line_room, '\0');
+  char* const start = lines.data();
   const int digits = options.digits;
   const auto write_rows = [&](auto pair) {
     for (std::size_t q = points.first; q < points.first + points.count; ++q) {
@@ -227,20 +228,19 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
           p = pair(p, at(s, 2, 2));
         }
         *p++ = '\n';
-        text.append(start, p);
-        continue;
-      }
-      // One matrix row a line, the frequency on the first; the blanks under
-      // it are written at the longest a frequency takes, and cut back.
-      for (int i = 1; i <= n; ++i) {
-        if (i > 1) {
-          std::memset(start, ' ', kValueRoom);
-          p = start + frequency_size;
+      } else {
+        // One matrix row a line, the frequency on the first; the blanks under
+        // it are written at the longest a frequency takes, and overwritten.
+        for (int i = 1; i <= n; ++i) {
+          if (i > 1) {
+            std::memset(p, ' ', kValueRoom);
+            p += frequency_size;
+          }
+          for (int j = 1; j <= n; ++j) p = pair(p, at(s, i, j));
+          *p++ = '\n';
         }
-        for (int j = 1; j <= n; ++j) p = pair(p, at(s, i, j));
-        *p++ = '\n';
-        text.append(start, p);
       }
+      text.append(start, p);
     }
   };
   switch (options.format) {
