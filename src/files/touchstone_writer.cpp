@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "analysis/atan2_without_errno.h"
 #include "files/number_text.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
@@ -35,7 +36,7 @@ FrequencyUnit frequency_unit(char prefix) {
 
 // The angle of s in degrees, 0 for a zero; magnitude is c_abs(s).
 double degrees(const Complex& s, double magnitude) {
-  return magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+  return magnitude == 0 ? 0 : atan2_without_errno(s.im, s.re) * 180 / std::numbers::pi;
 }
 
 // The room a number takes in a row buffer: to_chars needs at most 24
