@@ -74,7 +74,7 @@ void BM_TouchstoneRows501(benchmark::State& state) {
   sweep.ports = 4;
   for (int q = 0; q <= 500; ++q) {
     sweep.frequencies.push_back(0.5 + q * 0.002);
-    std::vector<Complex>& s = sweep.s.emplace_back(16);
+    const SweepRows::Row s = sweep.s.emplace_back(16);
     for (Complex& c : s) c = {2 * unit(random) - 1, 2 * unit(random) - 1};
   }
   Board board;

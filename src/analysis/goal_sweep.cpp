@@ -18,7 +18,7 @@ void begin_goal_sweep(AnalysisState& analysis, const std::vector<Goal>& goals,
   }
   const auto points = static_cast<std::size_t>(std::max(analysis.intervals, 0)) + 1;
   sweep.frequencies.assign(points, 0.0);
-  sweep.s.assign(points, std::vector<Complex>(static_cast<std::size_t>(sweep.ports * sweep.ports)));
+  sweep.s.assign(points, static_cast<std::size_t>(sweep.ports * sweep.ports));
 }
 
 void store_goal_point(const AnalysisState& analysis, int i, BatchSweep& sweep) {
@@ -26,7 +26,7 @@ void store_goal_point(const AnalysisState& analysis, int i, BatchSweep& sweep) {
   if (i < 0 || at >= sweep.s.size()) return;
   sweep.frequencies[at] =
       at < analysis.point_frequencies.size() ? analysis.point_frequencies[at] : analysis.frequency;
-  std::vector<Complex>& row = sweep.s[at];
+  const SweepRows::Row row = sweep.s[at];
   for (int r = 1; r <= sweep.ports; ++r) {
     for (int c = 1; c <= sweep.ports; ++c) {
       const Complex* s =

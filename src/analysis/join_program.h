@@ -75,6 +75,9 @@ struct JoinProgram {
   // The part matrices of the points replayed, one per part of the list, kept
   // from point to point so that the cells a part does not use are zeroed once.
   std::vector<PartMatrix> part_matrices;
+  // The parts in use, taken at the first point: the points replayed ask for
+  // their matrices without a pass over the whole list.
+  std::vector<int> parts_in_use;
 };
 
 // Forgets the program (its storage is kept).

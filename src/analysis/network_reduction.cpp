@@ -200,7 +200,9 @@ bool build_part_matrices(PartsContext& parts, const MatrixPoint& point) {
   const bool saved_mode = parts.list.parse_mode;
   parts.list.parse_mode = false;
   parts.point = &point;
-  const bool ok = parse_parts_list(parts) && !parts.errors.parse_error;
+  const bool ok = (point.parts_in_use != nullptr ? build_matrices_of(parts, *point.parts_in_use)
+                                                 : parse_parts_list(parts)) &&
+                  !parts.errors.parse_error;
   parts.point = nullptr;
   parts.list.parse_mode = saved_mode;
   return ok;

@@ -4,6 +4,8 @@
 // terminal i for a unit wave entering terminal j.
 #pragma once
 
+#include <vector>
+
 #include "analysis/analysis_state.h"
 #include "parts/part_record.h"
 
@@ -24,6 +26,9 @@ struct MatrixPoint {
   // first_part (the store still takes their bytes); null: in the store.
   PartMatrix* kept = nullptr;
   const PartRecord* first_part = nullptr;
+  // The parts whose matrices are built (those in use); null: the pass over
+  // the list finds them.
+  const std::vector<int>* parts_in_use = nullptr;
 };
 
 MatrixPoint matrix_point(const Board& board, double f, Arena& store);

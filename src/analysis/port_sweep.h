@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "analysis/complex.h"
+#include "analysis/sweep_rows.h"
 
 namespace mivo {
 
@@ -13,7 +13,7 @@ namespace mivo {
 struct BatchSweep {
   int ports = 0;
   std::vector<double> frequencies;  // fd units; the swept value of a component sweep
-  std::vector<std::vector<Complex>> s;
+  SweepRows s;
   bool component_sweep = false;  // a part value swept at fd in place of frequency
 };
 

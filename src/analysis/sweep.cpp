@@ -9,6 +9,7 @@
 #include "analysis/network_reduction.h"
 #include "analysis/part_matrices.h"
 #include "analysis/snapshots.h"
+#include "parts/parts_list.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
 
@@ -251,6 +252,8 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     program.ready = false;  // kept for a network like the last, its marks taken again
     // Allocated here, as nothing is after the first point.
     program.part_matrices.resize(parts.list.parts.size());
+    program.parts_in_use.reserve(kPartCount);
+    parts_in_use(parts.list, program.parts_in_use);
     analysis.node_models = find_node_models(layout, parts.board);
     analysis.model_range_note.clear();
     analysis.model_range_note.reserve(64);  // noted at any point, allocated at the first
@@ -273,6 +276,7 @@ PointOutcome analyse_point(AnalysisState& analysis, LayoutState& layout, PartsCo
     if (compiled) {
       point.kept = program.part_matrices.data();
       point.first_part = parts.list.parts.data();
+      point.parts_in_use = &program.parts_in_use;
       parts_ok = build_part_matrices(parts, point);
       if (parts_ok) load_join_values(analysis, parts.board, point.f_hz);
     } else {

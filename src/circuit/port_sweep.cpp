@@ -337,10 +337,10 @@ bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& 
   } else {
     sweep.frequencies = analysis.point_frequencies;
   }
-  // Each row is allocated by the thread that fills it, from its own arena,
-  // rather than all of them here before any thread starts.
-  const std::size_t entries = static_cast<std::size_t>(ports * ports);
-  sweep.s.assign(static_cast<std::size_t>(n) + 1, {});
+  // One block for every point's row, zeros until its point is analysed (a
+  // failure leaves the rest so); the threads' runs meet in at most one cache
+  // line each.
+  sweep.s.assign(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(ports * ports));
   const auto ready_worker = [&](Circuit& worker) {
     std::vector<std::string> ignored;
     int worker_ports = 0;
@@ -352,13 +352,11 @@ bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& 
   };
   const int count =
       threads.load_worker ? sweep_thread_count(threads.jobs, n + 1, threads.points_per_thread) : 1;
-  const bool ok = analyse_points_spread(
+  return analyse_points_spread(
       circuit, count, ready_worker, message,
       [&](const AnalysisState& state, int i) {
-        std::vector<Complex>& row = sweep.s[static_cast<std::size_t>(i)];
-        row.resize(entries);
         // Through a pointer and a local count, which the stores cannot change.
-        Complex* out = row.data();
+        Complex* out = sweep.s[static_cast<std::size_t>(i)].data();
         const auto n = static_cast<std::size_t>(ports);
         for (std::size_t r = 1; r <= n; ++r) {
           for (std::size_t c = 1; c <= n; ++c) {
@@ -368,11 +366,6 @@ bool sweep_ports(Circuit& circuit, BatchSweep& sweep, std::vector<std::string>& 
         }
       },
       take_run);
-  // The points a failure left unanalysed keep rows of zeros.
-  if (!ok) {
-    for (std::vector<Complex>& row : sweep.s) row.resize(entries);
-  }
-  return ok;
 }
 
 // Where the rows of a version 1 Touchstone text begin: after its "!" and
@@ -409,21 +402,12 @@ bool sweep_all_ports_touchstone(Circuit& circuit, BatchSweep& sweep, const Touch
   std::vector<std::size_t> rows_start;
   std::vector<int> run_last;
   const TakeRun take_run = [&](const Circuit& owner, int first, int last) {
-    // The run's rows are lent to a sweep of their own and given back: no
-    // other thread reads them, and the text is that of the whole sweep's rows.
-    BatchSweep part;
-    part.ports = sweep.ports;
-    part.component_sweep = sweep.component_sweep;
+    // Only this thread wrote these rows, and no other reads them.
     const auto from = static_cast<std::size_t>(first);
-    const auto to = static_cast<std::size_t>(last) + 1;
-    part.frequencies.assign(sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(from),
-                            sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(to));
-    part.s.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i) part.s.push_back(std::move(sweep.s[i]));
-    run_text[from] = joined_ports_touchstone(owner, part, options);
+    const auto count = static_cast<std::size_t>(last - first) + 1;
+    run_text[from] = joined_ports_touchstone(owner, sweep, {from, count}, options);
     rows_start[from] = touchstone_rows_start(run_text[from]);
     run_last[from] = last;
-    for (std::size_t i = from; i < to; ++i) sweep.s[i] = std::move(part.s[i - from]);
   };
   const auto size_runs = [&](int points) {
     run_text.assign(static_cast<std::size_t>(points), {});
@@ -466,15 +450,22 @@ std::vector<int> joined_ports(const LayoutState& layout) {
 std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
                                     TouchstoneOptions options,
                                     const std::vector<NoiseParameters>& noise) {
+  return joined_ports_touchstone(circuit, sweep, {0, sweep.s.size()}, std::move(options), noise);
+}
+
+std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
+                                    SweepPoints points, TouchstoneOptions options,
+                                    const std::vector<NoiseParameters>& noise) {
   const std::vector<int> ports = joined_ports(circuit.layout);
   const bool gaps = !ports.empty() && static_cast<int>(ports.size()) < sweep.ports;
   if (!gaps) {
-    return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep,
+    return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, sweep, points,
                            circuit.files.current_name, options, noise);
   }
   options.comments.push_back(connector_comment(ports, circuit.layout.port_count));
-  return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep,
-                         keep_ports(sweep, ports), circuit.files.current_name, options, noise);
+  const BatchSweep kept = keep_ports(sweep, ports, points);
+  return touchstone_text(circuit.board, circuit.comment_line, circuit.parts.sweep, kept,
+                         circuit.files.current_name, options, noise);
 }
 
 }  // namespace mivo

@@ -88,5 +88,9 @@ std::vector<int> joined_ports(const LayoutState& layout);
 std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
                                     TouchstoneOptions options = {},
                                     const std::vector<NoiseParameters>& noise = {});
+// The same with the rows of the given points only.
+std::string joined_ports_touchstone(const Circuit& circuit, const BatchSweep& sweep,
+                                    SweepPoints points, TouchstoneOptions options = {},
+                                    const std::vector<NoiseParameters>& noise = {});
 
 }  // namespace mivo

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "analysis/atan2_without_errno.h"
 #include "files/number_text.h"
 #include "parts/values.h"
 #include "platform/cp437.h"
@@ -35,7 +36,7 @@ FrequencyUnit frequency_unit(char prefix) {
 
 // The angle of s in degrees, 0 for a zero; magnitude is c_abs(s).
 double degrees(const Complex& s, double magnitude) {
-  return magnitude == 0 ? 0 : std::atan2(s.im, s.re) * 180 / std::numbers::pi;
+  return magnitude == 0 ? 0 : atan2_without_errno(s.im, s.re) * 180 / std::numbers::pi;
 }
 
 // The room a number takes in a row buffer: to_chars needs at most 24
@@ -113,14 +114,20 @@ void append_noise_data(std::string& text, const std::vector<NoiseParameters>& ro
 }
 
 BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports) {
+  return keep_ports(sweep, ports, {0, sweep.s.size()});
+}
+
+BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports, SweepPoints points) {
   BatchSweep kept;
   const int n = static_cast<int>(ports.size());
   kept.ports = n;
-  kept.frequencies = sweep.frequencies;
+  const auto first = sweep.frequencies.begin() + static_cast<std::ptrdiff_t>(points.first);
+  kept.frequencies.assign(first, first + static_cast<std::ptrdiff_t>(points.count));
   kept.component_sweep = sweep.component_sweep;
-  kept.s.reserve(sweep.s.size());
-  for (const std::vector<Complex>& s : sweep.s) {
-    std::vector<Complex>& row = kept.s.emplace_back(static_cast<std::size_t>(n * n));
+  kept.s.assign(points.count, static_cast<std::size_t>(n * n));
+  for (std::size_t q = 0; q < points.count; ++q) {
+    const SweepRows::ConstRow s = sweep.s[points.first + q];
+    const SweepRows::Row row = kept.s[q];
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) {
         row[static_cast<std::size_t>(i * n + j)] =
@@ -141,6 +148,15 @@ std::string connector_comment(const std::vector<int>& ports, int connectors) {
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
                             const std::string& circuit_name, const TouchstoneOptions& options,
+                            const std::vector<NoiseParameters>& noise) {
+  return touchstone_text(board, comment_line, swept, sweep, {0, sweep.s.size()}, circuit_name,
+                         options, noise);
+}
+
+std::string touchstone_text(const Board& board, const std::string& comment_line,
+                            const SweepDescriptor& swept, const BatchSweep& sweep,
+                            SweepPoints points, const std::string& circuit_name,
+                            const TouchstoneOptions& options,
                             const std::vector<NoiseParameters>& noise) {
   const FrequencyUnit unit = frequency_unit(board.frequency_prefix);
   const int n = sweep.ports;
@@ -174,7 +190,7 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
     text += "[Number of Ports] " + std::to_string(n) + "\n";
     // Version 1's order S11 S21 S12 S22, which 2.0 asks to be named.
     if (n == 2) text += "[Two-Port Data Order] 21_12\n";
-    text += "[Number of Frequencies] " + std::to_string(sweep.s.size()) + "\n";
+    text += "[Number of Frequencies] " + std::to_string(points.count) + "\n";
     if (n == 2 && !noise.empty()) {
       text += "[Number of Noise Frequencies] " + std::to_string(noise.size()) + "\n";
     }
@@ -187,18 +203,19 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
   }
   // Frequencies keep at least 12 digits, so that a fine grid stays ascending.
   const int frequency_digits = std::max(options.digits, 12);
-  text.reserve(text.size() + sweep.s.size() * static_cast<std::size_t>(n * n + n) * 40);
-  auto at = [n](const std::vector<Complex>& s, int i, int j) -> const Complex& {
+  text.reserve(text.size() + points.count * static_cast<std::size_t>(n * n + n) * 40);
+  auto at = [n](SweepRows::ConstRow s, int i, int j) -> const Complex& {
     return s[static_cast<std::size_t>((i - 1) * n + j - 1)];
   };
-  // Each line is written in one buffer and appended whole.
-  std::string line(kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1,
-                   '\0');
-  char* const start = line.data();
+  // A point's lines are written in one buffer and appended together.
+  const std::size_t line_room =
+      kValueRoom + static_cast<std::size_t>(std::max(n, 4)) * (2 + 2 * kValueRoom) + 1;
+  std::string lines(static_cast<std::size_t>(n <= 2 ? 1 : n) * line_room, '\0');
+  char* const start = lines.data();
   const int digits = options.digits;
   const auto write_rows = [&](auto pair) {
-    for (std::size_t q = 0; q < sweep.s.size(); ++q) {
-      const std::vector<Complex>& s = sweep.s[q];
+    for (std::size_t q = points.first; q < points.first + points.count; ++q) {
+      const SweepRows::ConstRow s = sweep.s[q];
       char* p =
           write_value(start, sweep.frequencies[q] * (sweep.component_sweep ? 1.0 : unit.factor),
                       frequency_digits);
@@ -212,20 +229,19 @@ std::string touchstone_text(const Board& board, const std::string& comment_line,
           p = pair(p, at(s, 2, 2));
         }
         *p++ = '\n';
-        text.append(start, p);
-        continue;
-      }
-      // One matrix row a line, the frequency on the first; the blanks under
-      // it are written at the longest a frequency takes, and cut back.
-      for (int i = 1; i <= n; ++i) {
-        if (i > 1) {
-          std::memset(start, ' ', kValueRoom);
-          p = start + frequency_size;
+      } else {
+        // One matrix row a line, the frequency on the first; the blanks under
+        // it are written at the longest a frequency takes, and overwritten.
+        for (int i = 1; i <= n; ++i) {
+          if (i > 1) {
+            std::memset(p, ' ', kValueRoom);
+            p += frequency_size;
+          }
+          for (int j = 1; j <= n; ++j) p = pair(p, at(s, i, j));
+          *p++ = '\n';
         }
-        for (int j = 1; j <= n; ++j) p = pair(p, at(s, i, j));
-        *p++ = '\n';
-        text.append(start, p);
       }
+      text.append(start, p);
     }
   };
   switch (options.format) {

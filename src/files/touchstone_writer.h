@@ -41,9 +41,16 @@ void append_number(std::string& text, double x, int digits);
 void append_noise_data(std::string& text, const std::vector<NoiseParameters>& rows, double zd,
                        double factor, bool version2, int digits);
 
+// Some of a sweep's points, first to first + count - 1.
+struct SweepPoints {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
 // The sweep with only the given ports (1-based, ascending), renumbered 1..n:
 // a connector that is not joined is not written.
 BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports);
+// The same of the given points only.
+BatchSweep keep_ports(const BatchSweep& sweep, const std::vector<int>& ports, SweepPoints points);
 // "ports 1 to 3 are the board's connectors 1 3 4 of 4": the comment of a file
 // whose ports are not the connectors one for one.
 std::string connector_comment(const std::vector<int>& ports, int connectors);
@@ -55,6 +62,14 @@ std::string connector_comment(const std::vector<int>& ports, int connectors);
 std::string touchstone_text(const Board& board, const std::string& comment_line,
                             const SweepDescriptor& swept, const BatchSweep& sweep,
                             const std::string& circuit_name, const TouchstoneOptions& options = {},
+                            const std::vector<NoiseParameters>& noise = {});
+
+// touchstone_text with the rows of the given points only (the header and the
+// noise block as for a sweep of those points).
+std::string touchstone_text(const Board& board, const std::string& comment_line,
+                            const SweepDescriptor& swept, const BatchSweep& sweep,
+                            SweepPoints points, const std::string& circuit_name,
+                            const TouchstoneOptions& options,
                             const std::vector<NoiseParameters>& noise = {});
 
 }  // namespace mivo

@@ -68,6 +68,59 @@ void load_pending_message(PartsContext& context, int part, char letter) {
   }
 }
 
+// The pass's work on part k, which it handles: read again in parse mode, or
+// its matrix built. False with the message loaded when the part fails.
+bool take_part(PartsContext& context, int k) {
+  PartsList& list = context.list;
+  ErrorState& errors = context.errors;
+  PartRecord& p = record(list, k);
+  if (list.parse_mode) {
+    p.valid = true;
+    p.type_letter = type_letter(p);
+    p.swept = false;
+  }
+  const char letter = p.type_letter;
+  list.current_type_letter = letter;
+  errors.error_type_letter = letter;
+
+  bool ok = true;
+  if (letter == ' ') {
+    p.valid = false;  // an empty line is no error
+  } else if (letter != 'a' && letter != 'c' && letter != 'd' && letter != 'i' && letter != 'l' &&
+             letter != 'q' && letter != 't' && letter != 'x') {
+    p.valid = false;
+    errors.parse_error = true;
+    context.messages.message_code = kUnknownPart;
+    ok = false;
+  } else if (list.parse_mode) {
+    ok = read_part(context, k, letter);
+  } else {
+    ok = build_matrix(context, k);
+  }
+  ok = ok && !errors.parse_error;
+  list.message_part = k;
+
+  if (ok) {
+    if (list.parse_mode) p.changed = false;
+    return true;
+  }
+
+  errors.parse_error = true;
+  if (context.parts_window_active) errors.error_part = k;
+  if (list.parse_mode) {
+    // The failed line and every changed line after it hold no data that
+    // matches their text: none of them may be used until read again.
+    p.valid = false;
+    if (list.sweep.part == k) clear_sweep(list);
+    p.swept = false;
+    for (int later = k + 1; later < kPartCount; ++later) {
+      if (record(list, later).changed) record(list, later).valid = false;
+    }
+  }
+  load_pending_message(context, k, letter);
+  return false;
+}
+
 }  // namespace
 
 bool parse_parts_list(PartsContext& context) {
@@ -104,51 +157,22 @@ bool parse_parts_list(PartsContext& context) {
     // A part in the layout read again: the layout is rebuilt with its new size.
     if (list.parse_mode && (p.use_count > 0 || p.used_invisibly)) list.replay_pending = true;
 
-    if (list.parse_mode) {
-      p.valid = true;
-      p.type_letter = type_letter(p);
-      p.swept = false;
-    }
-    const char letter = p.type_letter;
-    list.current_type_letter = letter;
-    errors.error_type_letter = letter;
+    if (!take_part(context, k)) return false;
+  }
+  return true;
+}
 
-    bool ok = true;
-    if (letter == ' ') {
-      p.valid = false;  // an empty line is no error
-    } else if (letter != 'a' && letter != 'c' && letter != 'd' && letter != 'i' && letter != 'l' &&
-               letter != 'q' && letter != 't' && letter != 'x') {
-      p.valid = false;
-      errors.parse_error = true;
-      context.messages.message_code = kUnknownPart;
-      ok = false;
-    } else if (list.parse_mode) {
-      ok = read_part(context, k, letter);
-    } else {
-      ok = build_matrix(context, k);
-    }
-    ok = ok && !errors.parse_error;
-    list.message_part = k;
+void parts_in_use(const PartsList& list, std::vector<int>& parts) {
+  parts.clear();
+  for (int k = 0; k < kPartCount; ++k) {
+    if (list.parts[static_cast<std::size_t>(k)].use_count > 0) parts.push_back(k);
+  }
+}
 
-    if (ok) {
-      if (list.parse_mode) p.changed = false;
-      continue;
-    }
-
-    errors.parse_error = true;
-    if (context.parts_window_active) errors.error_part = k;
-    if (list.parse_mode) {
-      // The failed line and every changed line after it hold no data that
-      // matches their text: none of them may be used until read again.
-      p.valid = false;
-      if (list.sweep.part == k) clear_sweep(list);
-      p.swept = false;
-      for (int later = k + 1; later < kPartCount; ++later) {
-        if (record(list, later).changed) record(list, later).valid = false;
-      }
-    }
-    load_pending_message(context, k, letter);
-    return false;
+bool build_matrices_of(PartsContext& context, const std::vector<int>& parts) {
+  context.errors.parse_error = false;
+  for (const int k : parts) {
+    if (!take_part(context, k)) return false;
   }
   return true;
 }

@@ -2,6 +2,8 @@
 // The pass over the parts list that hands each line to the reader of its type.
 #pragma once
 
+#include <vector>
+
 #include "parts/part_record.h"
 
 namespace mivo {
@@ -13,5 +15,12 @@ namespace mivo {
 // the type letter put in), list.message_part names the part, and false is
 // returned; the caller shows the box.
 bool parse_parts_list(PartsContext& context);
+
+// The parts whose matrices the pass asks for outside parse mode (those in
+// use), in its order; the same until the layout changes.
+void parts_in_use(const PartsList& list, std::vector<int>& parts);
+// The pass outside parse mode over those parts only, with the same matrices,
+// messages and error state: a sweep asks for them at every point.
+bool build_matrices_of(PartsContext& context, const std::vector<int>& parts);
 
 }  // namespace mivo

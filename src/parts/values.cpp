@@ -147,12 +147,18 @@ double prefix_multiplier(char c) {
   // The multipliers are the exact decimal powers: building them as 1e-18
   // times repeated factors of 1000 would leave the blank a rounding error
   // away from 1.
-  static constexpr double kMultipliers[] = {1e18, 1e15, 1e12, 1e9,   1e6,   1e3,  1.0,
-                                            1e-3, 1e-6, 1e-9, 1e-12, 1e-15, 1e-18};
-  for (std::size_t i = kPrefixTable.size(); i-- > 0;) {
-    if (kPrefixTable[i] == c) return kMultipliers[i];
-  }
-  return 1.0;
+  // A table by character, as the analysis asks at every point.
+  static constexpr std::array<double, 256> kByCharacter = [] {
+    constexpr double kMultipliers[] = {1e18, 1e15, 1e12, 1e9,   1e6,   1e3,  1.0,
+                                       1e-3, 1e-6, 1e-9, 1e-12, 1e-15, 1e-18};
+    std::array<double, 256> table{};
+    table.fill(1.0);
+    for (std::size_t i = 0; i < kPrefixTable.size(); ++i) {
+      table[static_cast<unsigned char>(kPrefixTable[i])] = kMultipliers[i];
+    }
+    return table;
+  }();
+  return kByCharacter[static_cast<unsigned char>(c)];
 }
 
 bool is_number_char(char c) { return is_value_char(c) || c == '?'; }

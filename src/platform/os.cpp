@@ -63,7 +63,11 @@ std::uint64_t free_space_bytes(const std::string& folder) {
 
 void retain_freed_memory() {
   constexpr int kRetainedBytes = 8 << 20;
-  mallopt(M_TRIM_THRESHOLD, kRetainedBytes);
+  // A 10 001-point sweep's rows (2.5 MB, one block) and text (8 MB) freed
+  // together pass 8 MB: with the same threshold the heap was given back and
+  // faulted in again at every sweep.
+  constexpr int kTrimmedPast = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, kTrimmedPast);
   mallopt(M_MMAP_THRESHOLD, kRetainedBytes);
 }
 

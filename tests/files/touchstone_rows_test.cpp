@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/port_sweep.h"
 #include "board/board.h"
@@ -86,7 +88,7 @@ BatchSweep random_sweep(std::mt19937_64& random, int ports) {
   sweep.ports = ports;
   for (int q = 0; q < 7; ++q) {
     sweep.frequencies.push_back(std::pow(10.0, -3 + 15 * unit(random)));
-    std::vector<Complex>& s = sweep.s.emplace_back(static_cast<std::size_t>(ports * ports));
+    const SweepRows::Row s = sweep.s.emplace_back(static_cast<std::size_t>(ports * ports));
     for (Complex& c : s) c = {value(), value()};
   }
   return sweep;
@@ -114,6 +116,56 @@ TEST(TouchstoneRows, EveryFormatAndDigitCountWritesThePlainRowsByteForByte) {
           ASSERT_GE(text.size(), rows.size()) << label;
           // The rows end the file (version 1 has no [End]).
           EXPECT_EQ(text.substr(text.size() - rows.size()), rows) << label;
+        }
+      }
+    }
+  }
+}
+
+// A thread writes the text of its own run of points: that text is the header
+// of the whole sweep's (a version 1 header does not depend on its rows) and
+// then exactly those points' lines, and keep_ports of a run is keep_ports of
+// the whole sweep cut to the run.
+TEST(TouchstoneRows, TheTextOfSomePointsIsThoseLinesOfTheWholeText) {
+  std::mt19937_64 random(7);
+  Board board;
+  board.frequency_prefix = 'M';
+  for (int ports = 1; ports <= 4; ++ports) {
+    const BatchSweep sweep = random_sweep(random, ports);
+    const std::string whole = touchstone_text(board, "", SweepDescriptor{}, sweep, "RUN.MIV");
+    std::vector<std::string> lines;
+    std::size_t header = 0;
+    for (std::size_t at = 0; at < whole.size();) {
+      const std::size_t end = whole.find('\n', at) + 1;
+      if (whole[at] == '!' || whole[at] == '#') {
+        header = end;
+      } else {
+        lines.push_back(whole.substr(at, end - at));
+      }
+      at = end;
+    }
+    const std::size_t per_point = ports <= 2 ? 1 : static_cast<std::size_t>(ports);
+    ASSERT_EQ(lines.size(), sweep.s.size() * per_point) << ports << " ports";
+    for (const SweepPoints run : {SweepPoints{0, 7}, SweepPoints{0, 1}, SweepPoints{2, 3},
+                                  SweepPoints{6, 1}, SweepPoints{3, 0}}) {
+      std::string expected = whole.substr(0, header);
+      for (std::size_t k = run.first * per_point; k < (run.first + run.count) * per_point; ++k) {
+        expected += lines[k];
+      }
+      EXPECT_EQ(touchstone_text(board, "", SweepDescriptor{}, sweep, run, "RUN.MIV", {}), expected)
+          << ports << " ports, points " << run.first << " and " << run.count << " on";
+
+      const std::vector<int> kept_ports = ports == 1 ? std::vector<int>{1} : std::vector<int>{1, ports};
+      const BatchSweep all = keep_ports(sweep, kept_ports);
+      const BatchSweep some = keep_ports(sweep, kept_ports, run);
+      ASSERT_EQ(some.s.size(), run.count);
+      ASSERT_EQ(some.frequencies.size(), run.count);
+      for (std::size_t q = 0; q < run.count; ++q) {
+        EXPECT_EQ(some.frequencies[q], all.frequencies[run.first + q]);
+        for (std::size_t e = 0; e < all.s[0].size(); ++e) {
+          const Complex a = all.s[run.first + q][e];
+          const Complex b = some.s[q][e];
+          EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << ports << " ports, point " << q;
         }
       }
     }
