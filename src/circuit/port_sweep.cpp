@@ -226,7 +226,8 @@ bool analyse_points(Circuit& circuit, std::vector<std::string>& message,
 
 int sweep_thread_count(int jobs, int points, int points_per_thread) {
   const int wanted = jobs > 0 ? jobs : usable_cores();
-  return std::max(1, std::min(wanted, points / std::max(1, points_per_thread)));
+  const int most = points / std::max(1, points_per_thread);
+  return most < 3 ? 1 : std::min(wanted, most);
 }
 
 bool analyse_points_spread(Circuit& circuit, int threads,

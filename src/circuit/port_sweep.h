@@ -36,12 +36,15 @@ struct SweepThreads {
   std::function<bool(Circuit& worker)> load_worker;
   // A thread starts some 0.2 to 0.6 ms after it is asked for on a loaded
   // machine, some 60 points' analysis and text: a 501-point batch run is no
-  // faster on several threads, one of 1001 points is on three.
+  // faster on several threads, one of 1001 points is on three. Two threads
+  // are slower than one (the one worker is queued behind its starter on the
+  // same core), so a sweep too short for three stays on one.
   int points_per_thread = 256;
 };
 
 // The threads a sweep of points points takes for jobs (0: the cores this
-// process may run on): at most one per points_per_thread, at least one.
+// process may run on): at most one per points_per_thread, and one when the
+// points are not enough for three.
 int sweep_thread_count(int jobs, int points,
                        int points_per_thread = SweepThreads{}.points_per_thread);
 

@@ -257,15 +257,17 @@ TEST_F(SpreadSweep, ALateWorkersShareIsTakenByTheOthers) {
   }
 }
 
-// Threads are asked for (0: every core) and bounded by the points.
+// Threads are asked for (0: every core) and bounded by the points; points
+// for fewer than three threads stay on one.
 TEST(SpreadSweepThreads, CountFollowsJobsAndPoints) {
   struct Case {
     int jobs, points, per_thread, threads;
   };
   const Case cases[] = {
-      {1, 10001, 128, 1},                    // one thread as asked
-      {8, 10001, 128, 8}, {8, 300, 128, 2},  // 300 points fill two threads of 128
-      {4, 100, 128, 1},   {4, 3, 1, 3},      // never more threads than points
+      {1, 10001, 128, 1},                      // one thread as asked
+      {8, 10001, 128, 8}, {2, 10001, 128, 2},  // two when asked for and the points fill them
+      {8, 300, 128, 1},                        // 300 points fill only two threads of 128
+      {8, 400, 128, 3},   {4, 100, 128, 1},   {4, 3, 1, 3},  // never more threads than points
       {0, 100, 128, 1},
   };
   for (const Case& c : cases) {
