@@ -90,9 +90,48 @@ void BM_Pair_AnalyseBranchLine501ToMemory(benchmark::State& state) {
     state.SkipWithError("no /dev/shm");
     return;
   }
-  beside_true(state, {kMivo, "--analyse", kBranchLine, "--points", "501", "--output", kMemoryOutput});
+  beside_true(state,
+              {kMivo, "--analyse", kBranchLine, "--points", "501", "--output", kMemoryOutput});
   std::filesystem::remove(kMemoryOutput);
 }
+
+// A script's day: every example ten times over (160 circuits of 101 to 501
+// points) in one call, into a folder in memory, on one thread and alongside
+// (--jobs 8, and every core: no --jobs).
+void BM_AnalyseManyCircuits(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path memory =
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path in = memory / ("mivo-bench-many-" + std::to_string(::getpid()));
+  const fs::path out = in / "out";
+  std::vector<std::string> args = {kMivo, "--analyse"};
+  fs::create_directories(out);
+  for (const auto& entry : fs::directory_iterator(fs::path(MIVO_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".MIV") continue;
+    for (int copy = 0; copy < 10; ++copy) {
+      const fs::path to = in / (entry.path().stem().string() + "_" + std::to_string(copy) + ".MIV");
+      fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing);
+      args.push_back(to.string());
+    }
+  }
+  if (state.range(0) > 0) {  // 0: without --jobs, every core
+    args.push_back("--jobs");
+    args.push_back(std::to_string(state.range(0)));
+  }
+  args.push_back("--output-dir");
+  args.push_back(out.string());
+  for (auto _ : state) {
+    if (!spawn_quietly(args)) state.SkipWithError("the run failed");
+  }
+  fs::remove_all(in);
+}
+BENCHMARK(BM_AnalyseManyCircuits)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(0)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 #define MIVO_PAIR_BENCH(name) \
   BENCHMARK(name)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -2,6 +2,7 @@
 #include "batch/batch_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,10 +13,15 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <ostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "analysis/node_models.h"
 #include "analysis/plot_key.h"
@@ -191,10 +197,18 @@ bool output_text(Circuit& circuit, const BatchSweep& sweep, const BatchExport& e
   return true;
 }
 
+// How one circuit of a call is analysed: the threads of its sweep, and how
+// many circuits are analysed at once, which share the free memory.
+struct FileRun {
+  int jobs = 0;
+  int alongside = 1;
+  bool deferred = false;  // its share was too small, the whole is not: left for later
+};
+
 // One circuit of a batch call; output_dir decides the output's name when set.
 int analyse_one(const std::string& file, const std::optional<std::string>& output,
                 const std::optional<std::string>& output_dir, const PlotKeyOverrides& overrides,
-                const BatchExport& exports, int jobs, std::ostream& out, std::ostream& err) {
+                const BatchExport& exports, FileRun& run, std::ostream& out, std::ostream& err) {
   Circuit circuit;
   circuit.fatal = end_batch_run;
   std::vector<std::string> message;
@@ -214,19 +228,27 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
     const int ports = std::max(1, static_cast<int>(joined_ports(circuit.layout).size()));
     // A system that does not say what is free is not refused.
     const std::uint64_t free_bytes = os::free_memory_bytes();
-    ok = points > static_cast<std::uint64_t>(kBatchMaxPoints) || free_bytes == 0 ||
-         batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
+    const bool checked = points <= static_cast<std::uint64_t>(kBatchMaxPoints) && free_bytes != 0;
+    ok =
+        !checked || batch_sweep_fits(points, ports, exports.touchstone.digits, free_bytes, message);
+    std::vector<std::string> unused;
+    if (ok && checked && run.alongside > 1 &&
+        !batch_sweep_fits(points, ports, exports.touchstone.digits,
+                          free_bytes / static_cast<std::uint64_t>(run.alongside), unused)) {
+      run.deferred = true;
+      return 0;
+    }
   }
   try {
-    const SweepThreads threads = batch_sweep_threads(file_read, overrides, jobs);
+    const SweepThreads threads = batch_sweep_threads(file_read, overrides, run.jobs);
     if (exports.table.empty() && exports.touchstone.version == 1 && !exports.noise) {
       // The rows are written by the threads that analysed them (the noise
       // block needs the whole sweep, so it takes the other way).
       ok = ok && sweep_all_ports_touchstone(circuit, sweep, exports.touchstone, text, message,
                                             check_plot_key, threads);
       const std::vector<int> ports = joined_ports(circuit.layout);
-      written_ports = ports.empty() ? sweep.ports
-                                    : std::min(sweep.ports, static_cast<int>(ports.size()));
+      written_ports =
+          ports.empty() ? sweep.ports : std::min(sweep.ports, static_cast<int>(ports.size()));
     } else {
       ok = ok && sweep_all_ports(circuit, sweep, message, check_plot_key, threads) &&
            output_text(circuit, sweep, exports, text, message, warnings, written_ports);
@@ -257,12 +279,76 @@ int analyse_one(const std::string& file, const std::optional<std::string>& outpu
   return write_batch_output(target, text, out, err);
 }
 
+// The circuits of a call on threads of their own, each taking the next
+// circuit not yet begun; what each prints comes out in the order of the call,
+// as soon as the circuits before it are done. A circuit whose share of the
+// free memory is too small for its sweep is analysed alone afterwards.
+int analyse_alongside(const BatchRequest& request, int threads, std::ostream& out,
+                      std::ostream& err) {
+  struct Done {
+    std::string out, err;
+    int status = 0;
+    bool finished = false;
+  };
+  const std::size_t count = request.files.size();
+  std::vector<Done> done(count);
+  std::vector<std::size_t> deferred;
+  std::mutex printing;
+  std::size_t printed = 0;
+  int status = 0;
+  // Under printing: every finished circuit whose turn has come.
+  const auto print_ready = [&] {
+    for (; printed < count && done[printed].finished; ++printed) {
+      out << done[printed].out;
+      err << done[printed].err;
+      if (done[printed].status != 0) status = 1;
+    }
+  };
+  const auto analyse = [&](std::size_t k, FileRun run) {
+    std::ostringstream file_out;
+    std::ostringstream file_err;
+    const int file_status =
+        analyse_one(request.files[k], request.output, request.output_dir, request.overrides,
+                    request.exports, run, file_out, file_err);
+    const std::lock_guard lock(printing);
+    if (run.deferred) {
+      deferred.push_back(k);
+      return;
+    }
+    done[k] = {file_out.str(), file_err.str(), file_status, true};
+    print_ready();
+  };
+  // The cores left over go to the circuits' sweeps.
+  const int cores = sweep_thread_count(request.jobs, std::numeric_limits<int>::max(), 1);
+  const FileRun shared{std::max(1, cores / threads), threads};
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < count; k = next++) analyse(k, shared);
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 1; t < threads; ++t) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads: the others take their circuits
+      }
+    }
+    work();
+  }
+  std::sort(deferred.begin(), deferred.end());
+  for (const std::size_t k : deferred) analyse(k, FileRun{request.jobs, 1});
+  out.flush();
+  return status;
+}
+
 }  // namespace
 
 int run_batch_analysis(const std::string& file, const std::optional<std::string>& output,
                        std::ostream& out, std::ostream& err) {
   os::retain_freed_memory();
-  return analyse_one(file, output, std::nullopt, {}, {}, 0, out, err);
+  FileRun run;
+  return analyse_one(file, output, std::nullopt, {}, {}, run, out, err);
 }
 
 int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostream& err) {
@@ -275,10 +361,14 @@ int run_batch_analyses(const BatchRequest& request, std::ostream& out, std::ostr
       return 1;
     }
   }
+  // Several circuits take a thread each, by the rule a sweep's points do.
+  const int threads = sweep_thread_count(request.jobs, static_cast<int>(request.files.size()), 1);
+  if (threads > 1) return analyse_alongside(request, threads, out, err);
   int status = 0;
   for (const std::string& file : request.files) {
+    FileRun run{request.jobs};
     if (analyse_one(file, request.output, request.output_dir, request.overrides, request.exports,
-                    request.jobs, out, err) != 0) {
+                    run, out, err) != 0) {
       status = 1;
     }
   }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/sweep.h"
@@ -294,6 +296,59 @@ TEST_F(BatchAnalysis, SweepsAreTheSameOnAnyNumberOfThreads) {
     }
   }
   EXPECT_GT(analysed, 4);
+}
+
+// Several circuits of one call go one to a thread (three or more threads):
+// every output file holds the bytes of the one-thread run, and what is printed
+// comes in the order of the call, with the same status. The first circuit's
+// message comes only after its whole sweep (its output is a folder), the
+// missing file's at once: printed as they finish, they would swap.
+TEST_F(BatchAnalysis, CircuitsAnalysedAlongsideWriteWhatOneThreadWrites) {
+  BatchRequest request;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() == ".MIV" && entry.path().filename() != "BRANCH.MIV") {
+      request.files.push_back(entry.path().string());
+    }
+  }
+  std::sort(request.files.begin(), request.files.end());
+  ASSERT_GT(request.files.size(), 6u);
+  const fs::path faulty = dir / "FAULTY.MIV";
+  fs::rename(variant("LOWPASS.MIV", "l 6pF", "k 6pF"), faulty);
+  request.files.insert(request.files.begin(), {(kExamples / "BRANCH.MIV").string(),
+                                               (dir / "NOFILE.MIV").string(), faulty.string()});
+  request.overrides.points = "2001";
+  // Into the same folder each time, so that the messages name the same paths.
+  const auto outputs = [&](int jobs) {
+    const fs::path folder = dir / "out";
+    fs::remove_all(folder);
+    request.jobs = jobs;
+    request.output_dir = folder.string();
+    fs::create_directories(folder / "BRANCH.S4P");
+    out.str("");
+    err.str("");
+    const int status = run_batch_analyses(request, out, err);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_regular_file()) {
+        files.emplace_back(entry.path().filename().string(), read_text(entry.path()));
+      }
+    }
+    std::sort(files.begin(), files.end());
+    return std::tuple{status, err.str(), files};
+  };
+  const auto one = outputs(1);
+  const std::string& said = std::get<1>(one);
+  EXPECT_EQ(std::get<0>(one), 1);
+  ASSERT_NE(said.find("is a folder"), std::string::npos) << said;
+  EXPECT_LT(said.find("is a folder"), said.find("NOFILE")) << said;
+  EXPECT_LT(said.find("NOFILE"), said.find("is an unknown")) << said;
+  EXPECT_EQ(std::get<2>(one).size(), request.files.size() - 3);
+  for (const int jobs : {0, 3, 16}) {
+    const auto alongside = outputs(jobs);
+    EXPECT_EQ(std::get<0>(alongside), std::get<0>(one)) << jobs << " jobs";
+    EXPECT_EQ(std::get<1>(alongside), said) << jobs << " jobs";
+    EXPECT_TRUE(std::get<2>(alongside) == std::get<2>(one)) << jobs << " jobs";
+  }
 }
 
 }  // namespace

@@ -100,6 +100,45 @@ TEST(AnalyseE2e, ACircuitWithAnErrorEndsWithItsMessageAndAStatus) {
   fs::remove_all(dir);
 }
 
+// Circuits analysed alongside share the free memory: with 40 MB free, the
+// branch-line's 20 001 points (about 33 MB) do not fit a third of it, so that
+// circuit waits and is analysed alone after the others, which fit theirs.
+// Every file is written as one thread writes it, and nothing is refused;
+// with 20 MB free the branch-line is refused either way.
+TEST(AnalyseE2e, CircuitsAlongsideShareTheFreeMemory) {
+  const fs::path dir = fresh_dir("analyse-e2e-memory");
+  const std::vector<std::string> names = {"BRANCH", "LOWPASS", "QWAVE"};
+  const auto analyse = [&](const std::string& jobs, const std::string& free_bytes) {
+    const fs::path out = dir / ("jobs" + jobs + "-" + free_bytes);
+    RunSpec spec;
+    spec.dump = false;
+    spec.args = {"--analyse"};
+    for (const std::string& name : names)
+      spec.args.push_back((kExamples / (name + ".MIV")).string());
+    for (const char* arg : {"--points", "20001", "--jobs", jobs.c_str(), "--output-dir"}) {
+      spec.args.emplace_back(arg);
+    }
+    spec.args.push_back(out.string());
+    spec.env = shim_env({"MIVO_FAULT_FREE_BYTES=" + free_bytes});
+    return std::pair{run_mivo(spec), out};
+  };
+  const auto [alone, alone_dir] = analyse("1", "40000000");
+  const auto [alongside, alongside_dir] = analyse("3", "40000000");
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alongside.status, 0) << alongside.err;
+  EXPECT_EQ(alongside.err, "");
+  for (const char* name : {"BRANCH.S4P", "LOWPASS.S2P", "QWAVE.S2P"}) {
+    ASSERT_TRUE(fs::exists(alone_dir / name)) << name;
+    EXPECT_EQ(file_text(alongside_dir / name), file_text(alone_dir / name)) << name;
+  }
+  const auto [short_alone, unused_alone] = analyse("1", "20000000");
+  const auto [short_alongside, unused_alongside] = analyse("3", "20000000");
+  EXPECT_EQ(short_alone.status, 1);
+  EXPECT_TRUE(contains(short_alone.err, "Not enough memory")) << short_alone.err;
+  EXPECT_EQ(short_alongside.err, short_alone.err);
+  fs::remove_all(dir);
+}
+
 // A target that is not a regular file cannot be replaced by a rename: it
 // takes the bytes directly, and the descriptor names keep the shell's meaning.
 TEST(AnalyseE2e, NonRegularTargetsAreWrittenDirectly) {
