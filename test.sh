@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 # Circuits analysed in parallel threads, under ThreadSanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs" --target mivo_tests
-TSAN_OPTIONS=halt_on_error=1 build/tsan/mivo_tests --gtest_filter='ParallelAnalysis.*:SpreadSweep.*:BatchAnalysis.SweepsAreTheSameOnAnyNumberOfThreads'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/mivo_tests --gtest_filter='ParallelAnalysis.*:SpreadSweep.*:BatchAnalysis.SweepsAreTheSameOnAnyNumberOfThreads:BatchAnalysis.CircuitsAnalysedAlongsideWriteWhatOneThreadWrites'
 
 # The Debian package of a release build passes lintian with no error or
 # warning; its file name carries the changelog's version.
