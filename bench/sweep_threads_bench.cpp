@@ -48,7 +48,9 @@ SweepThreads batch_threads(int points, int jobs) {
 
 // Arguments: points, jobs. A number of jobs is that many threads whatever
 // the points; 0 is the batch's default (every core, bounded by the points).
-void BM_SweepBranchLine(benchmark::State& state) {
+// With touchstone, the Touchstone text the batch writes, its rows written by
+// the threads that analysed them.
+void sweep_branch_line(benchmark::State& state, bool touchstone) {
   const int points = static_cast<int>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
   SweepThreads threads = batch_threads(points, jobs);
@@ -59,15 +61,23 @@ void BM_SweepBranchLine(benchmark::State& state) {
     Circuit circuit;
     if (!load_branch_line(circuit, points)) state.SkipWithError("the example did not load");
     BatchSweep sweep;
+    std::string text;
     std::vector<std::string> message;
     state.ResumeTiming();
-    if (!sweep_all_ports(circuit, sweep, message, check_plot_key, threads)) {
-      state.SkipWithError("the sweep failed");
-    }
+    const bool swept =
+        touchstone
+            ? sweep_all_ports_touchstone(circuit, sweep, {}, text, message, check_plot_key, threads)
+            : sweep_all_ports(circuit, sweep, message, check_plot_key, threads);
+    if (!swept) state.SkipWithError("the sweep failed");
     benchmark::DoNotOptimize(sweep.s.data());
+    benchmark::DoNotOptimize(text.data());
   }
   state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
-  state.counters["points"] = benchmark::Counter(static_cast<double>(points),
+}
+
+void BM_SweepBranchLine(benchmark::State& state) {
+  sweep_branch_line(state, false);
+  state.counters["points"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SweepBranchLine)
@@ -92,29 +102,7 @@ BENCHMARK(BM_SweepBranchLine)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The same with the Touchstone text the batch writes, its rows written by
-// the threads that analysed them.
-void BM_SweepBranchLineTouchstone(benchmark::State& state) {
-  const int points = static_cast<int>(state.range(0));
-  const int jobs = static_cast<int>(state.range(1));
-  SweepThreads threads = batch_threads(points, jobs);
-  if (jobs != kEveryCore) threads.points_per_thread = 1;
-  os::retain_freed_memory();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Circuit circuit;
-    if (!load_branch_line(circuit, points)) state.SkipWithError("the example did not load");
-    BatchSweep sweep;
-    std::string text;
-    std::vector<std::string> message;
-    state.ResumeTiming();
-    if (!sweep_all_ports_touchstone(circuit, sweep, {}, text, message, check_plot_key, threads)) {
-      state.SkipWithError("the sweep failed");
-    }
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.counters["threads"] = sweep_thread_count(jobs, points, threads.points_per_thread);
-}
+void BM_SweepBranchLineTouchstone(benchmark::State& state) { sweep_branch_line(state, true); }
 BENCHMARK(BM_SweepBranchLineTouchstone)
     ->ArgNames({"points", "jobs"})
     ->Args({501, 1})

@@ -110,17 +110,12 @@ TEST(AnalyseE2e, CircuitsAlongsideShareTheFreeMemory) {
   const std::vector<std::string> names = {"BRANCH", "LOWPASS", "QWAVE"};
   const auto analyse = [&](const std::string& jobs, const std::string& free_bytes) {
     const fs::path out = dir / ("jobs" + jobs + "-" + free_bytes);
-    RunSpec spec;
-    spec.dump = false;
-    spec.args = {"--analyse"};
-    for (const std::string& name : names)
-      spec.args.push_back((kExamples / (name + ".MIV")).string());
-    for (const char* arg : {"--points", "20001", "--jobs", jobs.c_str(), "--output-dir"}) {
-      spec.args.emplace_back(arg);
-    }
-    spec.args.push_back(out.string());
-    spec.env = shim_env({"MIVO_FAULT_FREE_BYTES=" + free_bytes});
-    return std::pair{run_mivo(spec), out};
+    std::vector<std::string> args = {"--analyse"};
+    for (const std::string& name : names) args.push_back((kExamples / (name + ".MIV")).string());
+    args.insert(args.end(), {"--points", "20001", "--jobs", jobs, "--output-dir", out.string()});
+    const RunResult run = run_mivo(
+        {.args = args, .dump = false, .env = shim_env({"MIVO_FAULT_FREE_BYTES=" + free_bytes})});
+    return std::pair{run, out};
   };
   const auto [alone, alone_dir] = analyse("1", "40000000");
   const auto [alongside, alongside_dir] = analyse("3", "40000000");
